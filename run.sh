@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# Orvanto's one entry point: setup | build | test | demo | bench
+set -euo pipefail
+cd "$(dirname "$0")"
+ROOT=$PWD
+JOBS=${JOBS:-2}
+
+# Debian 12 packages the build, the tests and the demo need.
+PACKAGES=(
+  build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  qt6-base-dev libqt6opengl6-dev libgl-dev
+  libavcodec-dev libavutil-dev libswscale-dev libsdl2-dev zlib1g-dev
+  libcli11-dev nlohmann-json3-dev fonts-liberation
+  ffmpeg libspandsp-dev xvfb xauth hyperfine
+)
+
+log() { printf '== %s\n' "$*" >&2; }
+
+cmd_setup() {
+  local missing=()
+  for p in "${PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  local sudo=()
+  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+  log "installing: ${missing[*]}"
+  "${sudo[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+}
+
+# configure_and_build DIR [cmake options...]
+configure_and_build() {
+  local dir=$1; shift
+  if [ ! -f "$dir/build.ninja" ]; then
+    cmake -S "$ROOT" -B "$dir" -G Ninja -DORVANTO_WERROR=ON "$@" >/dev/null
+  fi
+  cmake --build "$dir" -j "$JOBS"
+}
+
+cmd_build() {
+  configure_and_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+}
+
+run_tests() {
+  local dir=$1
+  (cd "$dir" && ctest --output-on-failure -j "$JOBS" --timeout 900)
+}
+
+cmd_test() {
+  cmd_setup
+  cmd_build
+  log "tests"
+  run_tests build
+  log "AddressSanitizer + UndefinedBehaviorSanitizer build"
+  configure_and_build build-asan -DCMAKE_BUILD_TYPE=Debug -DORVANTO_SANITIZE='address;undefined' -DORVANTO_BENCH=OFF
+  log "tests under AddressSanitizer + UndefinedBehaviorSanitizer"
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+  LSAN_OPTIONS="suppressions=$ROOT/tests/lsan.supp:print_suppressions=0" \
+  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    run_tests build-asan
+}
+
+cmd_demo() {
+  cmd_setup
+  cmd_build
+  local viewer=build/src/app/orvanto
+  if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+    exec "$viewer" "$@"
+  fi
+  log "no display: running the viewer under xvfb-run, screenshot in build/demo.png"
+  xvfb-run -a -s '-screen 0 1280x1024x24' "$viewer" --screenshot "$ROOT/build/demo.png" "$@"
+  log "wrote build/demo.png"
+}
+
+cmd_bench() {
+  cmd_setup
+  cmd_build
+  local found=0
+  for b in build/bench/bench_*; do
+    [ -x "$b" ] || continue
+    found=1
+    log "$b"
+    "$b" "$@"
+  done
+  [ $found -eq 1 ] || log "no benchmarks built"
+}
+
+case "${1:-}" in
+  setup) shift; cmd_setup "$@" ;;
+  build) shift; cmd_setup; cmd_build "$@" ;;
+  test) shift; cmd_test "$@" ;;
+  demo) shift; cmd_demo "$@" ;;
+  bench) shift; cmd_bench "$@" ;;
+  *) echo "usage: ./run.sh setup|build|test|demo|bench" >&2; exit 2 ;;
+esac

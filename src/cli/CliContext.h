@@ -1,0 +1,32 @@
+#pragma once
+// What every orvanto-cli verb shares: the global options and the record printer.
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace cli {
+
+struct GlobalOptions {
+  std::string tzCsv = "./date_time_zonespec.csv";
+  std::string zoneFile = "/etc/timezone";
+  std::vector<std::string> disks;
+  bool json = false;
+};
+
+using Record = nlohmann::ordered_json;
+
+// Prints one record per line: compact JSON with --json, else "key=value key=value".
+class RecordPrinter {
+ public:
+  RecordPrinter(const GlobalOptions& options, std::ostream& out) : options_(options), out_(out) {}
+  void Print(const Record& record);
+
+ private:
+  const GlobalOptions& options_;
+  std::ostream& out_;
+};
+
+}  // namespace cli

@@ -1,0 +1,13 @@
+#pragma once
+// Each verb family registers its subcommands on the application; the action runs after parsing.
+// A verb that fails prints its error on standard error and throws CLI::RuntimeError(exit code).
+
+#include <CLI/CLI.hpp>
+
+#include "cli/CliContext.h"
+
+namespace cli {
+
+void AddVersionVerb(CLI::App& app, GlobalOptions& options);
+
+}  // namespace cli

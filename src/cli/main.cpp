@@ -1,0 +1,27 @@
+// orvanto-cli: the viewer's engine without a window.
+
+#include <iostream>
+
+#include "cli/Verbs.h"
+#include "foundation/Diagnostics.h"
+
+int main(int argc, char** argv) {
+  CLI::App app{"Orvanto: recordings of multi-channel digital video recorders, without a window"};
+  app.require_subcommand(1);
+  cli::GlobalOptions options;
+  app.add_option("--tz-csv", options.tzCsv, "Time-zone rules (CSV)")->capture_default_str();
+  app.add_option("--zone-file", options.zoneFile, "File naming the current zone")->capture_default_str();
+  app.add_option("--disk", options.disks, "Disk image or device, first in the drive table (repeatable)");
+  app.add_flag("--json", options.json, "Records as one JSON object per line");
+
+  cli::AddVersionVerb(app, options);
+
+  // Records go to standard output; the engine's diagnostic lines go to standard error.
+  diag::SetSink([](std::string_view text) { std::cerr << text << std::flush; });
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    return app.exit(e);
+  }
+  return 0;
+}
