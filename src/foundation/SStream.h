@@ -1,0 +1,45 @@
+#pragma once
+// An abstract byte stream. The base answers every operation with "nothing done".
+
+#include <cstdint>
+#include <string>
+
+namespace SIO {
+
+class SStream {
+ public:
+  enum Origin : int { kBegin = 0, kCurrent = 1, kEnd = 2 };
+
+  virtual ~SStream() = default;
+
+  virtual bool Open(const std::string& path, int flags) {
+    (void)path;
+    flags_ = flags;
+    return false;
+  }
+  virtual bool Close() { return false; }
+  virtual bool IsOpen() const { return false; }
+  virtual int Flags() const { return flags_; }
+  virtual int Read(void* buffer, int count) {
+    (void)buffer;
+    (void)count;
+    return 0;
+  }
+  virtual int Write(const void* data, int count) {
+    (void)data;
+    (void)count;
+    return 0;
+  }
+  virtual bool Flush() { return false; }
+  virtual int64_t Size() { return 0; }
+  virtual int Seek(int64_t offset, Origin origin) {
+    (void)offset;
+    (void)origin;
+    return 0;
+  }
+
+ protected:
+  int flags_ = 0;
+};
+
+}  // namespace SIO
