@@ -196,6 +196,8 @@ void G726Adpcm24::Update(int y, uint8_t code, int dq, int sr, int dqsez) {
 int16_t G726Adpcm24::Decode(uint8_t code) {
   const Prediction prediction = Predict();
   const int y = StepSize();
+  // The reconstruction can overshoot the 14-bit range on loud or damaged input; saturating avoids the
+  // full-scale click that wrapping round would give.
   return ClampToInt16(Reconstruct(code, prediction, y) * 4);
 }
 

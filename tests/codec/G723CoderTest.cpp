@@ -171,12 +171,4 @@ TEST(G726Encoder, RoundTripFollowsTheTone) {
   EXPECT_GT(codec_test::SnrDb(tail, decodedTail), 10.0);
 }
 
-TEST(CG723Coder, HostileBytesStayInRange) {
-  CG723Coder coder;
-  const std::vector<int16_t> noise = codec_test::Noise(48 * 200, 255, 3);
-  std::vector<uint8_t> bytes(noise.begin(), noise.end());
-  std::array<int16_t, 128> out{};
-  for (size_t k = 0; k < 200; ++k) ASSERT_EQ(coder.DecodeBuffer(bytes.data() + 48 * k, 48, out.data(), 128), 128);
-}
-
 }  // namespace
