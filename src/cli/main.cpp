@@ -15,6 +15,7 @@ int main(int argc, char** argv) {
   app.add_flag("--json", options.json, "Records as one JSON object per line");
 
   cli::AddVersionVerb(app, options);
+  cli::AddTimeVerb(app, options);
 
   // Records go to standard output; the engine's diagnostic lines go to standard error.
   diag::SetSink([](std::string_view text) { std::cerr << text << std::flush; });
