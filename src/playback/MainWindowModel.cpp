@@ -1,0 +1,261 @@
+#include "playback/MainWindowModel.h"
+
+#include <algorithm>
+
+#include "app/AppSettings.h"
+#include "platform/Messages.h"
+#include "playback/COrvantoFileSearchCtrl.h"
+
+MainWindowModel::MainWindowModel(platform::MessageLoop& loop, platform::Ui& ui, Options options)
+    : platform::Window(loop),
+      ui_(ui),
+      options_(std::move(options)),
+      framePath_(panes_, options_.makeDecoder, options_.openAudio) {
+  panes_.SetLayoutObserver([this](int n, int first) { return LayoutChanged(n, first); });
+}
+
+MainWindowModel::~MainWindowModel() {
+  if (controller_) {
+    controller_->Stop();
+  }
+  controller_.reset();
+}
+
+void MainWindowModel::Initialize() {
+  framePath_.Audio().Configure(this, 1, 8000);
+  panes_.SetClientSize(kClientWidth, kClientHeight);
+  panes_.SetLayout(2, -1);
+  panes_.SetSourceLayout(2);
+  InitDecoders(352, 240);
+  slider_.SetRange(0, 100);
+  slider_.SetPos(0);
+  panes_.SetSourceLayout(4);
+}
+
+bool MainWindowModel::ButtonVisible(int id) const {
+  switch (id) {
+    case kLayout3Button: return button3x3Visible_;
+    case kLayout4Button: return button4x4Visible_;
+    default: return true;
+  }
+}
+
+void MainWindowModel::ShowButton(int id, bool visible) {
+  if (id == kLayout3Button) {
+    button3x3Visible_ = visible;
+  } else if (id == kLayout4Button) {
+    button4x4Visible_ = visible;
+  }
+}
+
+bool MainWindowModel::Command(int id) {
+  CSearchCtrl* c = controller_.get();
+  switch (id) {
+    case kStepBackwardButton: if (c) c->StepBackward(); return true;
+    case kBackwardButton: if (c) c->Backward(); return true;
+    case kStopButton: if (c) c->Stop(); return true;
+    case kPauseButton: if (c) c->Pause(); return true;
+    case kForwardButton: if (c) c->Forward(); return true;
+    case kStepForwardButton: if (c) c->StepForward(); return true;
+    case kLayout1Button: LayoutCommand(1); return true;
+    case kLayout2Button: LayoutCommand(2); return true;
+    case kLayout3Button: LayoutCommand(3); return true;
+    case kLayout4Button: LayoutCommand(4); return true;
+    case kFileCommand: FileCommand(); return true;
+    case kWatermarkCommand: ToggleWatermark(); return true;
+    case kDeinterlaceCommand: framePath_.SetDeinterlace(!framePath_.Deinterlace()); return true;
+    default: return false;
+  }
+}
+
+void MainWindowModel::ToggleWatermark() {
+  for (int ch = 0; ch < CFramePath::kChannels; ++ch) {
+    framePath_.SetWatermarkCheck(ch, !framePath_.WatermarkCheck(ch));
+  }
+  ui_.MessageBox(framePath_.WatermarkCheck(0) ? "Watermark ON" : "Watermark OFF");
+}
+
+// ---- "&File" ----
+
+void MainWindowModel::FileCommand() {
+  platform::OpenFileRequest request;
+  request.filter = AppSettings::Current().IsRestrictedProduct() ? "DVR DB Files (*.backupdb)|*.backupdb|"
+                                                                : "DVR DB Files (*.dat;*.backupdb)|*.dat;*.backupdb|";
+  if (const std::optional<std::string> path = ui_.OpenFileDialog(request)) {
+    OpenFile(*path);
+  }
+}
+
+void MainWindowModel::OpenFile(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  // The last extension removed, its dot kept.
+  const size_t dot = path.find_last_of('.');
+  const std::string stem = dot == std::string::npos || (slash != std::string::npos && dot < slash)
+                               ? path + "."
+                               : path.substr(0, dot + 1);
+  for (int i = 0; i < WIN32_COMMON::CPaneMgr::kPanes; ++i) {
+    WIN32_COMMON::CPane* pane = panes_.Pane(i);
+    pane->Clear();
+    pane->Redraw();
+    pane->SetTitle(COrvantoFileSearchCtrl::ChannelTitle(i));
+  }
+  if (controller_) {
+    controller_->Stop();
+    controller_.reset();
+    fileController_ = nullptr;
+  }
+  auto controller = std::make_unique<COrvantoFileSearchCtrl>(Loop(), options_.timerMode, this);
+  controller->SetFirstVisibleChannel(panes_.FirstVisiblePane());
+  controller->SetLayoutSize(panes_.Layout());
+  fileController_ = controller.get();
+  controller_ = std::move(controller);
+  framePath_.ResetLastFrameTimes();
+  const size_t backupdb = name.find("backupdb");
+  if (backupdb != std::string::npos && backupdb > 0) {
+    fileController_->Open(path, std::nullopt);
+  } else {
+    fileController_->Open(stem + "dat", stem + "idx");
+  }
+  sourceKind_ = fileController_->SourceKind();
+}
+
+// ---- layouts ----
+
+void MainWindowModel::LayoutCommand(int n) {
+  int first = -1;
+  if (controller_) {
+    first = n != panes_.Layout() ? 0 : panes_.FirstVisiblePane() + n * n;
+    if (first >= controller_->ChannelCount()) {
+      first = 0;
+    }
+  }
+  const int previous = panes_.PreviousLayout();
+  panes_.SetLayout(n, first);
+  if (n == 1 && previous != 1) {
+    // A later double-click returns to the layout the source was opened with.
+    panes_.SetSourceLayout(previous);
+  }
+  PauseOnEmptyPage();
+}
+
+void MainWindowModel::PauseOnEmptyPage() {
+  if (sourceKind_ != CSearchCtrl::kBackupFile || !fileController_) {
+    return;
+  }
+  const int first = panes_.FirstVisiblePane();
+  const int last = std::min(first + panes_.Layout() * panes_.Layout(), controller_->ChannelCount());
+  for (int ch = first; ch < last; ++ch) {
+    if (fileController_->ChannelMask() & (1u << ch)) {
+      return;
+    }
+  }
+  fileController_->Pause();
+}
+
+void MainWindowModel::PaneDoubleClicked(int pane) {
+  if (panes_.Layout() == 1) {
+    panes_.SetLayout(panes_.PreviousLayout(), zoomReturnPage_);
+  } else {
+    if (controller_ && pane >= controller_->ChannelCount()) {
+      return;
+    }
+    zoomReturnPage_ = panes_.FirstVisiblePane();
+    panes_.SetLayout(1, pane);
+  }
+  PauseOnEmptyPage();
+}
+
+intptr_t MainWindowModel::LayoutChanged(int n, int first) {
+  CSearchCtrl* c = controller_.get();
+  if (c) {
+    c->SetFirstVisibleChannel(first);
+    c->SetLayoutSize(n);
+  }
+  if (n == 1 && c) {
+    c->SetResyncThreshold(5);
+    SetAudio(false);
+  } else if (n > 1) {
+    if (c) {
+      c->SetResyncThreshold(0);
+    }
+    if (framePath_.AudioOn()) {
+      SetAudio(false);
+    }
+  }
+  if (c) {
+    const int last = std::min(first + n * n, c->ChannelCount());
+    for (int i = first; i < last; ++i) {
+      WIN32_COMMON::CPane* pane = panes_.Pane(i);
+      if (pane && pane->ShowingPicture()) {
+        const std::string title = pane->Title();
+        const std::string state = pane->StateText();
+        pane->Clear();
+        pane->SetTitle(title);
+        pane->SetStateText(state);
+      }
+    }
+  }
+  return 0;
+}
+
+// ---- slider ----
+
+void MainWindowModel::SliderReleased() {
+  if (!controller_) {
+    return;
+  }
+  DateTime t(controller_->RangeStart().Seconds() + slider_.Pos(), 0);
+  const int state = controller_->GetState();
+  controller_->Seek(t, state == CSearchCtrl::kSteppingBackward || state == CSearchCtrl::kPlayingBackward);
+  framePath_.ResetLastFrameTimes();
+}
+
+void MainWindowModel::FollowClock() {
+  const int64_t s = controller_ ? controller_->PositionMs() / 1000 - controller_->RangeStart().Seconds() : 0;
+  if (s != slider_.Pos()) {
+    slider_.SetPosIfIdle(static_cast<int>(s));
+  }
+}
+
+// ---- frames and messages ----
+
+void MainWindowModel::PresentFrame(const CDataHdr& h, uint8_t* p) {
+  if (decoding_.load()) {
+    PlaybackStatus status;
+    if (CSearchCtrl* c = controller_.get()) {
+      status = {true, c->GetState(), c->SpeedLevel(), c->ChannelCount()};
+    }
+    framePath_.PresentFrame(h, p, status);
+  }
+  if (frameObserver_) {
+    frameObserver_(h);
+  }
+}
+
+intptr_t MainWindowModel::OnMessage(uint32_t msg, uintptr_t wParam, intptr_t lParam) {
+  switch (msg) {
+    case platform::msg::kPositionChanged:
+      FollowClock();
+      return 0;
+    case platform::msg::kPaneDoubleClicked:
+      PaneDoubleClicked(static_cast<int>(wParam));
+      return 0;
+    case platform::msg::kNotify: {
+      const platform::NotifyHeader* header = platform::NotifyHeaderOf(lParam);
+      if (header && header->controlId == platform::notify::kPaneGridControlId &&
+          header->code == platform::notify::kLayoutChanged) {
+        const auto* payload = platform::NotifyPayloadOf<platform::PaneGridNotify>(lParam);
+        return LayoutChanged(payload->layout, payload->firstVisiblePane);
+      }
+      return 0;
+    }
+    case platform::msg::kClose:
+      if (controller_) {
+        controller_->SendMessage(platform::msg::kClose);
+      }
+      return 0;
+    default:
+      return 0;
+  }
+}

@@ -1,0 +1,109 @@
+#pragma once
+// The main window without widgets: what the transport and layout buttons, the position slider, the
+// "&File" command and the pane grid do, the controller it owns and the frame path every controller
+// presents into. The Qt main window owns one and forwards its events; orvanto-cli drives one directly.
+// A platform window itself, so that controllers can post 0x52C to it.
+
+#include <array>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "display/CPaneMgr.h"
+#include "foundation/MMTimer.h"
+#include "platform/Ui.h"
+#include "platform/Window.h"
+#include "playback/CFramePath.h"
+#include "playback/CSearchCtrl.h"
+#include "playback/PositionSlider.h"
+
+class COrvantoFileSearchCtrl;
+
+class MainWindowModel : public platform::Window {
+ public:
+  // Button and command ids of the main window.
+  enum Id : int {
+    kStepBackwardButton = 1002,
+    kBackwardButton = 1003,
+    kPauseButton = 1004,
+    kForwardButton = 1005,
+    kStepForwardButton = 1006,
+    kLayout1Button = 1007,
+    kLayout2Button = 1008,
+    kStopButton = 1011,
+    kLayout3Button = 1012,
+    kLayout4Button = 1013,
+    kFileCommand = 32788,
+    kWatermarkCommand = 32803,
+    kDeinterlaceCommand = 32804,
+  };
+  static constexpr int kClientWidth = 800;
+  static constexpr int kClientHeight = 600;
+
+  struct Options {
+    CMMTimer::Mode timerMode = CMMTimer::Mode::Thread;
+    CFramePath::DecoderFactory makeDecoder = CFramePath::MakeH264Decoder;
+    CAudioOutput::DeviceFactory openAudio = CAudioOutput::OpenDefaultDevice;
+  };
+
+  MainWindowModel(platform::MessageLoop& loop, platform::Ui& ui, Options options);
+  ~MainWindowModel() override;
+
+  // The initialisation of the window: audio output, 2 x 2 from pane 0, decoders at 352 x 240.
+  void Initialize();
+
+  // A button or menu command by id; false for an id this model does not handle.
+  bool Command(int id);
+  // The "&File" command: asks the Ui for a file, then OpenFile.
+  void FileCommand();
+  // Steps 2..7 of "&File" with the chosen path.
+  void OpenFile(const std::string& path);
+  void LayoutCommand(int n);
+  void SliderReleased();
+  void PaneDoubleClicked(int pane);
+
+  // The frame path, as the controllers call it.
+  void PresentFrame(const CDataHdr& h, uint8_t* p);
+  void InitDecoders(int width, int height) { framePath_.InitDecoders(width, height); }
+  void SetAudio(bool on) { framePath_.SetAudio(on); }
+  // Off: presented frames skip the frame path (headless runs that do not decode).
+  void SetDecoding(bool on) { decoding_.store(on); }
+  // Told of every presented frame after the frame path (playback thread).
+  void SetFrameObserver(std::function<void(const CDataHdr&)> observer) { frameObserver_ = std::move(observer); }
+
+  WIN32_COMMON::CPaneMgr& Panes() { return panes_; }
+  CFramePath& FramePath() { return framePath_; }
+  PositionSlider& Slider() { return slider_; }
+  bool ButtonVisible(int id) const;
+  void ShowButton(int id, bool visible);
+  CSearchCtrl* Controller() { return controller_.get(); }
+  COrvantoFileSearchCtrl* FileController() { return fileController_; }
+  int SourceKind() const { return sourceKind_; }
+  int ZoomReturnPage() const { return zoomReturnPage_; }
+  platform::Ui& Ui() { return ui_; }
+
+ protected:
+  intptr_t OnMessage(uint32_t msg, uintptr_t wParam, intptr_t lParam) override;
+
+ private:
+  intptr_t LayoutChanged(int n, int first);
+  void PauseOnEmptyPage();
+  void FollowClock();
+  void ToggleWatermark();
+
+  platform::Ui& ui_;
+  const Options options_;
+  WIN32_COMMON::CPaneMgr panes_;
+  CFramePath framePath_;
+  PositionSlider slider_;
+  bool button3x3Visible_ = false;
+  bool button4x4Visible_ = false;
+  std::unique_ptr<CSearchCtrl> controller_;
+  COrvantoFileSearchCtrl* fileController_ = nullptr;  // the controller when it plays files
+  int zoomReturnPage_ = 0;
+  int sourceKind_ = 2;
+  std::atomic<bool> decoding_{true};
+  std::function<void(const CDataHdr&)> frameObserver_;
+};
