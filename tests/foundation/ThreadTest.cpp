@@ -19,10 +19,15 @@ struct Report {
   std::atomic<int> runs{0};
 };
 
-// Polls the stop flag until asked to stop, touching only the base and the report.
+// Polls the stop flag until asked to stop. Its Run uses its own member, so it stops and joins in its
+// own destructor: the base destructor would be too late for that member.
 class PollingWorker : public KO::Thread {
  public:
   explicit PollingWorker(Report& report) : report_(report) {}
+  ~PollingWorker() override {
+    Stop();
+    Join();
+  }
 
  protected:
   void Run() override {
