@@ -10,5 +10,6 @@ namespace cli {
 
 void AddVersionVerb(CLI::App& app, GlobalOptions& options);
 void AddTimeVerb(CLI::App& app, GlobalOptions& options);
+void AddBackupVerbs(CLI::App& app, GlobalOptions& options);
 
 }  // namespace cli

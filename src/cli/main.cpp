@@ -16,6 +16,7 @@ int main(int argc, char** argv) {
 
   cli::AddVersionVerb(app, options);
   cli::AddTimeVerb(app, options);
+  cli::AddBackupVerbs(app, options);
 
   // Records go to standard output; the engine's diagnostic lines go to standard error.
   diag::SetSink([](std::string_view text) { std::cerr << text << std::flush; });

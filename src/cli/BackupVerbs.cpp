@@ -1,0 +1,122 @@
+// Backup file inspection: the file header, the GOP header list, and the frames of the GOPs.
+
+#include <algorithm>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "backup/DBBackupFile.h"
+#include "cli/Verbs.h"
+#include "stream/GopConversion.h"
+
+namespace cli {
+namespace {
+
+[[noreturn]] void Fail(const std::string& message) {
+  std::cerr << "orvanto-cli: " << message << '\n';
+  throw CLI::RuntimeError(1);
+}
+
+void OpenOrFail(DBBackupFile& file, const std::string& path) {
+  if (file.open(path) != 0) {
+    Fail("cannot read the backup file header of '" + path + "'");
+  }
+}
+
+Record HeaderRecord(const DBBackupHdr& hdr) {
+  return Record{{"m_signature", hdr.m_signature}, {"m_version", hdr.m_version},   {"m_type", hdr.m_type},
+                {"m_codec", hdr.m_codec},         {"m_maxChannel", hdr.m_maxChannel},
+                {"m_gopCount", hdr.m_gopCount},   {"m_channel", hdr.m_channel}};
+}
+
+Record GopRecord(const recdb::v4::DBGopHdr& g) {
+  return Record{{"ch", g.ch},         {"event", g.event},       {"framerate", g.framerate}, {"start", g.start},
+                {"end", g.end},       {"startTs", g.startTs},   {"endTs", g.endTs},         {"I", g.I},
+                {"P", g.P},           {"B", g.B},               {"A", g.A},                 {"size", g.size},
+                {"diskNo", g.diskNo}, {"blkGrpNo", g.blkGrpNo}, {"blkNo", g.blkNo},         {"offset", g.offset},
+                {"interval", g.interval}, {"completed", g.completed}, {"hasAudio", g.hasAudio}, {"res", g.res}};
+}
+
+Record FrameRecord(size_t gop, const CDataHdr& f) {
+  return Record{{"gop", gop},           {"ch", f.ch},         {"type", f.type},         {"res", f.res},
+                {"ips", f.ips},         {"event", f.event},   {"frameIdx", f.frameIdx}, {"size", f.size},
+                {"offset", f.offset},   {"sec", f.timeSec},   {"usec", f.timeUsec},     {"tz", f.tz},
+                {"ts", f.ts},           {"posOffset", f.posOffset}, {"codec", f.codec}};
+}
+
+// With a printer, prints what the list holds even when it is cut short; then reports a failure.
+std::vector<recdb::v4::DBGopHdr> ListOrFail(DBBackupFile& file, const std::string& path, RecordPrinter* printer) {
+  std::vector<recdb::v4::DBGopHdr> headers;
+  const int result = file.gopHdrList(headers);
+  for (const auto& g : headers) {
+    if (printer) {
+      printer->Print(GopRecord(g));
+    }
+  }
+  if (result < 0) {
+    Fail(file.hdr().m_gopCount == 0 ? "'" + path + "' holds no GOP headers"
+                                    : "the GOP header list of '" + path + "' is cut short");
+  }
+  return headers;
+}
+
+// Reads one GOP image into the 2 MiB buffer and prints its frames as the playback engine sees them.
+void PrintFrames(DBBackupFile& file, std::vector<uint8_t>& buffer, size_t index, const recdb::v4::DBGopHdr& g,
+                 RecordPrinter& printer) {
+  if (file.readGop(g.offset, buffer, g.size) != 0) {
+    Fail("cannot read GOP " + std::to_string(index));
+  }
+  const auto gop = fromVersion4Image(std::span<const uint8_t>(buffer).first(g.size));
+  const int frames = std::min(gop->hdr().frameCount(), static_cast<int>(gop_layout::kSlots));
+  for (int i = 0; i < frames; ++i) {
+    printer.Print(FrameRecord(index, gop->frameHdr(i)));
+  }
+}
+
+}  // namespace
+
+void AddBackupVerbs(CLI::App& app, GlobalOptions& options) {
+  struct Args {
+    std::string path;
+    std::optional<size_t> gopIndex;
+  };
+  auto args = std::make_shared<Args>();
+
+  auto* info = app.add_subcommand("info", "Print a backup file's header");
+  info->add_option("FILE", args->path, "Backup file (*.backupdb)")->required();
+  info->callback([&options, args] {
+    DBBackupFile file;
+    OpenOrFail(file, args->path);
+    RecordPrinter(options, std::cout).Print(HeaderRecord(file.hdr()));
+  });
+
+  auto* gops = app.add_subcommand("gops", "Print a backup file's GOP headers (reads the header list only)");
+  gops->add_option("FILE", args->path, "Backup file (*.backupdb)")->required();
+  gops->callback([&options, args] {
+    DBBackupFile file;
+    OpenOrFail(file, args->path);
+    RecordPrinter printer(options, std::cout);
+    ListOrFail(file, args->path, &printer);
+  });
+
+  auto* frames = app.add_subcommand("frames", "Print the frame headers of a backup file's GOPs");
+  frames->add_option("FILE", args->path, "Backup file (*.backupdb)")->required();
+  frames->add_option("--gop", args->gopIndex, "Only this GOP (0 = the first)");
+  frames->callback([&options, args] {
+    DBBackupFile file;
+    OpenOrFail(file, args->path);
+    const auto headers = ListOrFail(file, args->path, nullptr);
+    if (args->gopIndex && *args->gopIndex >= headers.size()) {
+      Fail("no GOP " + std::to_string(*args->gopIndex) + " (the file holds " + std::to_string(headers.size()) + ")");
+    }
+    RecordPrinter printer(options, std::cout);
+    std::vector<uint8_t> buffer(DBBackupFile::kGopBufferSize);
+    for (size_t i = args->gopIndex.value_or(0); i < (args->gopIndex ? *args->gopIndex + 1 : headers.size()); ++i) {
+      PrintFrames(file, buffer, i, headers[i], printer);
+    }
+  });
+}
+
+}  // namespace cli
