@@ -1,0 +1,508 @@
+#include "recdb/DBDisk.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <memory>
+
+#include "foundation/Diagnostics.h"
+#include "recdb/DriveTable.h"
+
+namespace recdb {
+namespace {
+
+constexpr int kRun = 524288;  // block-group header table read per transfer (version 4)
+
+int64_t RoundUp512(int64_t n) { return (n + 511) / 512 * 512; }
+
+}  // namespace
+
+template <class Tr>
+BasicDisk<Tr>& BasicDisk<Tr>::operator=(const BasicDisk& other) {
+  if (this != &other) {
+    closeFd();
+    no = other.no;
+    path_ = other.path_;
+  }
+  return *this;
+}
+
+template <class Tr>
+int BasicDisk<Tr>::openFd(bool readWrite) {
+  m_fd = ::open(path_.c_str(), readWrite ? O_RDWR : O_RDONLY);
+  if (m_fd >= 0) {
+    base_ = BaseOffset(path_);
+  }
+  return m_fd;
+}
+
+template <class Tr>
+void BasicDisk<Tr>::closeFd() {
+  if (m_fd != -1) {
+    ::close(m_fd);
+    m_fd = -1;
+  }
+}
+
+template <class Tr>
+int BasicDisk<Tr>::open() {
+  if (isOpen()) {
+    return 0;
+  }
+  if (openFd(false) < 0) {
+    diag::Write("DBDisk::open failed to open '%s'\n", path_.c_str());
+    return -1;
+  }
+  const int rc = readMasterIdx();
+  if (rc < 0) {
+    closeFd();
+    diag::Write("DBDisk::open failed to readMasterIdx n:%d\n", rc);
+    return rc;
+  }
+  if constexpr (Tr::kVersion == 3) {
+    std::vector<BlkGrpHdr> scratch;
+    if (readBlkGrpHdrList(scratch) < 0) {
+      closeFd();
+      diag::Write("DBDisk::open failed to readBlkGrpHdrList\n");
+      return -1;
+    }
+  }
+  return 0;
+}
+
+template <class Tr>
+void BasicDisk<Tr>::close() {
+  if (!isOpen()) {
+    return;
+  }
+  if constexpr (Tr::kVersion == 4) {
+    diag::Write("DBDisk::close no:%d fd:%d '%s'\n", no, m_fd, path_.c_str());
+  }
+  closeFd();
+}
+
+template <class Tr>
+int BasicDisk<Tr>::readMasterIdx() {
+  if (Tr::Read(m_fd, base_, &masterIdx_, sizeof(MasterIdxRecord)) < 0) {
+    diag::Write("DBDisk::readMasterIdx Failed to read MasterIndex '%s'\n", path_.c_str());
+    return -1;
+  }
+  if (masterIdx_.signature != kSignature) {
+    diag::Write("DBDisk::readMasterIdx invalid signature '%s'\n", path_.c_str());
+    return -1;
+  }
+  if (masterIdx_.version != Tr::kVersion) {
+    diag::Write("DBDisk::readMasterIdx old database '%s' version:0x%02X\n", path_.c_str(), masterIdx_.version);
+    return -2;
+  }
+  return 0;
+}
+
+template <class Tr>
+int BasicDisk<Tr>::readBlkGrpHdr(uint32_t g, BlkGrpHdr& hdr) {
+  return Tr::Read(m_fd, at(masterIdx_.blkGrpHdrPos(g)), &hdr, sizeof hdr) < 0 ? -1 : 0;
+}
+
+template <class Tr>
+int BasicDisk<Tr>::writeBlkGrpHdr(uint32_t g, const BlkGrpHdr& hdr) {
+  return Tr::Write(m_fd, at(masterIdx_.blkGrpHdrPos(g)), &hdr, sizeof hdr) < 0 ? -1 : 0;
+}
+
+template <class Tr>
+int BasicDisk<Tr>::readBlkGrpHdrList(std::vector<BlkGrpHdr>& list) {
+  const uint32_t total = masterIdx_.totalBlkGrpCount;
+  auto take = [&](BlkGrpHdr hdr) {
+    if (hdr.used == 1) {
+      hdr.diskNo = uint32_t(no);
+      list.push_back(hdr);
+    }
+  };
+  if constexpr (Tr::kVersion == 4) {
+    diag::Write("DBDisk::readBlkGrpHdrList totalBlkGrpCount:%ld\n", static_cast<long>(total));
+    constexpr uint32_t kPerRun = kRun / sizeof(BlkGrpHdr);
+    const auto run = std::make_unique<BlkGrpHdr[]>(kPerRun);
+    for (uint32_t first = 0; first < total; first += kPerRun) {
+      if (Tr::Read(m_fd, at(masterIdx_.blkGrpHdrPos(first)), run.get(), kRun) < 0) {
+        return -1;
+      }
+      std::for_each_n(run.get(), std::min(kPerRun, total - first), take);
+    }
+  } else {
+    for (uint32_t g = 0; g < total; ++g) {
+      BlkGrpHdr hdr;
+      if (readBlkGrpHdr(g, hdr) < 0) {
+        diag::Write("DBDisk::readBlkGrpHdrList failed to readBlkGrpHdr\n");
+        return -1;
+      }
+      take(hdr);
+    }
+  }
+  std::stable_sort(list.begin(), list.end());
+  return 0;
+}
+
+template <class Tr>
+int BasicDisk<Tr>::readStartEnd(uint32_t& start, uint32_t& end) {
+  start = end = 0;
+  std::vector<BlkGrpHdr> list;
+  if (readBlkGrpHdrList(list) < 0) {
+    diag::Write("DBDisk::readStartEnd failed to readBlkGrpHdrList\n");
+    return -1;
+  }
+  if (!list.empty()) {
+    start = list.front().start;
+    end = list.back().end;
+  }
+  return 0;
+}
+
+template <class Tr>
+int BasicDisk<Tr>::openBlkGrp(const BlkGrpHdr& hdr) {
+  if (readDataBlkHdr(hdr.blkGrpNo, 0, curBlkHdr_) < 0) {
+    diag::Write("DBDisk::openBlkGrp failed to readDataBlkHdr\n");
+    return -1;
+  }
+  return 0;
+}
+
+template <class Tr>
+int BasicDisk<Tr>::createBlkGrp(BlkGrpHdr& hdr) {
+  std::vector<BlkGrpHdr> list;
+  readBlkGrpHdrList(list);
+  const uint32_t total = masterIdx_.totalBlkGrpCount;
+  if (list.size() >= total) {
+    diag::Write("DBDisk::createBlkGrp '%s' disk is full\n", path_.c_str());
+    return -2;
+  }
+  uint32_t n = list.empty() ? 0 : list.back().blkGrpNo + 1;
+  if (n > total - 1) {
+    n = 0;
+  }
+  if (reset(n) < 0) {
+    diag::Write("DBDisk::createBlkGrp failed to reset '%s' blkGrpNo:%d\n", path_.c_str(), int(n));
+    return -1;
+  }
+  hdr.diskNo = uint32_t(no);
+  hdr.blkGrpNo = n;
+  diag::Write("DBDisk::createBlkGrp created '%s' blkGrpNo:%d\n", path_.c_str(), int(n));
+  return 0;
+}
+
+template <class Tr>
+int BasicDisk<Tr>::readDataBlkHdr(uint32_t g, uint32_t b, BlkHdr& hdr) {
+  return Tr::Read(m_fd, at(masterIdx_.dataBlkPos(g, b)), &hdr, sizeof hdr) < 0 ? -1 : 0;
+}
+
+template <class Tr>
+int BasicDisk<Tr>::writeDataBlkHdr(uint32_t g, uint32_t b, const BlkHdr& hdr) {
+  if (Tr::Write(m_fd, at(masterIdx_.dataBlkPos(g, b)), &hdr, sizeof hdr) < 0) {
+    diag::Write("DBDisk::writeDataBlkHdr failed to write\n");
+    return -1;
+  }
+  return 0;
+}
+
+template <class Tr>
+int BasicDisk<Tr>::readDataBlk(uint32_t g, uint32_t b, DataBlk& block) {
+  if (!inGrid(g, b) || Tr::Read(m_fd, at(masterIdx_.dataBlkPos(g, b)), block.data(), DataBlk::kSize) < 0) {
+    diag::Write("DBDisk::readDataBlk failed to read dataBlk\n");
+    return -1;
+  }
+  return 0;
+}
+
+template <class Tr>
+int BasicDisk<Tr>::readGopHdrList(uint32_t g, uint32_t b, std::vector<GopHdr>& list) {
+  BlkHdr hdr;
+  const int64_t pos = at(masterIdx_.dataBlkPos(g, b));
+  if (!inGrid(g, b) || Tr::Read(m_fd, pos, &hdr, sizeof hdr) < 0) {
+    diag::Write("DBDisk::readGopHdrList failed to read DBBlkHdr\n");
+    diag::Write("DBDisk::readGopHdrList blkGrpNo:%d blkNo:%d\n", int(g), int(b));
+    return -1;
+  }
+  // The list must stay inside its block.
+  const uint64_t listSize = uint64_t(hdr.count) * sizeof(GopHdr);
+  std::vector<GopHdr> gops(listSize <= Tr::kBlkSize - sizeof hdr ? hdr.count : 0);
+  if (listSize > Tr::kBlkSize - sizeof hdr ||
+      Tr::Read(m_fd, pos + int64_t(sizeof hdr), gops.data(), int(listSize)) < 0) {
+    diag::Write("DBDisk::readGopHdrList failed to read GopHdrList\n");
+    diag::Write("DBDisk::readGopHdrList blkGrpNo:%d blkNo:%d\n", int(g), int(b));
+    return -1;
+  }
+  for (GopHdr& gop : gops) {
+    gop.diskNo = uint32_t(no);
+    gop.blkGrpNo = g;
+    gop.blkNo = b;
+    list.push_back(gop);
+  }
+  return 0;
+}
+
+template <class Tr>
+int BasicDisk<Tr>::readBlkGrpGopHdrList(uint32_t g, std::vector<GopHdr>& list) {
+  BlkGrpHdr hdr;
+  if (readBlkGrpHdr(g, hdr) < 0) {
+    return -1;
+  }
+  // A count beyond the group's blocks would read the next groups' data.
+  const uint32_t count = std::min(hdr.count, Tr::kBlkCount);
+  for (uint32_t b = 0; b < count; ++b) {
+    if (readGopHdrList(g, b, list) < 0) {
+      return -1;
+    }
+  }
+  return 0;
+}
+
+template <class Tr>
+int BasicDisk<Tr>::reset(uint32_t g) {
+  diag::Write("DBDisk::reset '%s' blkGrpNo:%d\n", path_.c_str(), int(g));
+  if constexpr (Tr::kVersion == 3) {
+    BlkGrpHdr fresh;
+    fresh.blkGrpNo = g;
+    if (writeBlkGrpHdr(g, fresh) < 0) {
+      diag::Write("DBDisk::resetData failed to writeBlkGrpHdr blkGrpNo:%d\n", int(g));
+    }
+  }
+  if (writeDataBlkHdr(g, 0, BlkHdr{}) < 0) {
+    diag::Write("DBDisk::reset failed to writeDataBlkHdr blkGrpNo:%d\n", int(g));
+  }
+  resetIdx(g);
+  return 0;
+}
+
+template <class Tr>
+void BasicDisk<Tr>::idxErrnoLine(int readSize, uint32_t g, int64_t pos) const {
+  diag::Write("errno:%d m_fd:%d readSize:%d blkGrpNo:%d pos:%lld\n", errno, m_fd, readSize, int(g),
+              static_cast<long long>(pos));
+}
+
+template <class Tr>
+int BasicDisk<Tr>::readDataIdxBlk(uint32_t g, DataIdxBlk& idx) {
+  if constexpr (Tr::kVersion == 4) {
+    return readIdxV4(g, idx);
+  } else {
+    return readIdxV3(g, idx);
+  }
+}
+
+template <class Tr>
+int BasicDisk<Tr>::readIdxV4(uint32_t g, DataIdxBlk& idx) requires(Tr::kVersion == 4) {
+  using IdxHdr = typename Tr::IdxHdr;
+  const int64_t pos = at(masterIdx_.dataIdxBlkPos(g));
+  IdxHdr h;
+  for (int retry = 0;; ++retry) {
+    idx.reset();
+    if (Tr::Read(m_fd, pos, &h, sizeof h) < 0) {
+      diag::Write("DBDisk::readDataIdxBlk failed to read DBDataIdxBlkHdr\n");
+      diag::Write("DBDisk::readDataIdxBlk m_fd:%d errno:%d\n", m_fd, errno);
+      return -1;
+    }
+    const uint64_t entryBytes = uint64_t(h.count) * DataIdxBlk::kEntrySize;
+    if (!h.isValid()) {
+      diag::Write("DBDisk::readDataIdxBlk invalid hdr\n");
+      h.print();
+    } else if (h.count != 0 && entryBytes > kDataIdxBlkSize - sizeof h) {
+      diag::Write("DBDisk::readDataIdxBlk invalid hdr size:%d\n", int(entryBytes));
+      idxErrnoLine(int(sizeof h), g, pos);
+      h.print();
+    } else if (h.count == 0) {
+      diag::Write("DBDisk::readDataIdxBlk blkGrpNo:%d empty data\n", int(g));
+      if (retry > 0) {
+        return 0;
+      }
+    } else {
+      break;
+    }
+    if (retry > 0) {
+      return -1;
+    }
+    diag::Write("DBDisk::readDataIdxBlk retryCount:%d\n", retry);
+    rebuildIdxImpl(g);
+  }
+  idx.setHdr(h);
+  const int size = int(RoundUp512(int64_t(h.count) * DataIdxBlk::kEntrySize));
+  if (Tr::Read(m_fd, pos + int64_t(sizeof h), idx.entryArea(), size) < 0) {
+    h.print();
+    diag::Write("DBDisk::readDataIdxBlk failed to read dataIdxBlk\n");
+    diag::Write("DBDisk::readDataIdxBlk m_fd:%d errno:%d\n", m_fd, errno);
+    return -1;
+  }
+  idx.refresh();
+  return 0;
+}
+
+template <class Tr>
+int BasicDisk<Tr>::readIdxV3(uint32_t g, DataIdxBlk& idx) requires(Tr::kVersion == 3) {
+  using IdxHdr = typename Tr::IdxHdr;
+  const int64_t pos = at(masterIdx_.dataIdxBlkPos(g));
+  idx.reset();
+  IdxHdr h;
+  if (Tr::Read(m_fd, pos, &h, sizeof h) < 0) {
+    diag::Write("DBDisk::readDataIdxBlk failed to read DBDataIdxBlkHdr\n");
+    diag::Write("DBDisk::readDataIdxBlk m_fd:%d errno:%d\n", m_fd, errno);
+    return -1;
+  }
+  if (h.count == 0) {
+    return 0;
+  }
+  const uint64_t entryBytes = uint64_t(h.count) * DataIdxBlk::kEntrySize;
+  if (entryBytes > kDataIdxBlkSize - sizeof h) {
+    diag::Write("DBDisk::readDataIdxBlk invalid hdr size:%d\n", int(entryBytes));
+    idxErrnoLine(int(sizeof h), g, pos);
+    h.print();
+    return -1;
+  }
+  idx.setHdr(h);
+  for (int attempt = 0;; ++attempt) {
+    if (Tr::Read(m_fd, pos + int64_t(sizeof h), idx.entryArea(), int(entryBytes)) >= 0) {
+      break;
+    }
+    h.print();
+    diag::Write("DBDisk::readDataIdxBlk failed to read dataIdxBlk\n");
+    diag::Write("DBDisk::readDataIdxBlk m_fd:%d errno:%d\n", m_fd, errno);
+    if (attempt == 2) {
+      return -1;
+    }
+  }
+  idx.refresh();
+  return 0;
+}
+
+template <class Tr>
+int BasicDisk<Tr>::writeDataIdxBlk(uint32_t g, const DataIdxBlk& idx) {
+  const int64_t used = int64_t(DataIdxBlk::kHdrSize) + int64_t(idx.count()) * DataIdxBlk::kEntrySize;
+  const int64_t size = Tr::kVersion == 4 ? RoundUp512(used) : used;
+  if (idx.count() > DataIdxBlk::kMaxCount ||
+      Tr::Write(m_fd, at(masterIdx_.dataIdxBlkPos(g)), idx.bytes().data(), int(size)) < 0) {
+    if constexpr (Tr::kVersion == 4) {
+      diag::Write("DBDisk::writeDataIdxBlk failed to Disk_Write_DB2\n");
+    }
+    return -1;
+  }
+  return 0;
+}
+
+template <class Tr>
+int BasicDisk<Tr>::resetIdx(uint32_t g) {
+  const typename Tr::IdxHdr zero{};
+  if (Tr::Write(m_fd, at(masterIdx_.dataIdxBlkPos(g)), &zero, sizeof zero) < 0) {
+    diag::Write("DBDisk::resetIdx failed to writeDataIdxBlkHdr allch\n");
+    return -1;
+  }
+  return 0;
+}
+
+template <class Tr>
+int BasicDisk<Tr>::rebuildIdxImpl(uint32_t g) {
+  diag::Write("DBDisk::rebuildIdxImpl blkGrpNo:%d\n", int(g));
+  if constexpr (Tr::kVersion == 4) {
+    return rebuildIdxImplV4(g);
+  } else {
+    return rebuildIdxImplV3(g);
+  }
+}
+
+template <class Tr>
+int BasicDisk<Tr>::rebuildIdxImplV4(uint32_t g) requires(Tr::kVersion == 4) {
+  std::vector<GopHdr> gops;
+  if (readBlkGrpGopHdrList(g, gops) < 0) {
+    diag::Write("DBDisk::rebuildIdxImpl failed to readGopHdrList\n");
+    return -1;
+  }
+  const auto idx = std::make_unique<DataIdxBlk>();
+  if (idx->update(g, gops) < 0) {
+    return -1;
+  }
+  if (idx->count() != 0 && writeDataIdxBlk(g, *idx) < 0) {
+    diag::Write("DBDisk::writeIdx failed to writeDataIdxBlk blkGrpNo:%d\n", int(g));
+    return -1;
+  }
+  return 0;
+}
+
+template <class Tr>
+int BasicDisk<Tr>::rebuildIdxImplV3(uint32_t g) requires(Tr::kVersion == 3) {
+  BlkGrpHdr hdr;
+  if (readBlkGrpHdr(g, hdr) < 0) {
+    diag::Write("DBDisk::rebuildIdxImpl failed to readBlkGrpHdr\n");
+    return -1;
+  }
+  if (hdr.used != 1) {
+    diag::Write("DBDisk::rebuildIdxImpl empty data\n");
+    return 0;
+  }
+  if (resetIdx(g) < 0) {
+    diag::Write("DBDisk::rebuildIdxImpl failed to resetIdx\n");
+    return -1;
+  }
+  const auto block = std::make_unique<DataBlk>();
+  const auto idx = std::make_unique<DataIdxBlk>();
+  for (uint32_t b = 0; b < std::min(hdr.count, Tr::kBlkCount); ++b) {
+    diag::Write("DBDisk::rebuildIdxImpl blkGrpNo:%d blkNo:%d\n", int(g), int(b));
+    if (readDataBlk(g, b, *block) < 0) {
+      diag::Write("DBDisk::rebuildIdxImpl failed to readDataBlk\n");
+      return -1;
+    }
+    bool failed = false;
+    if (readDataIdxBlk(g, *idx) < 0) {
+      diag::Write("DBDisk::writeIdx failed to readDataIdxBlk blkGrpNo:%d errno:%d\n", int(g), errno);
+      failed = true;
+    } else {
+      const uint32_t before = idx->count();
+      if (idx->update(-1, g, *block) < 0) {
+        failed = true;
+      } else if (idx->count() != before && writeDataIdxBlk(g, *idx) < 0) {
+        diag::Write("DBDisk::writeIdx failed to writeDataIdxBlk blkGrpNo:%d\n", int(g));
+        failed = true;
+      }
+    }
+    if (failed) {
+      diag::Write("DBDisk::rebuildIdxImpl failed to writeIdx\n");
+      return -1;
+    }
+  }
+  return 0;
+}
+
+template <class Tr>
+int BasicDisk<Tr>::rebuildIdx(uint32_t g) {
+  closeFd();
+  if (openFd(true) < 0) {
+    diag::Write("DBDisk::rebuildIdx failed to open '%s'\n", path_.c_str());
+    return -1;
+  }
+  const int rc = readMasterIdx();
+  if (rc < 0) {
+    diag::Write("DBDisk::rebuildIdx failed to readMasterIdx n:%d\n", rc);
+    if (rc != -2) {
+      closeFd();
+      return -1;
+    }
+  }
+  if constexpr (Tr::kVersion == 3) {
+    masterIdx_.print();
+    std::vector<BlkGrpHdr> list;
+    if (readBlkGrpHdrList(list) < 0) {
+      diag::Write("DBDisk::rebuildIdx failed to readBlkGrpHdrList\n");
+      closeFd();
+      return -1;
+    }
+    if (list.empty()) {
+      diag::Write("DBDisk::rebuildIdx empty data\n");
+      closeFd();
+      return 0;
+    }
+  }
+  diag::Write("DBDisk::rebuildIdx blkGrpNo:%d\n", int(g));
+  const int result = rebuildIdxImpl(g) < 0 ? -1 : 0;
+  closeFd();
+  return result;
+}
+
+template class BasicDisk<V4>;
+template class BasicDisk<V3>;
+
+}  // namespace recdb

@@ -1,0 +1,93 @@
+#pragma once
+// One recorder disk seen as a database: the master index, block-group headers, data blocks and
+// index blocks at their computed places. Reads go through a read-only descriptor; only the index
+// rebuild reopens the disk for writing.
+
+#include <string>
+#include <vector>
+
+#include "recdb/DBDataBlk.h"
+#include "recdb/DBDataIdxBlk.h"
+#include "recdb/Version.h"
+
+namespace recdb {
+
+template <class Tr>
+class BasicDisk {
+ public:
+  using BlkGrpHdr = typename Tr::BlkGrpHdr;
+  using BlkHdr = typename Tr::BlkHdr;
+  using GopHdr = typename Tr::GopHdr;
+  using DataBlk = BasicDataBlk<Tr>;
+  using DataIdxBlk = BasicDataIdxBlk<Tr>;
+
+  explicit BasicDisk(std::string path = {}, int number = -1) : no(number), path_(std::move(path)) {}
+  ~BasicDisk() { closeFd(); }
+  // A copy carries the number and path only and starts closed.
+  BasicDisk(const BasicDisk& other) : no(other.no), path_(other.path_) {}
+  BasicDisk& operator=(const BasicDisk& other);
+
+  int open();
+  void close();
+  bool isOpen() const { return m_fd != -1; }
+  int readMasterIdx();
+
+  int readBlkGrpHdr(uint32_t g, BlkGrpHdr& hdr);
+  int writeBlkGrpHdr(uint32_t g, const BlkGrpHdr& hdr);
+  int readBlkGrpHdrList(std::vector<BlkGrpHdr>& list);
+  int readStartEnd(uint32_t& start, uint32_t& end);
+  int openBlkGrp(const BlkGrpHdr& hdr);
+  int createBlkGrp(BlkGrpHdr& hdr);
+
+  int readDataBlkHdr(uint32_t g, uint32_t b, BlkHdr& hdr);
+  int writeDataBlkHdr(uint32_t g, uint32_t b, const BlkHdr& hdr);
+  int readDataBlk(uint32_t g, uint32_t b, DataBlk& block);
+  int readGopHdrList(uint32_t g, uint32_t b, std::vector<GopHdr>& list);
+  // Every GOP header of group g, block after block.
+  int readBlkGrpGopHdrList(uint32_t g, std::vector<GopHdr>& list);
+  int reset(uint32_t g);
+
+  int readDataIdxBlk(uint32_t g, DataIdxBlk& idx);
+  int writeDataIdxBlk(uint32_t g, const DataIdxBlk& idx);
+  int resetIdx(uint32_t g);
+  int rebuildIdxImpl(uint32_t g);
+  int rebuildIdx(uint32_t g);
+
+  const BasicMasterIdx<Tr>& masterIdx() const { return masterIdx_; }
+  const BlkHdr& curBlkHdr() const { return curBlkHdr_; }
+  const std::string& path() const { return path_; }
+  int64_t base() const { return base_; }
+  int fd() const { return m_fd; }
+
+  int m_fd = -1;
+  int no = -1;
+
+ private:
+  int openFd(bool readWrite);
+  void closeFd();
+  int64_t at(int64_t pos) const { return base_ + pos; }
+  // Group and block numbers from stored records are trusted only inside the database's grid.
+  bool inGrid(uint32_t g, uint32_t b) const { return g < masterIdx_.totalBlkGrpCount && b < Tr::kBlkCount; }
+  int readIdxV4(uint32_t g, DataIdxBlk& idx) requires(Tr::kVersion == 4);
+  int readIdxV3(uint32_t g, DataIdxBlk& idx) requires(Tr::kVersion == 3);
+  int rebuildIdxImplV4(uint32_t g) requires(Tr::kVersion == 4);
+  int rebuildIdxImplV3(uint32_t g) requires(Tr::kVersion == 3);
+  void idxErrnoLine(int readSize, uint32_t g, int64_t pos) const;
+
+  std::string path_;
+  int64_t base_ = 0;
+  BasicMasterIdx<Tr> masterIdx_;
+  BlkHdr curBlkHdr_;
+};
+
+namespace v4 {
+using DBDisk = BasicDisk<V4>;
+}
+namespace v3 {
+using DBDisk = BasicDisk<V3>;
+}
+
+extern template class BasicDisk<V4>;
+extern template class BasicDisk<V3>;
+
+}  // namespace recdb

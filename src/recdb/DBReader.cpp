@@ -1,0 +1,224 @@
+#include "recdb/DBReader.h"
+
+#include <algorithm>
+
+#include "foundation/Diagnostics.h"
+
+namespace recdb {
+namespace {
+
+DateTime At(uint32_t seconds) { return DateTime(int32_t(seconds), 0); }
+
+bool SameLocalDay(uint32_t a, uint32_t b) { return At(a).SameDay(At(b), false); }
+
+}  // namespace
+
+template <class Tr>
+BasicReader<Tr>::BasicReader(BasicDB<Tr>& db) : db_(db) {
+  for (size_t i = 0; i < db.diskCount(); ++i) {
+    disks_.push_back(std::make_unique<Disk>(db.disk(i).path(), db.disk(i).no));
+  }
+  for (auto& disk : disks_) {
+    disk->open();
+  }
+}
+
+template <class Tr>
+BasicReader<Tr>::~BasicReader() {
+  for (auto& disk : disks_) {
+    disk->close();
+  }
+}
+
+template <class Tr>
+typename BasicReader<Tr>::RepeatedHour BasicReader<Tr>::repeatedHour(int year) {
+  RepeatedHour r;
+  r.exists = db_.timeZoneDB().getDstLocalEndTime(year, r.end);
+  if (r.exists) {
+    db_.timeZoneDB().getDstRepeatStartTime(year, r.start);
+  }
+  return r;
+}
+
+template <class Tr>
+int BasicReader<Tr>::readIdx(const BlkGrpHdr& g, BasicDataIdxBlk<Tr>& idx) {
+  return g.diskNo < disks_.size() ? disks_[g.diskNo]->readDataIdxBlk(g.blkGrpNo, idx) : -1;
+}
+
+template <class Tr>
+int BasicReader<Tr>::month(int year, int month, DBMonth& result) {
+  diag::Write("DBReader::month START ----------------------------\n");
+  if (disks_.empty()) {
+    diag::Write("DBReader::month no disk\n");
+    return 0;
+  }
+  DateTime m0(year, month, 1, 0, 0, 0, 0, false);
+  DateTime r;
+  if (db_.recordDurationStartTime(r) && m0 < r && m0.Month() == r.Month()) {
+    m0 = DateTime(r.Year(), r.Month(), r.Day(), 0, 0, 0, 0, false);
+  }
+  const RepeatedHour rh = repeatedHour(year);
+  // Marks day d once: the first group in list order that reaches a day decides its cell.
+  auto fill = [&](uint32_t time, uint16_t ch, uint16_t event, const BlkGrpHdr& g) {
+    DBMonthCell& cell = result.cell(At(time).Day());
+    if (cell.hasData) {
+      return;
+    }
+    cell.dst = rh.exists && rh.start.SameDay(At(time), true) ? 1 : 0;
+    cell.hasData = 1;
+    cell.day = At(time).Day();
+    cell.ch = ch;
+    cell.event = event;
+    cell.diskNo = int32_t(g.diskNo);
+    cell.blkGrpNo = int32_t(g.blkGrpNo);
+    cell.blkNo = 0;
+  };
+  const auto idx = std::make_unique<BasicDataIdxBlk<Tr>>();
+  for (const BlkGrpHdr& g : db_.coveringBlkGrpHdrList(year, month, -1)) {
+    if (SameLocalDay(g.start, g.end)) {
+      if (!(At(g.start) < m0)) {
+        fill(g.start, g.ch, g.event, g);
+      }
+      continue;
+    }
+    if (readIdx(g, *idx) < 0) {
+      diag::Write("DBReader::month failed to readDataIdxBlk diskNo:%d blkGrpNo:%d\n", int(g.diskNo), int(g.blkGrpNo));
+      return -1;
+    }
+    const auto h = idx->hdr();
+    if (SameLocalDay(h.start, h.end)) {
+      if (!(At(g.start) < m0)) {
+        fill(h.start, h.ch, h.event, g);
+      }
+      continue;
+    }
+    for (uint32_t i = 0; i < h.count; ++i) {
+      const DBDataIdxBlkData e = idx->entry(i);
+      if (e.ch > 16) {
+        diag::Write("DBReader::month invalid data\n");
+        diag::Write("DBReader::month diskNo:%d blkGrpNo:%d dataNo:%d\n", int(g.diskNo), int(g.blkGrpNo), int(i));
+        e.print();
+        disks_[g.diskNo]->rebuildIdx(g.blkGrpNo);
+        return -1;
+      }
+      const DateTime t = At(e.time);
+      if (!(t < m0) && t.Year() == year && t.Month() == month) {
+        fill(e.time, h.ch, h.event, g);
+      }
+    }
+  }
+  diag::Write("DBReader::month END  -----------------------------\n");
+  return 0;
+}
+
+template <class Tr>
+int BasicReader<Tr>::day(int year, int month, int dayOfMonth, const DBMonthCell&, DBDay& result, bool view) {
+  diag::Write("DBReader::day START  -----------------------------\n");
+  if (disks_.empty()) {
+    diag::Write("DBReader::day no disk\n");
+    return 0;
+  }
+  const DateTime t0(year, month, dayOfMonth, 0, 0, 0, 0, false);
+  const DateTime t1(year, month, dayOfMonth, 23, 59, 59, 999, false);
+  const RepeatedHour rh = repeatedHour(year);
+  const bool dstDay = rh.exists && rh.start.SameDay(t0, true);
+  if (dstDay) {
+    diag::Write("DBReader::day %04d-%02d-%02d DST\n", year, month, dayOfMonth);
+    diag::Write("DBReader::day dstStart(GMT): %s", rh.start.Text(true, true).c_str());
+    diag::Write("DBReader::day dstEnd(GMT): %s", rh.end.Text(true, true).c_str());
+    diag::Write("DBReader::day dstStart(Local): %s", rh.start.Text(false, true).c_str());
+    diag::Write("DBReader::day dstEnd(Local): %s", rh.end.Text(false, true).c_str());
+  }
+  if (view && !dstDay) {
+    diag::Write("DBReader::day no data\n");
+    return 0;
+  }
+  const auto idx = std::make_unique<BasicDataIdxBlk<Tr>>();
+  for (const BlkGrpHdr& g : db_.coveringBlkGrpHdrList(year, month, dayOfMonth)) {
+    if (readIdx(g, *idx) < 0) {
+      diag::Write("DBReader::day failed to readDataIdxBlk diskNo:%d blkGrpNo:%d\n", int(g.diskNo), int(g.blkGrpNo));
+      return -1;
+    }
+    const uint32_t count = idx->count();
+    for (uint32_t i = 0; i < count; ++i) {
+      const DBDataIdxBlkData e = idx->entry(i);
+      const DateTime t = At(e.time);
+      if (t < t0) {
+        continue;
+      }
+      if (t > t1) {
+        goto done;  // entries run in time order: nothing later belongs to the day
+      }
+      if (rh.exists && view) {
+        if (t < rh.start) {
+          continue;
+        }
+        if (t >= rh.end) {
+          goto done;
+        }
+      } else if (rh.exists && dstDay && !(t < rh.start) && t < rh.end) {
+        continue;
+      }
+      if (e.ch >= DBDay::kChannels) {
+        continue;  // the summary has no cells for it
+      }
+      DBDayCell& cell = result.cell(e.ch, t.Hour(), t.Minute());
+      if (cell.hasData) {
+        continue;
+      }
+      cell.hasData = 1;
+      cell.hour = t.Hour();
+      cell.minute = t.Minute();
+      cell.ch = e.ch;
+      cell.event = e.event;
+      cell.diskNo = int32_t(g.diskNo);
+      cell.blkGrpNo = int32_t(g.blkGrpNo);
+      cell.blkNo = int32_t(e.blkNo);
+    }
+  }
+done:
+  diag::Write("DBReader::day END --------------------------------\n");
+  return 0;
+}
+
+template <class Tr>
+int BasicReader<Tr>::backupList(const DateTime& from, const DateTime& to, std::vector<BlkGrpHdr>& out, bool view) {
+  out.clear();
+  if (disks_.empty()) {
+    diag::Write("DBReader::backupList no disk\n");
+    return -1;
+  }
+  std::vector<BlkGrpHdr> list = db_.blkGrpHdrList();
+  std::stable_sort(list.begin(), list.end());
+  const RepeatedHour rh = repeatedHour(from.Year());
+  const bool dstRange = rh.exists && rh.start.SameDay(from, true);
+  if (view && !dstRange) {
+    diag::Write("DBReader::backupList data\n");
+    return 0;
+  }
+  for (const BlkGrpHdr& g : list) {
+    if (g.used != 1 || At(g.end) < from) {
+      continue;
+    }
+    if (At(g.start) > to) {
+      break;
+    }
+    if (rh.exists && view) {
+      if (from < rh.start) {
+        continue;
+      }
+      if (from >= rh.end) {
+        break;
+      }
+    } else if (rh.exists && dstRange && !(from < rh.start) && from < rh.end) {
+      continue;
+    }
+    out.push_back(g);
+  }
+  return 0;
+}
+
+template class BasicReader<V4>;
+template class BasicReader<V3>;
+
+}  // namespace recdb

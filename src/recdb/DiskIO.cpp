@@ -1,0 +1,147 @@
+#include "recdb/DiskIO.h"
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <memory>
+
+#include "foundation/Diagnostics.h"
+
+namespace recdb {
+namespace {
+
+constexpr int64_t kSector = 512;
+
+int Whence(int whence) { return whence == 1 ? SEEK_CUR : whence == 2 ? SEEK_END : SEEK_SET; }
+
+// Seeks and checks that size bytes from there lie on the disk. Returns the position or -1.
+int64_t SeekWithin(int fd, int64_t pos, int size, int whence, const char* op) {
+  const int64_t at = lseek64(fd, pos, Whence(whence));
+  if (at < 0) {
+    diag::Write("%s failed to lseek64 pos:%lld errno:%d\n", op, static_cast<long long>(pos), errno);
+    return -1;
+  }
+  const int64_t end = DeviceSize(fd);
+  if (size < 0 || (end >= 0 && at + size > end)) {
+    diag::Write("%s pos:%lld size:%d passes the end of the disk (%lld bytes)\n", op, static_cast<long long>(at), size,
+                static_cast<long long>(end));
+    return -1;
+  }
+  return at;
+}
+
+// Reads until count bytes arrived or the file ends; the count read, or -1 on an error.
+int64_t ReadFully(int fd, void* buf, size_t count) {
+  size_t done = 0;
+  while (done < count) {
+    const ssize_t n = ::read(fd, static_cast<uint8_t*>(buf) + done, count - done);
+    if (n < 0 && errno == EINTR) {
+      continue;
+    }
+    if (n < 0) {
+      return -1;
+    }
+    if (n == 0) {
+      break;
+    }
+    done += size_t(n);
+  }
+  return int64_t(done);
+}
+
+int64_t WriteFully(int fd, const void* buf, size_t count) {
+  size_t done = 0;
+  while (done < count) {
+    const ssize_t n = ::write(fd, static_cast<const uint8_t*>(buf) + done, count - done);
+    if (n < 0 && errno == EINTR) {
+      continue;
+    }
+    if (n <= 0) {
+      return -1;
+    }
+    done += size_t(n);
+  }
+  return int64_t(done);
+}
+
+}  // namespace
+
+int64_t DeviceSize(int fd) {
+  struct stat st {};
+  if (fstat(fd, &st) != 0) {
+    return -1;
+  }
+  if (S_ISBLK(st.st_mode)) {
+    uint64_t bytes = 0;
+    return ioctl(fd, BLKGETSIZE64, &bytes) == 0 ? int64_t(bytes) : -1;
+  }
+  return S_ISREG(st.st_mode) ? int64_t(st.st_size) : -1;
+}
+
+namespace v4 {
+
+int Disk_Read(int fd, int64_t pos, void* buf, int size, int whence) {
+  if (pos % kSector != 0) {
+    diag::Write("Disk_Read pos is not aligned 512\n");
+    return -1;
+  }
+  if (SeekWithin(fd, pos, size, whence, "Disk_Read") < 0) {
+    return -1;
+  }
+  if (ReadFully(fd, buf, size_t(size)) != size) {
+    diag::Write("Disk_Read failed to read size:%d errno:%d\n", size, errno);
+    return -1;
+  }
+  return size;
+}
+
+int Disk_Write(int fd, int64_t pos, const void* buf, int size, int whence) {
+  if (pos % kSector != 0) {
+    diag::Write("Disk_Write pos is not aligned 512\n");
+    return -1;
+  }
+  if (SeekWithin(fd, pos, size, whence, "Disk_Write") < 0) {
+    return -1;
+  }
+  if (WriteFully(fd, buf, size_t(size)) != size) {
+    diag::Write("Disk_Write failed to write size:%d errno:%d\n", size, errno);
+    return -1;
+  }
+  return size;
+}
+
+}  // namespace v4
+
+namespace v3 {
+
+int Disk_Read(int fd, int64_t pos, void* buf, int size, int whence) {
+  const int64_t r = ((pos % kSector) + kSector) % kSector;
+  if (size < 0 || lseek64(fd, pos - r, Whence(whence)) < 0) {
+    return -1;
+  }
+  const int64_t at = lseek64(fd, 0, SEEK_CUR);
+  const int64_t end = DeviceSize(fd);
+  if (end >= 0 && at + r + size > end) {
+    diag::Write("Disk_Read pos:%lld size:%d passes the end of the disk (%lld bytes)\n", static_cast<long long>(at + r),
+                size, static_cast<long long>(end));
+    return -1;
+  }
+  const size_t n = size_t((r + size + kSector - 1) / kSector * kSector);
+  const auto sectors = std::make_unique<uint8_t[]>(n);
+  // The disk may end inside the last sector; what was asked for must have arrived.
+  if (ReadFully(fd, sectors.get(), n) < r + size) {
+    return -1;
+  }
+  std::copy_n(sectors.get() + r, size, static_cast<uint8_t*>(buf));
+  return size;
+}
+
+int Disk_Write(int fd, int64_t pos, const void*, int, int whence) { return lseek64(fd, pos, Whence(whence)) < 0 ? -1 : 0; }
+
+}  // namespace v3
+}  // namespace recdb
