@@ -12,31 +12,18 @@ class SStream {
 
   virtual ~SStream() = default;
 
-  virtual bool Open(const std::string& path, int flags) {
-    (void)path;
+  virtual bool Open(const std::string& /*path*/, int flags) {
     flags_ = flags;
     return false;
   }
   virtual bool Close() { return false; }
   virtual bool IsOpen() const { return false; }
   virtual int Flags() const { return flags_; }
-  virtual int Read(void* buffer, int count) {
-    (void)buffer;
-    (void)count;
-    return 0;
-  }
-  virtual int Write(const void* data, int count) {
-    (void)data;
-    (void)count;
-    return 0;
-  }
+  virtual int Read(void* /*buffer*/, int /*count*/) { return 0; }
+  virtual int Write(const void* /*data*/, int /*count*/) { return 0; }
   virtual bool Flush() { return false; }
   virtual int64_t Size() { return 0; }
-  virtual int Seek(int64_t offset, Origin origin) {
-    (void)offset;
-    (void)origin;
-    return 0;
-  }
+  virtual int Seek(int64_t /*offset*/, Origin /*origin*/) { return 0; }
 
  protected:
   int flags_ = 0;
