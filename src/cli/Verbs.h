@@ -9,6 +9,7 @@
 namespace cli {
 
 void AddVersionVerb(CLI::App& app, GlobalOptions& options);
+void AddMkdemoVerb(CLI::App& app, GlobalOptions& options);
 void AddTimeVerb(CLI::App& app, GlobalOptions& options);
 void AddBackupVerbs(CLI::App& app, GlobalOptions& options);
 

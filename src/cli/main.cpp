@@ -15,6 +15,7 @@ int main(int argc, char** argv) {
   app.add_flag("--json", options.json, "Records as one JSON object per line");
 
   cli::AddVersionVerb(app, options);
+  cli::AddMkdemoVerb(app, options);
   cli::AddTimeVerb(app, options);
   cli::AddBackupVerbs(app, options);
 

@@ -117,7 +117,7 @@ void DrawSampleFrame(Picture& picture, int channel, std::string_view timeText, u
   const int pad = 2 * scale;
   const int lineHeight = (kGlyphHeight + 2) * scale;
   const int boxWidth = EvenUp(int(std::max({name.size() * 2, date.size(), time.size()})) * kCellWidth * scale + 2 * pad);
-  const int boxHeight = EvenUp(2 * lineHeight + 2 * lineHeight + pad);
+  const int boxHeight = EvenUp(4 * lineHeight + 2 * pad);
   FillRect(picture, pad * 2, pad * 2, boxWidth, boxHeight, kBlack, kNeutral, kNeutral);
   int y = pad * 3;
   DrawText(picture, pad * 3, y, scale * 2, name, kWhite);

@@ -1,17 +1,46 @@
 #include "SampleTestSupport.h"
 
+#include <array>
+#include <atomic>
+#include <cstdlib>
+#include <ctime>
+#include <unistd.h>
+
+#include "codec/H264BitStream.h"
+#include "codec/H264StreamHeaderManager.h"
+
 namespace sampletest {
 
 std::vector<uint8_t> ParameterSets(int width, int height) {
-  if (width == 704 && height == 480) {
-    return {0, 0, 0, 1, 0x67, 0x42, 0x00, 0x1E, 0x9A, 0x74, 0x05, 0x81, 0xEC, 0x80,
-            0, 0, 0, 1, 0x68, 0xCE, 0x32, 0x28};
-  }
-  if (width == 352 && height == 240) {
-    return {0, 0, 0, 1, 0x67, 0x42, 0x00, 0x1E, 0x9A, 0x74, 0x0B, 0x0F, 0xC8,
-            0, 0, 0, 1, 0x68, 0xCE, 0x32, 0x28};
-  }
-  return {};
+  std::array<uint8_t, CH264BitStream::kBufferBytes> sets{};
+  int length = 0;
+  CH264StreamHeaderManager().MakeHeaders(width, height, sets.data(), length);
+  return {sets.begin(), sets.begin() + length};
+}
+
+TempDir::TempDir() {
+  static std::atomic<int> counter{0};
+  path_ = std::filesystem::temp_directory_path() /
+          ("orvanto-sample-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
+  std::filesystem::create_directories(path_);
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+ScopedZone::ScopedZone(const char* zone) {
+  const char* old = std::getenv("TZ");
+  hadZone_ = old != nullptr;
+  saved_ = old ? old : "";
+  setenv("TZ", zone, 1);
+  tzset();
+}
+
+ScopedZone::~ScopedZone() {
+  hadZone_ ? setenv("TZ", saved_.c_str(), 1) : unsetenv("TZ");
+  tzset();
 }
 
 }  // namespace sampletest

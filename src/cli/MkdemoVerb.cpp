@@ -1,0 +1,84 @@
+// mkdemo: writes sample material as a recorder would export it, for trying the viewer and for tests.
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <string>
+
+#include "cli/Verbs.h"
+#include "foundation/DateTime.h"
+#include "sample/SampleRecording.h"
+
+namespace cli {
+namespace {
+
+struct MkdemoArgs {
+  std::string outDir;
+  std::string outName = "sample.backupdb";
+  std::string start;
+  sample::SampleOptions sample;
+};
+
+[[noreturn]] void Fail(const std::string& message) {
+  std::cerr << "orvanto-cli: mkdemo: " << message << '\n';
+  throw CLI::RuntimeError(1);
+}
+
+void Run(MkdemoArgs& args, const GlobalOptions& options) {
+  if (!args.start.empty() && !sample::ParseLocalTime(args.start, args.sample.start)) {
+    Fail("--start wants a local time \"YYYY-MM-DD HH:MM:SS\", not '" + args.start + "'");
+  }
+  std::error_code error;
+  std::filesystem::create_directories(args.outDir, error);
+  if (error) {
+    Fail("cannot create '" + args.outDir + "': " + error.message());
+  }
+  const std::string path = (std::filesystem::path(args.outDir) / args.outName).string();
+  const auto began = std::chrono::steady_clock::now();
+  sample::SampleSummary summary;
+  std::string reason;
+  if (!sample::WriteBackupFile(path, args.sample, summary, reason)) {
+    Fail(reason);
+  }
+  const auto elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+  RecordPrinter(options, std::cout)
+      .Print(Record{{"path", summary.path},
+                    {"channels", summary.channels},
+                    {"gops", summary.gops},
+                    {"frames", summary.frames},
+                    {"bytes", summary.bytes},
+                    {"start", DateTime(args.sample.start, 0).Text(false)},
+                    {"seconds", std::round(elapsed * 1000) / 1000}});
+}
+
+}  // namespace
+
+void AddMkdemoVerb(CLI::App& app, GlobalOptions& options) {
+  auto args = std::make_shared<MkdemoArgs>();
+  auto* verb = app.add_subcommand("mkdemo", "Write a sample recording (backup file) into OUTDIR");
+  sample::SampleOptions& s = args->sample;
+  verb->add_option("OUTDIR", args->outDir, "Folder for the sample material (created if missing)")->required();
+  verb->add_option("--out-name", args->outName, "Name of the backup file")->capture_default_str();
+  verb->add_option("--channels", s.channels, "Number of channels")->check(CLI::Range(1, 16))->capture_default_str();
+  verb->add_option("--seconds", s.seconds, "Recorded seconds per channel")->check(CLI::Range(1, 1 << 24))
+      ->capture_default_str();
+  verb->add_option("--start", args->start, "Local time of the first frame, \"YYYY-MM-DD HH:MM:SS\" (default " +
+                                               DateTime(s.start, 0).Text(false).substr(0, 19) + " local)");
+  verb->add_option("--codec", s.codec, "Stream family: 5 (G.726 sound) or 0 / 2 (watermark, IMA sound)")
+      ->check(CLI::IsMember({5, 2, 0}))->capture_default_str();
+  verb->add_option("--res", s.res, "Resolution code (0, 1, 2, 10, 11, 12)")->check(CLI::IsMember({0, 1, 2, 10, 11, 12}))
+      ->capture_default_str();
+  verb->add_option("--ips", s.ips, "Rate code of the frames")->check(CLI::Range(0, 255))->capture_default_str();
+  verb->add_flag("--no-audio", [&s](int64_t) { s.audio = false; }, "No sound");
+  verb->add_flag("--events", s.events, "Motion, alarm, panic and video-loss bits in a repeating pattern");
+  verb->add_option("--gap", s.gapSeconds, "A hole of this many seconds in the middle")->check(CLI::Range(0, 1 << 24));
+  verb->add_option("--forge", s.forgeEvery, "Codec 0/2: every Nth frame fails its watermark")->check(CLI::Range(0, 1 << 30));
+  verb->add_option("--from-h264", s.fromH264, "Annex-B H.264 file to show on every channel (codec 2)")
+      ->check(CLI::ExistingFile);
+  verb->add_option("--seed", s.seed, "Seed of the channels' stagger and event pattern")->capture_default_str();
+  verb->callback([args, &options] { Run(*args, options); });
+}
+
+}  // namespace cli

@@ -1,0 +1,36 @@
+#pragma once
+// Writes a backup file as a recorder exports one: the 512-byte file header, the list of GOP headers
+// (its length is fixed when the file is opened and the room for it reserved), then the GOP images.
+// Every image is placed at the current end of the file, and its header's offset says where.
+
+#include <cstdint>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "backup/DBBackupHdr.h"
+#include "sample/GopImage.h"
+
+namespace sample {
+
+class BackupFileWriter {
+ public:
+  // Creates (or truncates) the file and reserves room for gopCount headers. False on failure.
+  bool Open(const std::string& path, const DBBackupHdr& hdr);
+  // Where the next GOP image goes: build the image for this position, then Add it.
+  uint64_t NextPosition() const { return position_; }
+  // Writes the image; its header must carry NextPosition() as offset. False on a write failure, when
+  // the list is already full, or when the image would end past the 32-bit offsets of the format.
+  bool Add(const GopImage& image);
+  // Writes the file header and the GOP header list and closes the file. False unless every reserved
+  // header was added and everything was written.
+  bool Finish();
+
+ private:
+  std::ofstream file_;
+  DBBackupHdr hdr_;
+  std::vector<recdb::v4::DBGopHdr> headers_;
+  uint64_t position_ = 0;
+};
+
+}  // namespace sample

@@ -1,0 +1,135 @@
+#include "sample/SampleRecording.h"
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <memory>
+
+#include "backup/DBBackupFile.h"
+#include "foundation/DateTime.h"
+#include "sample/AccessUnits.h"
+#include "sample/BackupFileWriter.h"
+#include "sample/ChannelStream.h"
+#include "sample/GopPlan.h"
+#include "sample/StreamPayload.h"
+
+namespace sample {
+namespace {
+
+bool LoadAccessUnits(const std::string& path, std::vector<AccessUnit>& units, std::string& error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    error = "cannot read " + path;
+    return false;
+  }
+  const std::vector<uint8_t> stream{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  units = SplitAccessUnits(stream);
+  // A channel's video must begin with a picture that decodes by itself.
+  size_t firstKey = 0;
+  while (firstKey < units.size() && !units[firstKey].key) {
+    ++firstKey;
+  }
+  units.erase(units.begin(), units.begin() + std::ptrdiff_t(firstKey));
+  if (units.empty()) {
+    error = path + " holds no IDR picture";
+    return false;
+  }
+  return true;
+}
+
+DBBackupHdr FileHeader(const SampleOptions& options, size_t gopCount) {
+  DBBackupHdr hdr;
+  hdr.m_codec = static_cast<uint8_t>(options.codec);
+  hdr.m_maxChannel = static_cast<uint8_t>(options.channels <= 4 ? 4 : options.channels <= 8 ? 8 : 16);
+  hdr.m_gopCount = static_cast<uint32_t>(gopCount);
+  hdr.m_channel = (options.channels >= 32 ? 0u : (1u << options.channels)) - 1;
+  return hdr;
+}
+
+}  // namespace
+
+bool ParseLocalTime(const std::string& text, int32_t& seconds) {
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+  char tail = 0;
+  if (std::sscanf(text.c_str(), "%4d-%2d-%2d %2d:%2d:%2d%c", &year, &month, &day, &hour, &minute, &second, &tail) != 6 ||
+      year < 1970 || month < 1 || month > 12 || day < 1 || day > DateTime::DaysInMonth(year, month) || hour > 23 ||
+      hour < 0 || minute < 0 || minute > 59 || second < 0 || second > 59) {
+    return false;
+  }
+  DateTime value;
+  if (!value.Set(year, month, day, hour, minute, second, 0, false)) {
+    return false;
+  }
+  seconds = value.Seconds();
+  return true;
+}
+
+bool ValidateOptions(const SampleOptions& options, std::string& error) {
+  CDataHdr probe;
+  probe.res = static_cast<uint8_t>(options.res);
+  int width = 0, height = 0;
+  probe.resolution(width, height);
+  if (options.channels < 1 || options.channels > 16) {
+    error = "channels must be 1 to 16";
+  } else if (options.seconds < 1) {
+    error = "seconds must be at least 1";
+  } else if (options.codec != kCodecG726 && !IsVendor0Codec(options.codec)) {
+    error = "codec must be 5, 2 or 0";
+  } else if (options.res < 0 || options.res > 255 || width == 0) {
+    error = "unknown resolution code " + std::to_string(options.res);
+  } else if (options.ips < 0 || options.ips > 255) {
+    error = "rate code must be 0 to 255";
+  } else if (options.gapSeconds < 0 || options.forgeEvery < 0) {
+    error = "gap and forge must not be negative";
+  } else {
+    return true;
+  }
+  return false;
+}
+
+bool WriteBackupFile(const std::string& path, const SampleOptions& requested, SampleSummary& summary, std::string& error) {
+  SampleOptions options = requested;
+  std::vector<AccessUnit> wrapped;
+  if (!options.fromH264.empty()) {
+    options.codec = kCodecIma2;  // a wrapped stream keeps its in-band parameter sets
+    if (!LoadAccessUnits(options.fromH264, wrapped, error)) {
+      return false;
+    }
+  }
+  if (!ValidateOptions(options, error)) {
+    return false;
+  }
+  const std::vector<PlannedGop> plan = PlanGops(options, wrapped);
+
+  std::vector<std::unique_ptr<ChannelStream>> channels;
+  for (int ch = 0; ch < options.channels; ++ch) {
+    channels.push_back(std::make_unique<ChannelStream>(ch, options, wrapped.empty() ? nullptr : &wrapped));
+  }
+  BackupFileWriter writer;
+  if (!writer.Open(path, FileHeader(options, plan.size()))) {
+    error = "cannot write " + path;
+    return false;
+  }
+  summary = {path, options.channels, static_cast<uint32_t>(plan.size()), 0, 0};
+  for (const PlannedGop& gop : plan) {
+    std::vector<SampleFrame> frames = channels[size_t(gop.channel)]->MakeGop(gop);
+    const GopImage image = BuildVersion4GopImage(frames, static_cast<uint32_t>(writer.NextPosition()));
+    if (image.bytes.size() > DBBackupFile::kGopBufferSize) {
+      error = "a GOP of " + std::to_string(image.bytes.size()) + " bytes exceeds the 2 MiB GOP buffer";
+      return false;
+    }
+    if (!writer.Add(image)) {
+      error = "cannot write " + path + " (a backup file ends at 4 GiB)";
+      return false;
+    }
+    summary.frames += frames.size();
+  }
+  summary.bytes = writer.NextPosition();
+  if (!writer.Finish()) {
+    error = "cannot write " + path;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace sample

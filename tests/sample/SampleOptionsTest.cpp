@@ -1,0 +1,70 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "SampleTestSupport.h"
+#include "sample/SampleRecording.h"
+
+namespace {
+
+TEST(SampleOptionsTest, RefusesOptionsThatCannotMakeARecording) {
+  struct Case {
+    void (*change)(sample::SampleOptions&);
+    const char* reason;
+  };
+  const Case cases[] = {
+      {[](sample::SampleOptions& o) { o.channels = 0; }, "channels"},
+      {[](sample::SampleOptions& o) { o.channels = 17; }, "channels"},
+      {[](sample::SampleOptions& o) { o.seconds = 0; }, "seconds"},
+      {[](sample::SampleOptions& o) { o.codec = 1; }, "codec"},
+      {[](sample::SampleOptions& o) { o.res = 3; }, "resolution"},
+      {[](sample::SampleOptions& o) { o.res = 256 + 2; }, "resolution"},
+      {[](sample::SampleOptions& o) { o.gapSeconds = -1; }, "gap"},
+      {[](sample::SampleOptions& o) { o.forgeEvery = -2; }, "forge"},
+  };
+  for (const Case& c : cases) {
+    sample::SampleOptions options;
+    std::string error;
+    EXPECT_TRUE(sample::ValidateOptions(options, error));
+    c.change(options);
+    EXPECT_FALSE(sample::ValidateOptions(options, error)) << c.reason;
+    EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+  }
+}
+
+TEST(SampleOptionsTest, ParsesLocalStartTimes) {
+  const sampletest::ScopedZone zone("JST-9");
+  struct Case {
+    const char* text;
+    bool ok;
+    int32_t seconds;
+  };
+  const Case cases[] = {
+      {"2025-06-01 21:00:00", true, 1748779200},
+      {"2024-02-29 09:00:00", true, 1709164800},
+      {"2025-02-29 09:00:00", false, 0},
+      {"2025-06-01 24:00:00", false, 0},
+      {"2025-06-01 12:00", false, 0},
+      {"2025-06-01 12:00:00x", false, 0},
+      {"yesterday", false, 0},
+  };
+  for (const Case& c : cases) {
+    int32_t seconds = -1;
+    EXPECT_EQ(sample::ParseLocalTime(c.text, seconds), c.ok) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(seconds, c.seconds) << c.text;
+    }
+  }
+}
+
+TEST(SampleOptionsTest, MissingWrappedStreamIsAnError) {
+  sampletest::TempDir dir;
+  sample::SampleOptions options;
+  options.fromH264 = dir.File("absent.h264");
+  sample::SampleSummary summary;
+  std::string error;
+  EXPECT_FALSE(sample::WriteBackupFile(dir.File("out.backupdb"), options, summary, error));
+  EXPECT_NE(error.find("absent.h264"), std::string::npos);
+}
+
+}  // namespace
