@@ -86,14 +86,20 @@ void MainWindowModel::FileCommand() {
   }
 }
 
+MainWindowModel::OpenPaths MainWindowModel::PathsToOpen(const std::string& chosen) {
+  const size_t slash = chosen.find_last_of('/');
+  const std::string name = slash == std::string::npos ? chosen : chosen.substr(slash + 1);
+  const size_t backupdb = name.find("backupdb");
+  if (backupdb != std::string::npos && backupdb > 0) {
+    return {chosen, std::nullopt};
+  }
+  // Everything up to the last dot, the dot kept.
+  const size_t dot = chosen.find_last_of('.');
+  const std::string stem = dot == std::string::npos ? std::string() : chosen.substr(0, dot + 1);
+  return {stem + "dat", stem + "idx"};
+}
+
 void MainWindowModel::OpenFile(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  // The last extension removed, its dot kept.
-  const size_t dot = path.find_last_of('.');
-  const std::string stem = dot == std::string::npos || (slash != std::string::npos && dot < slash)
-                               ? path + "."
-                               : path.substr(0, dot + 1);
   for (int i = 0; i < WIN32_COMMON::CPaneMgr::kPanes; ++i) {
     WIN32_COMMON::CPane* pane = panes_.Pane(i);
     pane->Clear();
@@ -111,12 +117,8 @@ void MainWindowModel::OpenFile(const std::string& path) {
   fileController_ = controller.get();
   controller_ = std::move(controller);
   framePath_.ResetLastFrameTimes();
-  const size_t backupdb = name.find("backupdb");
-  if (backupdb != std::string::npos && backupdb > 0) {
-    fileController_->Open(path, std::nullopt);
-  } else {
-    fileController_->Open(stem + "dat", stem + "idx");
-  }
+  const OpenPaths paths = PathsToOpen(path);
+  fileController_->Open(paths.path, paths.indexPath);
   sourceKind_ = fileController_->SourceKind();
 }
 

@@ -60,6 +60,13 @@ class MainWindowModel : public platform::Window {
   void FileCommand();
   // Steps 2..7 of "&File" with the chosen path.
   void OpenFile(const std::string& path);
+  // What "&File" opens for a chosen path: the backup file itself (no index path), or the `.dat` and
+  // `.idx` pair of its stem.
+  struct OpenPaths {
+    std::string path;
+    std::optional<std::string> indexPath;
+  };
+  static OpenPaths PathsToOpen(const std::string& chosen);
   void LayoutCommand(int n);
   void SliderReleased();
   void PaneDoubleClicked(int pane);

@@ -24,6 +24,7 @@ struct Frame {
   uint32_t size = 64;
   uint8_t res = 2;
   uint16_t codec = 1;  // a codec no path decodes
+  uint32_t payloadBytes = UINT32_MAX;  // bytes actually stored; UINT32_MAX: size
 };
 
 struct Gop {
@@ -79,7 +80,7 @@ inline std::vector<uint8_t> V4Image(const Gop& gop) {
     slot.codec = f.codec;
     slot.frameIdx = static_cast<uint16_t>(i);
     std::memcpy(image.data() + kV4HeaderSize + kV4SlotSize * i, &slot, sizeof slot);
-    std::vector<uint8_t> payload(f.size, static_cast<uint8_t>(i));
+    std::vector<uint8_t> payload(f.payloadBytes == UINT32_MAX ? f.size : f.payloadBytes, static_cast<uint8_t>(i));
     if (payload.size() >= 8) {
       std::memcpy(payload.data() + 4, &f.sec, 4);
     }
