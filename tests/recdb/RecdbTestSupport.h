@@ -20,6 +20,13 @@ inline uint32_t Local(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {
   return uint32_t(DateTime(y, mo, d, h, mi, s, 0, false).Seconds());
 }
 
+// The first bytes of a (large, sparse) file.
+inline std::string Head(const std::string& path, size_t size) {
+  std::string bytes(size, '\0');
+  std::ifstream(path, std::ios::binary).read(bytes.data(), std::streamsize(size));
+  return bytes;
+}
+
 inline void WriteAt(const std::string& path, int64_t pos, const void* data, size_t size) {
   const int fd = ::open(path.c_str(), O_WRONLY);
   if (fd < 0 || ::pwrite(fd, data, size, pos) != ssize_t(size)) {
