@@ -2,6 +2,7 @@
 // Disk images and .dat pairs for the database tests, written record by record into sparse files.
 
 #include <fcntl.h>
+#include <filesystem>
 #include <unistd.h>
 
 #include <array>

@@ -1,0 +1,218 @@
+#include <gtest/gtest.h>
+
+#include "foundation/Diagnostics.h"
+#include "recdb/DB.h"
+#include "recdb/DBReader.h"
+#include "RecdbTestSupport.h"
+
+namespace {
+
+using test::Entry;
+using test::Local;
+
+class ReaderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("TZ", "UTC0", 1);
+    tzset();
+  }
+  // A database of one version 4 image, loaded.
+  std::unique_ptr<recdb::v4::DB> Load(const test::Image<recdb::V4>& image) {
+    auto db = std::make_unique<recdb::v4::DB>(dir_.File("no-zones.csv"), dir_.File("no-zone"));
+    EXPECT_EQ(db->initialize(0, {recdb::v4::DBDisk(image.path())}), 0);
+    return db;
+  }
+
+  test::TempDir dir_;
+};
+
+TEST_F(ReaderTest, AOneDayGroupMarksItsDayFromTheHeaderAlone) {
+  test::Image<recdb::V4> image(dir_.File("v4.img"), 4);
+  image.recordedGroup(2, Local(2025, 3, 5, 8), Local(2025, 3, 5, 9), {}, 0x3, 0x10);
+  recdb::v4::DBDataIdxBlkHdr broken;
+  broken.used = 3;
+  image.index(2, broken);  // would fail the query if it were read
+  auto db = Load(image);
+  recdb::v4::DBReader reader(*db);
+  recdb::DBMonth month;
+  diag::Capture capture;
+  ASSERT_EQ(reader.month(2025, 3, month), 0);
+  EXPECT_FALSE(capture.Contains("readDataIdxBlk"));
+  const recdb::DBMonthCell& cell = month.cell(5);
+  EXPECT_EQ(cell.hasData, 1);
+  EXPECT_EQ(cell.day, 5);
+  EXPECT_EQ(cell.ch, 0x3);
+  EXPECT_EQ(cell.event, 0x10);
+  EXPECT_EQ(cell.blkGrpNo, 2);
+  EXPECT_EQ(cell.diskNo, 0);
+  EXPECT_EQ(cell.blkNo, 0);
+  EXPECT_EQ(month.cell(4).hasData, 0);
+}
+
+TEST_F(ReaderTest, AGroupAcrossAMonthEndMarksDaysFromItsIndex) {
+  test::Image<recdb::V4> image(dir_.File("v4.img"), 4);
+  image.recordedGroup(1, Local(2025, 4, 30, 23), Local(2025, 5, 2, 1, 0, 10),
+                      {Entry(0, Local(2025, 4, 30, 23)), Entry(2, Local(2025, 5, 1, 10)), Entry(0, Local(2025, 5, 2, 1))},
+                      0x5, 0x2);
+  auto db = Load(image);
+  recdb::v4::DBReader reader(*db);
+  recdb::DBMonth may;
+  ASSERT_EQ(reader.month(2025, 5, may), 0);
+  for (int d = 1; d <= 31; ++d) {
+    EXPECT_EQ(may.cell(d).hasData, d <= 2 ? 1 : 0) << d;
+  }
+  EXPECT_EQ(may.cell(1).ch, 0x5);
+  EXPECT_EQ(may.cell(2).event, 0x2);
+  recdb::DBMonth april;
+  ASSERT_EQ(reader.month(2025, 4, april), 0);
+  EXPECT_EQ(april.cell(30).hasData, 1);
+}
+
+TEST_F(ReaderTest, TheFirstGroupInListOrderKeepsAMinute) {
+  test::Image<recdb::V4> image(dir_.File("v4.img"), 4);
+  image.recordedGroup(3, Local(2025, 3, 5, 10), Local(2025, 3, 5, 10, 20), {Entry(3, Local(2025, 3, 5, 10, 15, 1), 4)});
+  image.recordedGroup(0, Local(2025, 3, 5, 10, 15), Local(2025, 3, 5, 10, 30), {Entry(3, Local(2025, 3, 5, 10, 15, 30), 9)});
+  auto db = Load(image);
+  recdb::v4::DBReader reader(*db);
+  recdb::DBDay day;
+  ASSERT_EQ(reader.day(2025, 3, 5, {}, day, false), 0);
+  const recdb::DBDayCell& cell = day.cell(3, 10, 15);
+  EXPECT_EQ(cell.hasData, 1);
+  EXPECT_EQ(cell.blkGrpNo, 3);
+  EXPECT_EQ(cell.blkNo, 4);
+  EXPECT_EQ(cell.hour, 10);
+  EXPECT_EQ(cell.minute, 15);
+}
+
+TEST_F(ReaderTest, TheRepeatedHourViewOnAnOrdinaryDayHasNoData) {
+  test::Image<recdb::V4> image(dir_.File("v4.img"), 4);
+  image.recordedGroup(1, Local(2025, 3, 5, 10), Local(2025, 3, 5, 11), {Entry(0, Local(2025, 3, 5, 10))});
+  auto db = Load(image);
+  recdb::v4::DBReader reader(*db);
+  recdb::DBDay day;
+  diag::Capture capture;
+  ASSERT_EQ(reader.day(2025, 3, 5, {}, day, true), 0);
+  EXPECT_TRUE(capture.Contains("DBReader::day no data\n"));
+  EXPECT_EQ(day.cell(0, 10, 0).hasData, 0);
+  std::vector<recdb::v4::DBBlkGrpHdr> groups;
+  ASSERT_EQ(reader.backupList(DateTime(int32_t(Local(2025, 3, 5)), 0), DateTime(int32_t(Local(2025, 3, 6)), 0), groups, true), 0);
+  EXPECT_TRUE(groups.empty());
+}
+
+TEST_F(ReaderTest, ChannelSeventeenFailsTheMonthAfterARebuildAttempt) {
+  struct Case {
+    uint8_t ch;
+    int result;
+  } cases[] = {{16, 0}, {17, -1}};
+  for (const Case& c : cases) {
+    test::Image<recdb::V4> image(dir_.File("v4.img"), 4);
+    image.recordedGroup(1, Local(2025, 3, 5, 10), Local(2025, 3, 6, 10), {Entry(c.ch, Local(2025, 3, 5, 10))});
+    auto db = Load(image);
+    recdb::v4::DBReader reader(*db);
+    recdb::DBMonth month;
+    diag::Capture capture;
+    EXPECT_EQ(reader.month(2025, 3, month), c.result) << int(c.ch);
+    EXPECT_EQ(capture.Contains("DBReader::month invalid data\n"), c.result < 0);
+    EXPECT_EQ(capture.Contains("DBDisk::rebuildIdx blkGrpNo:1\n"), c.result < 0);
+  }
+}
+
+TEST_F(ReaderTest, TheDayEndsAtItsLastSecondAndStopsTheWalk) {
+  test::Image<recdb::V4> image(dir_.File("v4.img"), 4);
+  image.recordedGroup(1, Local(2025, 3, 5, 23), Local(2025, 3, 6, 1),
+                      {Entry(1, Local(2025, 3, 5, 23, 59, 59)), Entry(1, Local(2025, 3, 6, 0, 0, 0))});
+  image.recordedGroup(2, Local(2025, 3, 5, 12), Local(2025, 3, 6, 2), {Entry(2, Local(2025, 3, 5, 12))});
+  auto db = Load(image);
+  recdb::v4::DBReader reader(*db);
+  recdb::DBDay day;
+  ASSERT_EQ(reader.day(2025, 3, 5, {}, day, false), 0);
+  EXPECT_EQ(day.cell(1, 23, 59).hasData, 1);
+  EXPECT_EQ(day.cell(2, 12, 0).hasData, 0);  // the walk stopped in the group before
+}
+
+TEST_F(ReaderTest, BackupListTakesTheGroupsOfTheRange) {
+  test::Image<recdb::V4> image(dir_.File("v4.img"), 4);
+  image.recordedGroup(0, Local(2025, 3, 5, 8), Local(2025, 3, 5, 9), {Entry(0, Local(2025, 3, 5, 8))});
+  image.recordedGroup(1, Local(2025, 3, 5, 9), Local(2025, 3, 5, 10), {Entry(0, Local(2025, 3, 5, 9))});
+  image.recordedGroup(2, Local(2025, 3, 5, 10), Local(2025, 3, 5, 11), {Entry(0, Local(2025, 3, 5, 10))});
+  auto db = Load(image);
+  recdb::v4::DBReader reader(*db);
+  std::vector<recdb::v4::DBBlkGrpHdr> groups;
+  ASSERT_EQ(reader.backupList(DateTime(int32_t(Local(2025, 3, 5, 9, 30)), 0),
+                              DateTime(int32_t(Local(2025, 3, 5, 10, 30)), 0), groups, false),
+            0);
+  ASSERT_EQ(groups.size(), 2u);
+  EXPECT_EQ(groups[0].blkGrpNo, 1u);
+  EXPECT_EQ(groups[1].blkGrpNo, 2u);
+}
+
+TEST_F(ReaderTest, QueriesNeverWriteToTheDisk) {
+  test::Image<recdb::V4> image(dir_.File("v4.img"), 4);
+  image.recordedGroup(1, Local(2025, 3, 5, 10), Local(2025, 3, 6, 10), {Entry(0, Local(2025, 3, 5, 10))});
+  recdb::v4::DBDataIdxBlkHdr empty;
+  image.index(1, empty);  // an empty index: the read tries a rebuild on its read-only descriptor
+  const std::string before = test::Head(image.path(), 4 << 20);
+  auto db = Load(image);
+  recdb::v4::DBReader reader(*db);
+  recdb::DBMonth month;
+  recdb::DBDay day;
+  diag::Capture capture;
+  EXPECT_EQ(reader.month(2025, 3, month), 0);
+  EXPECT_EQ(reader.day(2025, 3, 5, {}, day, false), 0);
+  EXPECT_EQ(test::Head(image.path(), 4 << 20), before);
+}
+
+class DBTest : public ReaderTest {};
+
+TEST_F(DBTest, ADiskThatFailsToOpenIsSkipped) {
+  test::Image<recdb::V4> image(dir_.File("v4.img"), 4);
+  image.recordedGroup(1, 100, 200, {});
+  recdb::v4::DB db(dir_.File("no-zones.csv"), dir_.File("no-zone"));
+  diag::Capture capture;
+  ASSERT_EQ(db.loadDiskList({recdb::v4::DBDisk(image.path()), recdb::v4::DBDisk(dir_.File("missing.img"))}), 0);
+  ASSERT_EQ(db.diskCount(), 1u);
+  EXPECT_EQ(db.disk(0).no, 0);
+  EXPECT_TRUE(db.disk(0).isOpen());
+  EXPECT_TRUE(capture.Contains("DB::loadDiskList failed to open '" + dir_.File("missing.img") + "'\n"));
+}
+
+TEST_F(DBTest, AVersion3DiskGivenToTheVersion4ClassLoadsNothing) {
+  test::Image<recdb::V3> image(dir_.File("v3.img"), 4);
+  recdb::v4::DB db(dir_.File("no-zones.csv"), dir_.File("no-zone"));
+  diag::Capture capture;
+  EXPECT_EQ(db.loadDiskList({recdb::v4::DBDisk(image.path())}), -4);
+  EXPECT_EQ(db.diskCount(), 0u);
+  EXPECT_TRUE(db.blkGrpHdrList().empty());
+  EXPECT_EQ(db.loadDiskList({}), -3);
+}
+
+TEST_F(DBTest, UsageOverAllDisks) {
+  test::Image<recdb::V4> a(dir_.File("a.img"), 800), b(dir_.File("b.img"), 1200);
+  for (uint32_t g = 0; g < 500; ++g) {
+    recdb::v4::DBBlkGrpHdr h;
+    h.used = 1;
+    h.blkGrpNo = g % 400;
+    h.end = g;
+    (g < 400 ? a : b).group(g % 400, h);
+  }
+  recdb::v4::DB db(dir_.File("no-zones.csv"), dir_.File("no-zone"));
+  diag::Capture capture;
+  ASSERT_EQ(db.loadDiskList({recdb::v4::DBDisk(a.path()), recdb::v4::DBDisk(b.path())}), 0);
+  EXPECT_EQ(db.usage(true), 25);
+  EXPECT_TRUE(capture.Contains("DB::loadDiskList usage:25%\n"));
+  EXPECT_EQ(db.blkGrpHdrList().back().diskNo, 1u);
+}
+
+TEST_F(DBTest, AnEmptyDiskSetListsAGroupThatNeverReachedTheDisk) {
+  test::Image<recdb::V4> image(dir_.File("v4.img"), 4);
+  const std::string before = test::Head(image.path(), 4 << 20);
+  recdb::v4::DB db(dir_.File("no-zones.csv"), dir_.File("no-zone"));
+  diag::Capture capture;
+  ASSERT_EQ(db.loadDiskList({recdb::v4::DBDisk(image.path())}), 0);
+  ASSERT_EQ(db.blkGrpHdrList().size(), 1u);
+  EXPECT_EQ(db.blkGrpHdrList()[0].blkGrpNo, 0u);
+  EXPECT_EQ(db.blkGrpHdrList()[0].diskNo, 0u);
+  EXPECT_EQ(test::Head(image.path(), 4 << 20), before);
+}
+
+}  // namespace
