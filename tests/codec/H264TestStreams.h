@@ -23,12 +23,15 @@ inline std::vector<uint8_t> ReadBytes(const std::string& path) {
 }
 
 // A baseline-profile Annex-B stream of ffmpeg's test pattern: an IDR every gop pictures, P between, no B.
-inline std::vector<uint8_t> EncodeTestStream(const test::TempDir& dir, int width, int height, int frames, int gop) {
+// extraFilters (",noise=..." and the like) and encoderOptions ("-b:v 2M") make it more like a camera's.
+inline std::vector<uint8_t> EncodeTestStream(const test::TempDir& dir, int width, int height, int frames, int gop,
+                                             const std::string& extraFilters = "",
+                                             const std::string& encoderOptions = "") {
   const std::string path = dir.File("stream.h264");
-  const bool encoded = RunFfmpeg("-f lavfi -i testsrc=size=" + std::to_string(width) + "x" + std::to_string(height) +
-                                 ":rate=30 -frames:v " + std::to_string(frames) +
+  const std::string source = "testsrc2=size=" + std::to_string(width) + "x" + std::to_string(height) + ":rate=30";
+  const bool encoded = RunFfmpeg("-f lavfi -i '" + source + extraFilters + "' -frames:v " + std::to_string(frames) +
                                  " -pix_fmt yuv420p -c:v libx264 -profile:v baseline -bf 0 -g " + std::to_string(gop) +
-                                 " -f h264 " + path);
+                                 " " + encoderOptions + " -f h264 " + path);
   return encoded ? ReadBytes(path) : std::vector<uint8_t>{};
 }
 
