@@ -4,6 +4,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <memory>
@@ -63,16 +64,27 @@ std::vector<uint8_t> Concatenate(std::span<const uint8_t> a, std::span<const uin
   return joined;
 }
 
-// A pane's frame buffer: height rows of stride bytes, exactly that much memory.
+// A pane's frame buffer: height rows of stride bytes, followed by guard bytes that must stay as they
+// are (swscale is not instrumented, so AddressSanitizer would not see it write past the buffer).
 struct PaneBuffer {
+  static constexpr size_t kGuardBytes = 256;
+  static constexpr uint8_t kGuard = 0xA5;
+
   PaneBuffer(int paneWidth, int paneHeight, int bitsPerPixel, int padding = 0)
       : width(paneWidth), height(paneHeight), bytesPerPixel(bitsPerPixel / 8),
-        stride(paneWidth * bytesPerPixel + padding), bytes(new uint8_t[static_cast<size_t>(stride) * height]()) {}
+        stride(paneWidth * bytesPerPixel + padding), size(static_cast<size_t>(stride) * height),
+        bytes(new uint8_t[size + kGuardBytes]()) {
+    std::memset(bytes.get() + size, kGuard, kGuardBytes);
+  }
 
   bool Initialize(H264Codec& codec) const { return codec.initialize(width, height, bytesPerPixel * 8, stride); }
   const uint8_t* Row(int y) const { return bytes.get() + static_cast<size_t>(y) * stride; }
+  bool GuardIntact() const {
+    return std::all_of(bytes.get() + size, bytes.get() + size + kGuardBytes, [](uint8_t b) { return b == kGuard; });
+  }
 
   int width, height, bytesPerPixel, stride;
+  size_t size;
   std::unique_ptr<uint8_t[]> bytes;
 };
 
@@ -119,6 +131,7 @@ TEST(H264Codec, DecodesEveryPictureAsFfmpegDoesForBothVendorsAndDepths) {
         ASSERT_NE(DecodeInto(codec, vendor, Payload(vendor, Stream().pictures[i]), pane), nullptr);
         ASSERT_TRUE(SameAsReference(pane, reference, i));
       }
+      EXPECT_TRUE(pane.GuardIntact());
     }
   }
 }
@@ -209,13 +222,18 @@ TEST(H264Codec, DeinterlaceBlendsEachPairOfRows) {
 // A picture of another size than the pane's is scaled to the pane, never written past it.
 TEST(H264Codec, PictureOfAnotherSizeIsScaledIntoThePane) {
   for (const auto& [width, height] : {std::pair{176, 120}, std::pair{704, 480}, std::pair{33, 17}}) {
-    SCOPED_TRACE(testing::Message() << width << "x" << height);
-    H264Codec codec;
-    PaneBuffer pane(width, height, 32);
-    ASSERT_TRUE(pane.Initialize(codec));
-    for (int i = 0; i < 3; ++i)
-      EXPECT_NE(DecodeInto(codec, H264Codec::VENDOR_PLAIN, Stream().pictures.at(i), pane), nullptr);
-    EXPECT_EQ(pane.Row(height - 1)[3], 0xFF);  // alpha written up to the last row
+    for (const int bits : {24, 32}) {
+      SCOPED_TRACE(testing::Message() << width << "x" << height << ", " << bits << " bits");
+      H264Codec codec;
+      PaneBuffer pane(width, height, bits);
+      ASSERT_TRUE(pane.Initialize(codec));
+      for (int i = 0; i < 3; ++i)
+        EXPECT_NE(DecodeInto(codec, H264Codec::VENDOR_PLAIN, Stream().pictures.at(i), pane), nullptr);
+      EXPECT_TRUE(pane.GuardIntact());
+      if (bits == 32) {
+        EXPECT_EQ(pane.Row(height - 1)[3], 0xFF);  // X written up to the last row
+      }
+    }
   }
 }
 
