@@ -12,5 +12,6 @@ void AddVersionVerb(CLI::App& app, GlobalOptions& options);
 void AddMkdemoVerb(CLI::App& app, GlobalOptions& options);
 void AddTimeVerb(CLI::App& app, GlobalOptions& options);
 void AddBackupVerbs(CLI::App& app, GlobalOptions& options);
+void AddDiskVerbs(CLI::App& app, GlobalOptions& options);
 
 }  // namespace cli

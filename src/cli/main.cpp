@@ -18,6 +18,7 @@ int main(int argc, char** argv) {
   cli::AddMkdemoVerb(app, options);
   cli::AddTimeVerb(app, options);
   cli::AddBackupVerbs(app, options);
+  cli::AddDiskVerbs(app, options);
 
   // Records go to standard output; the engine's diagnostic lines go to standard error.
   diag::SetSink([](std::string_view text) { std::cerr << text << std::flush; });

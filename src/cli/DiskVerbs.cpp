@@ -1,0 +1,294 @@
+// Recorder disks and disk images: the drive scan, the database's records, the month, day and
+// backup-list queries, and the copy of one block group into a .dat/.idx pair.
+
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cli/Verbs.h"
+#include "foundation/DateTime.h"
+#include "recdb/BackupPair.h"
+#include "recdb/DB.h"
+#include "recdb/DBReader.h"
+#include "recdb/DriveTable.h"
+#include "sample/SampleOptions.h"
+
+namespace cli {
+namespace {
+
+[[noreturn]] void Fail(const std::string& message) {
+  std::cerr << "orvanto-cli: disk: " << message << '\n';
+  throw CLI::RuntimeError(1);
+}
+
+// Local "YYYY-MM-DD HH:MM:SS".
+std::string LocalText(uint32_t seconds) {
+  const std::string text = DateTime(int32_t(seconds), 0).Text(false);
+  return text.substr(0, text.size() - 4);
+}
+
+DateTime ParseOrFail(const std::string& text) {
+  int32_t seconds = 0;
+  if (!sample::ParseLocalTime(text, seconds)) {
+    Fail("a time is a local \"YYYY-MM-DD HH:MM:SS\", not '" + text + "'");
+  }
+  return DateTime(seconds, 0);
+}
+
+template <class Hdr>
+Record GroupRecord(const Hdr& g) {
+  return Record{{"ch", g.ch},           {"event", g.event}, {"diskNo", g.diskNo},
+                {"blkGrpNo", g.blkGrpNo}, {"count", g.count}, {"start", LocalText(g.start)},
+                {"end", LocalText(g.end)}, {"used", g.used}};
+}
+
+// Loads the image as the one disk of a database of its version and hands the database to run.
+template <class Run>
+void WithDatabase(const GlobalOptions& options, const std::string& image, Run run) {
+  auto v4 = std::make_unique<recdb::v4::DB>(options.tzCsv, options.zoneFile);
+  int rc = v4->initialize(0, {recdb::v4::DBDisk(image)});
+  if (rc == 0) {
+    run(*v4);
+    return;
+  }
+  if (rc == -4) {
+    v4.reset();
+    auto v3 = std::make_unique<recdb::v3::DB>(options.tzCsv, options.zoneFile);
+    rc = v3->initialize(0, {recdb::v3::DBDisk(image)});
+    if (rc == 0) {
+      run(*v3);
+      return;
+    }
+  }
+  Fail("'" + image + "' holds no readable recorder database (" + std::to_string(rc) + ")");
+}
+
+void Scan(const GlobalOptions& options) {
+  RecordPrinter printer(options, std::cout);
+  const recdb::DriveTable table(options.disks);
+  const auto drives = recdb::ScanDrives(table);
+  for (size_t i = 0; i < table.size(); ++i) {
+    Record r{{"drive", i}, {"path", table.path(i)}, {"scanned", i < drives.size()}};
+    if (i < drives.size()) {
+      const auto& v = drives[i].verdict;
+      r["opened"] = drives[i].opened;
+      r["types"] = std::vector<int>(v.types.begin(), v.types.end());
+      r["K"] = v.k;
+      r["J"] = v.j;
+      r["recorder"] = drives[i].opened && v.recorder;
+    }
+    printer.Print(r);
+  }
+}
+
+template <class Tr>
+void Info(recdb::BasicDB<Tr>& db, RecordPrinter& printer) {
+  auto& disk = db.disk(0);
+  const auto& m = disk.masterIdx();
+  printer.Print(Record{{"path", disk.path()},
+                       {"base", disk.base()},
+                       {"signature", m.signature},
+                       {"version", m.version},
+                       {"type", m.type},
+                       {"codec", m.codec},
+                       {"maxChannel", m.maxChannel},
+                       {"totalBlkCount", m.totalBlkCount},
+                       {"totalBlkGrpCount", m.totalBlkGrpCount},
+                       {"usage", db.usage(true)}});
+}
+
+template <class Tr>
+void Blocks(recdb::BasicDB<Tr>& db, uint32_t g, RecordPrinter& printer) {
+  auto& disk = db.disk(0);
+  typename Tr::BlkGrpHdr grp;
+  if (g >= disk.masterIdx().totalBlkGrpCount || disk.readBlkGrpHdr(g, grp) < 0) {
+    Fail("no block group " + std::to_string(g));
+  }
+  for (uint32_t b = 0; b < std::min(grp.count, Tr::kBlkCount); ++b) {
+    typename Tr::BlkHdr h;
+    std::vector<typename Tr::GopHdr> gops;
+    if (disk.readDataBlkHdr(g, b, h) < 0 || disk.readGopHdrList(g, b, gops) < 0) {
+      Fail("cannot read block " + std::to_string(b) + " of group " + std::to_string(g));
+    }
+    size_t valid = 0;
+    while (valid < gops.size() && gops[valid].size <= Tr::kMaxGopSize &&
+           uint64_t(gops[valid].offset) + gops[valid].size <= Tr::kBlkSize) {
+      ++valid;
+    }
+    printer.Print(Record{{"blkNo", b},       {"ch", h.ch},       {"event", h.event},
+                         {"start", LocalText(h.start)}, {"end", LocalText(h.end)}, {"count", h.count},
+                         {"version", h.version()}, {"gops", valid}});
+  }
+}
+
+template <class Tr>
+void Month(recdb::BasicDB<Tr>& db, int year, int month, RecordPrinter& printer) {
+  recdb::BasicReader reader(db);
+  recdb::DBMonth result;
+  result.set(year, month);
+  if (reader.month(year, month, result) < 0) {
+    Fail("the month query failed");
+  }
+  for (int d = 1; d <= 31; ++d) {
+    const auto& c = result.cell(d);
+    if (c.hasData) {
+      printer.Print(Record{{"day", c.day}, {"dst", c.dst}, {"ch", c.ch}, {"event", c.event},
+                           {"diskNo", c.diskNo}, {"blkGrpNo", c.blkGrpNo}, {"blkNo", c.blkNo}});
+    }
+  }
+}
+
+template <class Tr>
+void Day(recdb::BasicDB<Tr>& db, int year, int month, int day, bool view, RecordPrinter& printer) {
+  recdb::BasicReader reader(db);
+  auto result = std::make_unique<recdb::DBDay>();
+  result->set(year, month, day);
+  if (reader.day(year, month, day, recdb::DBMonthCell{}, *result, view) < 0) {
+    Fail("the day query failed");
+  }
+  for (int ch = 0; ch < recdb::DBDay::kChannels; ++ch) {
+    for (int minute = 0; minute < 1440; ++minute) {
+      const auto& c = result->cell(ch, minute / 60, minute % 60);
+      if (c.hasData) {
+        printer.Print(Record{{"ch", c.ch}, {"hour", c.hour}, {"minute", c.minute}, {"event", c.event},
+                             {"diskNo", c.diskNo}, {"blkGrpNo", c.blkGrpNo}, {"blkNo", c.blkNo}});
+      }
+    }
+  }
+}
+
+template <class Tr>
+void BackupList(recdb::BasicDB<Tr>& db, const DateTime& from, const DateTime& to, bool view, RecordPrinter& printer) {
+  recdb::BasicReader reader(db);
+  std::vector<typename Tr::BlkGrpHdr> groups;
+  if (reader.backupList(from, to, groups, view) < 0) {
+    Fail("the backup-list query failed");
+  }
+  for (const auto& g : groups) {
+    printer.Print(GroupRecord(g));
+  }
+}
+
+template <class Tr>
+void Copy(recdb::BasicDB<Tr>& db, uint32_t g, const std::string& outDir, RecordPrinter& printer) {
+  recdb::BasicDisk<Tr> disk(db.disk(0).path(), 0);
+  if (disk.open() < 0 || g >= disk.masterIdx().totalBlkGrpCount) {
+    Fail("no block group " + std::to_string(g));
+  }
+  int shown = -1;
+  const auto progress = [&shown](uint64_t written, uint64_t total) {
+    const int percent = int(written * 100 / total);
+    if (percent != shown) {
+      shown = percent;
+      std::cerr << "\rdisk copy: " << percent << "%" << (written == total ? "\n" : "") << std::flush;
+    }
+  };
+  std::string error;
+  if (recdb::CopyBlkGrp(disk, g, outDir, progress, error) < 0) {
+    Fail(error);
+  }
+  printer.Print(Record{{"dat", recdb::BackupPairPath(outDir, 0, g, "dat")},
+                       {"idx", recdb::BackupPairPath(outDir, 0, g, "idx")}});
+}
+
+}  // namespace
+
+void AddDiskVerbs(CLI::App& app, GlobalOptions& options) {
+  struct Args {
+    std::string image;
+    int year = 0, month = 0, day = 0;
+    uint32_t group = 0;
+    bool view = false;
+    std::string from, to, outDir;
+  };
+  auto args = std::make_shared<Args>();
+  auto* disk = app.add_subcommand("disk", "Recorder disks and disk images (read only)");
+  disk->require_subcommand(1);
+
+  disk->add_subcommand("scan", "The drive table (--disk images first) and which drives are recorder disks")
+      ->callback([&options] { Scan(options); });
+
+  auto image = [&](CLI::App* verb) { verb->add_option("IMAGE", args->image, "Disk image or device")->required(); };
+  auto printer = [&options] { return RecordPrinter(options, std::cout); };
+
+  auto* info = disk->add_subcommand("info", "Base offset and master index");
+  image(info);
+  info->callback([&options, args, printer] {
+    WithDatabase(options, args->image, [&](auto& db) {
+      auto p = printer();
+      Info(db, p);
+    });
+  });
+
+  auto* groups = disk->add_subcommand("groups", "Used block-group headers, oldest end first");
+  image(groups);
+  groups->callback([&options, args, printer] {
+    WithDatabase(options, args->image, [&](auto& db) {
+      auto p = printer();
+      for (const auto& g : db.blkGrpHdrList()) {
+        p.Print(GroupRecord(g));
+      }
+    });
+  });
+
+  auto* blocks = disk->add_subcommand("blocks", "Data block headers of group G and their GOP counts");
+  image(blocks);
+  blocks->add_option("G", args->group, "Block group number")->required();
+  blocks->callback([&options, args, printer] {
+    WithDatabase(options, args->image, [&](auto& db) {
+      auto p = printer();
+      Blocks(db, args->group, p);
+    });
+  });
+
+  auto* month = disk->add_subcommand("month", "Days of a month with recordings");
+  image(month);
+  month->add_option("Y", args->year)->required();
+  month->add_option("M", args->month)->required()->check(CLI::Range(1, 12));
+  month->callback([&options, args, printer] {
+    WithDatabase(options, args->image, [&](auto& db) {
+      auto p = printer();
+      Month(db, args->year, args->month, p);
+    });
+  });
+
+  auto* day = disk->add_subcommand("day", "Minutes of a day with recordings, per channel");
+  image(day);
+  day->add_option("Y", args->year)->required();
+  day->add_option("M", args->month)->required()->check(CLI::Range(1, 12));
+  day->add_option("D", args->day)->required()->check(CLI::Range(1, 31));
+  day->add_flag("--view", args->view, "Only the repeated hour at the end of daylight-saving time");
+  day->callback([&options, args, printer] {
+    WithDatabase(options, args->image, [&](auto& db) {
+      auto p = printer();
+      Day(db, args->year, args->month, args->day, args->view, p);
+    });
+  });
+
+  auto* list = disk->add_subcommand("backup-list", "Block groups holding a time range");
+  image(list);
+  list->add_option("FROM", args->from, "Local \"YYYY-MM-DD HH:MM:SS\"")->required();
+  list->add_option("TO", args->to, "Local \"YYYY-MM-DD HH:MM:SS\"")->required();
+  list->add_flag("--view", args->view, "The range lies in the repeated hour");
+  list->callback([&options, args, printer] {
+    const DateTime from = ParseOrFail(args->from), to = ParseOrFail(args->to);
+    WithDatabase(options, args->image, [&](auto& db) {
+      auto p = printer();
+      BackupList(db, from, to, args->view, p);
+    });
+  });
+
+  auto* copy = disk->add_subcommand("copy", "Copy block group G into OUTDIR as a .dat/.idx pair");
+  image(copy);
+  copy->add_option("G", args->group, "Block group number")->required();
+  copy->add_option("OUTDIR", args->outDir, "Folder for the pair")->required();
+  copy->callback([&options, args, printer] {
+    WithDatabase(options, args->image, [&](auto& db) {
+      auto p = printer();
+      Copy(db, args->group, args->outDir, p);
+    });
+  });
+}
+
+}  // namespace cli
