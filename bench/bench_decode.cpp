@@ -7,6 +7,7 @@
 #include <zlib.h>
 
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -56,62 +57,93 @@ void SetCounters(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(state.iterations()) * kFrames, benchmark::Counter::kIsRate);
 }
 
+bool HaveStream(benchmark::State& state) {
+  if (Stream().pictures.size() == kFrames) return true;
+  state.SkipWithError("ffmpeg with libx264 is needed to make the stream");
+  return false;
+}
+
 // The baseline: libavcodec alone, one thread, packets already padded, no conversion.
-void BM_PlainLibavcodecDecode(benchmark::State& state) {
-  if (Stream().pictures.size() != kFrames) {
-    state.SkipWithError("ffmpeg with libx264 is needed to make the stream");
-    return;
+class PlainDecoder {
+ public:
+  PlainDecoder() {
+    for (const auto picture : Stream().pictures) {
+      AVPacket* packet = av_packet_alloc();
+      av_new_packet(packet, static_cast<int>(picture.size()));
+      std::memcpy(packet->data, picture.data(), picture.size());
+      packets_.push_back(packet);
+    }
+    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_H264);
+    decoder_ = avcodec_alloc_context3(codec);
+    decoder_->thread_count = 1;
+    decoder_->flags |= AV_CODEC_FLAG_LOW_DELAY;
+    avcodec_open2(decoder_, codec, nullptr);
+    frame_ = av_frame_alloc();
   }
-  std::vector<AVPacket*> packets;
-  for (const auto picture : Stream().pictures) {
-    AVPacket* packet = av_packet_alloc();
-    av_new_packet(packet, static_cast<int>(picture.size()));
-    std::memcpy(packet->data, picture.data(), picture.size());
-    packets.push_back(packet);
+  ~PlainDecoder() {
+    av_frame_free(&frame_);
+    avcodec_free_context(&decoder_);
+    for (AVPacket* packet : packets_) av_packet_free(&packet);
   }
-  const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_H264);
-  AVCodecContext* decoder = avcodec_alloc_context3(codec);
-  decoder->thread_count = 1;
-  decoder->flags |= AV_CODEC_FLAG_LOW_DELAY;
-  avcodec_open2(decoder, codec, nullptr);
-  AVFrame* frame = av_frame_alloc();
-  for (auto _ : state) {
-    for (AVPacket* packet : packets) {
-      avcodec_send_packet(decoder, packet);
-      benchmark::DoNotOptimize(avcodec_receive_frame(decoder, frame));
+  PlainDecoder(const PlainDecoder&) = delete;
+  PlainDecoder& operator=(const PlainDecoder&) = delete;
+
+  void DecodeStream() {
+    for (AVPacket* packet : packets_) {
+      avcodec_send_packet(decoder_, packet);
+      benchmark::DoNotOptimize(avcodec_receive_frame(decoder_, frame_));
     }
   }
+
+ private:
+  std::vector<AVPacket*> packets_;
+  AVCodecContext* decoder_ = nullptr;
+  AVFrame* frame_ = nullptr;
+};
+
+// H264Codec::Decode of every picture into a pane buffer.
+class PaneDecoder {
+ public:
+  PaneDecoder(int bits, bool watermarked)
+      : payloads_(WatermarkedPictures()),
+        vendor_(watermarked ? H264Codec::VENDOR_WATERMARKED : H264Codec::VENDOR_PLAIN),
+        watermarked_(watermarked),
+        pane_(static_cast<size_t>(kWidth) * bits / 8 * kHeight) {
+    if (!watermarked) {
+      for (auto& payload : payloads_) payload.erase(payload.begin(), payload.begin() + 8);
+    }
+    codec_.initialize(kWidth, kHeight, bits, kWidth * bits / 8);
+  }
+
+  void DecodeStream() {
+    int forged = 0;
+    for (auto& payload : payloads_) {
+      benchmark::DoNotOptimize(codec_.Decode(vendor_, payload.data(), static_cast<unsigned int>(payload.size()),
+                                             kWidth, kHeight, pane_.data(), watermarked_, &forged, false));
+    }
+  }
+
+ private:
+  std::vector<std::vector<uint8_t>> payloads_;
+  H264Codec::VENDOR vendor_;
+  bool watermarked_;
+  std::vector<unsigned char> pane_;
+  H264Codec codec_;
+};
+
+void BM_PlainLibavcodecDecode(benchmark::State& state) {
+  if (!HaveStream(state)) return;
+  PlainDecoder plain;
+  for (auto _ : state) plain.DecodeStream();
   SetCounters(state);
-  av_frame_free(&frame);
-  avcodec_free_context(&decoder);
-  for (AVPacket* packet : packets) av_packet_free(&packet);
 }
 BENCHMARK(BM_PlainLibavcodecDecode)->Unit(benchmark::kMillisecond);
 
-// H264Codec::Decode into a pane buffer; arguments: bits per pixel, watermarked family (1) or plain (0).
+// Arguments: bits per pixel, watermarked family (1) or plain (0).
 void BM_H264CodecDecodeAndConvert(benchmark::State& state) {
-  if (Stream().pictures.size() != kFrames) {
-    state.SkipWithError("ffmpeg with libx264 is needed to make the stream");
-    return;
-  }
-  const int bits = static_cast<int>(state.range(0));
-  const bool watermarked = state.range(1) != 0;
-  std::vector<std::vector<uint8_t>> payloads = WatermarkedPictures();
-  if (!watermarked) {
-    for (auto& payload : payloads) payload.erase(payload.begin(), payload.begin() + 8);
-  }
-  const H264Codec::VENDOR vendor = watermarked ? H264Codec::VENDOR_WATERMARKED : H264Codec::VENDOR_PLAIN;
-  const int stride = kWidth * bits / 8;
-  std::vector<unsigned char> pane(static_cast<size_t>(stride) * kHeight);
-  H264Codec codec;
-  codec.initialize(kWidth, kHeight, bits, stride);
-  int forged = 0;
-  for (auto _ : state) {
-    for (auto& payload : payloads) {
-      benchmark::DoNotOptimize(codec.Decode(vendor, payload.data(), static_cast<unsigned int>(payload.size()), kWidth,
-                                            kHeight, pane.data(), watermarked, &forged, false));
-    }
-  }
+  if (!HaveStream(state)) return;
+  PaneDecoder ours(static_cast<int>(state.range(0)), state.range(1) != 0);
+  for (auto _ : state) ours.DecodeStream();
   SetCounters(state);
 }
 BENCHMARK(BM_H264CodecDecodeAndConvert)
@@ -120,6 +152,35 @@ BENCHMARK(BM_H264CodecDecodeAndConvert)
     ->Args({24, 1})
     ->Args({32, 1})
     ->Unit(benchmark::kMillisecond);
+
+double ThreadCpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// Both decoders in turn within each iteration, timed by this thread's CPU time, so that a busy
+// machine slows both alike: "ratio" is H264Codec's time over libavcodec's.
+void BM_RatioToPlainDecode(benchmark::State& state) {
+  if (!HaveStream(state)) return;
+  PlainDecoder plain;
+  PaneDecoder ours(static_cast<int>(state.range(0)), true);
+  double plainSeconds = 0;
+  double ourSeconds = 0;
+  for (auto _ : state) {
+    const double start = ThreadCpuSeconds();
+    plain.DecodeStream();
+    const double middle = ThreadCpuSeconds();
+    ours.DecodeStream();
+    plainSeconds += middle - start;
+    ourSeconds += ThreadCpuSeconds() - middle;
+  }
+  const double frames = static_cast<double>(state.iterations()) * kFrames;
+  state.counters["plain_ms/frame"] = plainSeconds * 1e3 / frames;
+  state.counters["ours_ms/frame"] = ourSeconds * 1e3 / frames;
+  state.counters["ratio"] = plainSeconds > 0 ? ourSeconds / plainSeconds : 0;
+}
+BENCHMARK(BM_RatioToPlainDecode)->ArgName("bits")->Arg(24)->Arg(32)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -9,7 +9,7 @@
 namespace {
 
 constexpr int kMaxChannels = 9;
-constexpr int kMaxSamplesPerSecond = 200000;
+constexpr int kMaxSamplesPerSecond = 200000;  // keeps the ring's size well inside 32 bits
 constexpr int kBufferSeconds = 2;
 constexpr int kAmplification = 10;
 constexpr int kAmplifiedMin = -16384;
