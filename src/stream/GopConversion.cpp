@@ -20,7 +20,9 @@ std::span<const uint8_t> Bounded(std::span<const uint8_t> image) {
 template <typename Record>
 Record ReadRecord(std::span<const uint8_t> image) {
   Record record{};
-  std::memcpy(&record, image.data(), std::min(image.size(), sizeof record));
+  if (!image.empty()) {
+    std::memcpy(&record, image.data(), std::min(image.size(), sizeof record));
+  }
   return record;
 }
 
@@ -55,7 +57,9 @@ std::unique_ptr<CGop> fromVersion3Image(std::span<const uint8_t> image) {
   const auto stored = ReadRecord<recdb::v3::DBGopHdr>(image);
   auto gop = std::make_unique<CGop>(static_cast<uint32_t>(image.size()));
   // The version 3 places are the CGop places: one copy, then the header in CGop order.
-  std::memcpy(gop->bytes().data(), image.data(), image.size());
+  if (!image.empty()) {
+    std::memcpy(gop->bytes().data(), image.data(), image.size());
+  }
   CGopHdr& hdr = gop->hdr();
   hdr = CGopHdr();
   gop_hdr::AssignStored(hdr, stored);
