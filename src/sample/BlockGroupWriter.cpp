@@ -1,0 +1,160 @@
+#include "sample/BlockGroupWriter.h"
+
+#include <unistd.h>
+
+#include <cstring>
+
+#include "stream/CDataHdr.h"
+#include "stream/GopLayout.h"
+
+namespace sample {
+namespace {
+
+// The stored image of a GOP in the version's layout, with its header.
+template <class Tr>
+std::pair<typename Tr::GopHdr, std::vector<uint8_t>> Stored(const GopImage& image) {
+  if constexpr (Tr::kVersion == 4) {
+    return {image.hdr, image.bytes};
+  } else {
+    GopImage3 v3 = ToVersion3Image(image);
+    return {v3.hdr, std::move(v3.bytes)};
+  }
+}
+
+}  // namespace
+
+GopImage3 ToVersion3Image(const GopImage& image) {
+  using namespace gop_layout;
+  constexpr uint32_t kShift = kV4PayloadStart - kPayloadStart;
+  GopImage3 out;
+  const auto& h = image.hdr;
+  auto& g = out.hdr;
+  g.ch = h.ch;
+  g.res = h.res;
+  g.event = h.event;
+  g.framerate = h.framerate;
+  g.start = h.start;
+  g.end = h.end;
+  g.startTs = h.startTs;
+  g.endTs = h.endTs;
+  g.I = h.I;
+  g.P = h.P;
+  g.B = h.B;
+  g.A = h.A;
+  g.offset = h.offset;
+  g.interval = h.interval;
+  g.completed = h.completed;
+  g.hasAudio = h.hasAudio;
+  out.bytes.assign(image.bytes.size() - kShift, 0);
+  for (uint32_t i = 0; i < kSlots; ++i) {
+    DBDataHdr frame;
+    std::memcpy(&frame, &image.bytes[kV4HeaderSize + i * kV4SlotSize], sizeof frame);
+    if (frame.size != 0) {
+      frame.offset -= int32_t(kShift);
+    }
+    std::memcpy(&out.bytes[kHeaderSize + i * kSlotSize], &frame, sizeof frame);
+  }
+  std::memcpy(&out.bytes[kPayloadStart], &image.bytes[kV4PayloadStart], image.bytes.size() - kV4PayloadStart);
+  g.size = uint32_t(out.bytes.size());
+  std::memcpy(out.bytes.data(), &g, sizeof g);
+  return out;
+}
+
+template <class Tr>
+BlockGroupWriter<Tr>::BlockGroupWriter(int fd, int64_t position, uint32_t blkGrpNo)
+    : fd_(fd), position_(position), blocks_(1), index_(std::make_unique<recdb::BasicDataIdxBlk<Tr>>()) {
+  group_.blkGrpNo = blkGrpNo;
+  group_.used = 1;
+}
+
+template <class Tr>
+bool BlockGroupWriter<Tr>::WriteAt(int64_t pos, const void* data, size_t size) const {
+  return ::pwrite(fd_, data, size, position_ + pos) == ssize_t(size);
+}
+
+template <class Tr>
+void BlockGroupWriter<Tr>::Note(Block& block, const GopHdr& g) {
+  auto& h = block.hdr;
+  h.start = h.count == 0 || h.start > g.start ? g.start : h.start;
+  h.end = h.end < g.end ? g.end : h.end;
+  h.ch = uint16_t(h.ch | (1u << (g.ch & 15)));
+  h.event = uint16_t(h.event | g.event);
+  ++h.count;
+  block.gops.push_back(g);
+  group_.start = gopCount_ == 0 || group_.start > g.start ? g.start : group_.start;
+  group_.end = group_.end < g.end ? g.end : group_.end;
+  group_.ch = uint16_t(group_.ch | (1u << (g.ch & 15)));
+  group_.event = uint16_t(group_.event | g.event);
+  ++gopCount_;
+}
+
+template <class Tr>
+bool BlockGroupWriter<Tr>::Add(const GopImage& image) {
+  auto [hdr, bytes] = Stored<Tr>(image);
+  constexpr uint32_t kListEnd = sizeof(typename Tr::BlkHdr) + kListRoom * sizeof(GopHdr);
+  Block* block = &blocks_.back();
+  if (block->dataEnd == 0) {
+    block->dataEnd = kListEnd;
+  }
+  if (block->gops.size() == kListRoom || block->dataEnd + bytes.size() > Tr::kBlkSize) {
+    if (blocks_.size() == Tr::kBlkCount) {
+      return false;
+    }
+    blocks_.emplace_back();
+    block = &blocks_.back();
+    block->dataEnd = kListEnd;
+  }
+  const uint32_t b = uint32_t(blocks_.size() - 1);
+  hdr.offset = block->dataEnd;
+  hdr.blkGrpNo = group_.blkGrpNo;
+  hdr.blkNo = b;
+  std::memcpy(bytes.data(), &hdr, sizeof hdr);
+  ok_ = ok_ && WriteAt(int64_t(b) * Tr::kBlkSize + block->dataEnd, bytes.data(), bytes.size());
+  block->dataEnd += uint32_t(bytes.size());
+  Note(*block, hdr);
+  return ok_;
+}
+
+template <class Tr>
+void BlockGroupWriter<Tr>::AddHeaderOnly(const GopHdr& hdr) {
+  Note(blocks_.front(), hdr);
+}
+
+template <class Tr>
+bool BlockGroupWriter<Tr>::Finish() {
+  group_.count = uint32_t(blocks_.size());
+  for (uint32_t b = 0; b < blocks_.size(); ++b) {
+    auto& h = blocks_[b].hdr;
+    h.setUsed(1);
+    if constexpr (Tr::kVersion == 3) {
+      h.blkGrpNo = group_.blkGrpNo;
+      h.blkNo = b;
+    }
+    h.grp = group_;
+    const auto& gops = blocks_[b].gops;
+    ok_ = ok_ && WriteAt(int64_t(b) * Tr::kBlkSize, &h, sizeof h) &&
+          WriteAt(int64_t(b) * Tr::kBlkSize + int64_t(sizeof h), gops.data(), gops.size() * sizeof(GopHdr));
+  }
+  index_->reset();
+  if constexpr (Tr::kVersion == 4) {
+    std::vector<GopHdr> all;
+    for (const Block& block : blocks_) {
+      all.insert(all.end(), block.gops.begin(), block.gops.end());
+    }
+    ok_ = ok_ && index_->update(group_.blkGrpNo, all) == 0;
+  } else {
+    // The recorder adds each block to the index as it closes it.
+    auto scratch = std::make_unique<recdb::BasicDataBlk<Tr>>();
+    for (const Block& block : blocks_) {
+      std::memcpy(scratch->data(), &block.hdr, sizeof block.hdr);
+      std::memcpy(scratch->data() + sizeof block.hdr, block.gops.data(), block.gops.size() * sizeof(GopHdr));
+      ok_ = ok_ && index_->update(-1, group_.blkGrpNo, *scratch) == 0;
+    }
+  }
+  return ok_;
+}
+
+template class BlockGroupWriter<recdb::V4>;
+template class BlockGroupWriter<recdb::V3>;
+
+}  // namespace sample

@@ -1,0 +1,68 @@
+#pragma once
+// Packs GOP images into the data blocks of one block group the way a recorder fills them: per block
+// a block header, the list of GOP headers, then the images; a new block when the list or the block is
+// full. Writes through a descriptor at the group's first byte (0 in a .dat file, the group's data
+// position in a disk image) and builds the group header and the data index block on the way.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "recdb/DBDataIdxBlk.h"
+#include "recdb/Version.h"
+#include "sample/GopImage.h"
+
+namespace sample {
+
+struct GopImage3 {
+  recdb::v3::DBGopHdr hdr;
+  std::vector<uint8_t> bytes;
+};
+
+template <class Tr>
+class BlockGroupWriter {
+ public:
+  using GopHdr = typename Tr::GopHdr;
+  static constexpr uint32_t kListRoom = 64;  // GOP headers a block's list has room for
+
+  BlockGroupWriter(int fd, int64_t position, uint32_t blkGrpNo);
+
+  // Adds one GOP (version 4 layout; turned into the version's layout here). False when the group is
+  // full or a write failed.
+  bool Add(const GopImage& image);
+  // Adds GOP headers without images (index-only groups for scale), all in block 0.
+  void AddHeaderOnly(const GopHdr& hdr);
+  // Writes the block headers (each with a copy of the final group header) and builds the index.
+  bool Finish();
+
+  const typename Tr::BlkGrpHdr& GroupHeader() const { return group_; }
+  const recdb::BasicDataIdxBlk<Tr>& Index() const { return *index_; }
+  uint32_t GopCount() const { return gopCount_; }
+
+ private:
+  struct Block {
+    typename Tr::BlkHdr hdr;
+    std::vector<GopHdr> gops;
+    uint32_t dataEnd = 0;
+  };
+  void Note(Block& block, const GopHdr& g);
+  bool WriteAt(int64_t pos, const void* data, size_t size) const;
+
+  int fd_;
+  int64_t position_;
+  typename Tr::BlkGrpHdr group_;
+  std::vector<Block> blocks_;
+  std::unique_ptr<recdb::BasicDataIdxBlk<Tr>> index_;
+  uint32_t gopCount_ = 0;
+  bool ok_ = true;
+};
+
+extern template class BlockGroupWriter<recdb::V4>;
+extern template class BlockGroupWriter<recdb::V3>;
+
+// The version 3 layout of a version 4 GOP image: 52-byte header, 40-byte frame slots, payloads
+// from 1252 (frame offsets moved with them).
+GopImage3 ToVersion3Image(const GopImage& image);
+
+}  // namespace sample

@@ -1,0 +1,172 @@
+#include "sample/RecorderDisk.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+#include "recdb/BackupPair.h"
+#include "sample/BlockGroupWriter.h"
+#include "sample/ChannelStream.h"
+#include "sample/GopPlan.h"
+#include "sample/SampleRecording.h"
+
+namespace sample {
+namespace {
+
+constexpr uint32_t kBaseSector = 2048;
+
+struct Fd {
+  int fd;
+  ~Fd() {
+    if (fd >= 0) {
+      ::close(fd);
+    }
+  }
+};
+
+// Feeds every GOP image of the recording, in recording order, to add; stops when add says no.
+void EachGop(const SampleOptions& options, const std::function<bool(const GopImage&, size_t frames)>& add) {
+  std::vector<std::unique_ptr<ChannelStream>> channels;
+  for (int ch = 0; ch < options.channels; ++ch) {
+    channels.push_back(std::make_unique<ChannelStream>(ch, options, nullptr));
+  }
+  for (const PlannedGop& gop : PlanGops(options, {})) {
+    std::vector<SampleFrame> frames = channels[size_t(gop.channel)]->MakeGop(gop);
+    if (!add(BuildVersion4GopImage(frames, 0), frames.size())) {
+      return;
+    }
+  }
+}
+
+template <class Tr>
+void Record(BlockGroupWriter<Tr>& writer, const SampleOptions& options, SampleSummary& summary) {
+  EachGop(options, [&](const GopImage& image, size_t frames) {
+    if (!writer.Add(image)) {
+      return false;
+    }
+    ++summary.gops;
+    summary.frames += frames;
+    return true;
+  });
+}
+
+// Index-only recording: one 10-second GOP header per channel and minute of [start, end).
+template <class Tr>
+void RecordHeadersOnly(BlockGroupWriter<Tr>& writer, int channels, uint32_t start, uint32_t end) {
+  const uint32_t minutes = std::min<uint32_t>((end - start) / 60, 20000 / uint32_t(channels));
+  for (uint32_t m = 0; m < std::max<uint32_t>(minutes, 1); ++m) {
+    for (int ch = 0; ch < channels; ++ch) {
+      typename Tr::GopHdr g;
+      g.ch = uint8_t(ch);
+      g.start = start + m * 60;
+      g.end = g.start + 9;
+      writer.AddHeaderOnly(g);
+    }
+  }
+}
+
+template <class Tr>
+bool DatPair(const std::string& folder, const SampleOptions& options, SampleSummary& summary, std::string& error) {
+  const std::string dat = recdb::BackupPairPath(folder, 0, 0, "dat"), idx = recdb::BackupPairPath(folder, 0, 0, "idx");
+  Fd fd{::open(dat.c_str(), O_CREAT | O_TRUNC | O_RDWR, 0644)};
+  if (fd.fd < 0 || ::ftruncate(fd.fd, int64_t(Tr::kBlkSize) * Tr::kBlkCount) != 0) {
+    error = "cannot write " + dat;
+    return false;
+  }
+  BlockGroupWriter<Tr> writer(fd.fd, 0, 0);
+  summary = {dat, options.channels, 0, 0, uint64_t(Tr::kBlkSize) * Tr::kBlkCount};
+  Record(writer, options, summary);
+  const bool written = writer.Finish();
+  const auto bytes = writer.Index().bytes();
+  Fd out{::open(idx.c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0644)};
+  if (!written || out.fd < 0 || ::write(out.fd, bytes.data(), bytes.size()) != ssize_t(bytes.size())) {
+    error = "cannot write " + dat + " and " + idx;
+    return false;
+  }
+  return true;
+}
+
+std::array<uint8_t, 512> Mbr() {
+  std::array<uint8_t, 512> mbr{};
+  const auto entry = [&mbr](int i, uint8_t type, uint32_t first) {
+    mbr[0x1BE + 16 * size_t(i) + 4] = type;
+    std::memcpy(&mbr[0x1BE + 16 * size_t(i) + 8], &first, 4);
+  };
+  entry(0, 12, 63);            // the recorder's FAT32 (LBA) partition
+  entry(1, 131, kBaseSector);  // the database
+  mbr[510] = 0x55;
+  mbr[511] = 0xAA;
+  return mbr;
+}
+
+template <class Tr>
+bool DiskImage(const std::string& path, const DiskImageOptions& disk, const SampleOptions& options,
+               SampleSummary& summary, std::string& error) {
+  const uint32_t n = disk.groups;
+  recdb::BasicMasterIdx<Tr> mi;
+  mi.totalBlkGrpCount = n + 2;  // room left for the recorder's next groups
+  mi.totalBlkCount = mi.totalBlkGrpCount * Tr::kBlkCount;
+  const int64_t base = int64_t(kBaseSector) * 512;
+  Fd fd{::open(path.c_str(), O_CREAT | O_TRUNC | O_RDWR, 0644)};
+  const auto mbr = Mbr();
+  bool ok = fd.fd >= 0 && ::ftruncate(fd.fd, base + mi.databaseSize()) == 0 &&
+            ::pwrite(fd.fd, mbr.data(), mbr.size(), 0) == ssize_t(mbr.size()) &&
+            ::pwrite(fd.fd, &mi, sizeof(recdb::MasterIdxRecord), base) == ssize_t(sizeof(recdb::MasterIdxRecord));
+  summary = {path, options.channels, 0, 0, uint64_t(base + mi.databaseSize())};
+  const uint32_t span = uint32_t(std::max<int64_t>(1, int64_t(disk.days) * 86400 / n));
+  const uint32_t first = disk.wrap ? mi.totalBlkGrpCount - std::max<uint32_t>(1, n / 2) : 0;
+  for (uint32_t i = 0; ok && i < n; ++i) {
+    const uint32_t g = (first + i) % mi.totalBlkGrpCount;
+    const uint32_t start = uint32_t(options.start) + i * span;
+    BlockGroupWriter<Tr> writer(fd.fd, base + mi.dataBlkPos(g, 0), g);
+    if (disk.sparse && i + 1 < n) {
+      RecordHeadersOnly(writer, options.channels, start, start + span);
+    } else {
+      SampleOptions group = options;
+      group.start = int32_t(start);
+      group.seconds = int(std::min<uint32_t>(uint32_t(options.seconds), span));
+      Record(writer, group, summary);
+    }
+    ok = writer.Finish();
+    const typename Tr::BlkGrpHdr hdr = writer.GroupHeader();
+    const auto bytes = writer.Index().bytes();
+    ok = ok && ::pwrite(fd.fd, &hdr, sizeof hdr, base + mi.blkGrpHdrPos(g)) == ssize_t(sizeof hdr) &&
+         ::pwrite(fd.fd, bytes.data(), bytes.size(), base + mi.dataIdxBlkPos(g)) == ssize_t(bytes.size());
+  }
+  if (!ok) {
+    error = "cannot write " + path;
+  }
+  return ok;
+}
+
+}  // namespace
+
+bool WriteDatPair(const std::string& folder, int version, const SampleOptions& options, SampleSummary& summary,
+                  std::string& error) {
+  if (!ValidateOptions(options, error)) {
+    return false;
+  }
+  return version == 3 ? DatPair<recdb::V3>(folder, options, summary, error)
+                      : DatPair<recdb::V4>(folder, options, summary, error);
+}
+
+bool WriteDiskImage(const std::string& path, const DiskImageOptions& disk, const SampleOptions& options,
+                    SampleSummary& summary, std::string& error) {
+  if (!ValidateOptions(options, error)) {
+    return false;
+  }
+  if (disk.groups < 1 || disk.groups > 100000 || disk.days < 1) {
+    error = "a disk image wants 1 to 100000 groups over at least one day";
+    return false;
+  }
+  return disk.version == 3 ? DiskImage<recdb::V3>(path, disk, options, summary, error)
+                           : DiskImage<recdb::V4>(path, disk, options, summary, error);
+}
+
+}  // namespace sample
