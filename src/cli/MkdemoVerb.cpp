@@ -71,7 +71,7 @@ void AddMkdemoVerb(CLI::App& app, GlobalOptions& options) {
   verb->add_option("--res", s.res, "Resolution code (0, 1, 2, 10, 11, 12)")->check(CLI::IsMember({0, 1, 2, 10, 11, 12}))
       ->capture_default_str();
   verb->add_option("--ips", s.ips, "Rate code of the frames")->check(CLI::Range(0, 255))->capture_default_str();
-  verb->add_flag("--no-audio", [&s](int64_t) { s.audio = false; }, "No sound");
+  verb->add_flag_callback("--no-audio", [&s] { s.audio = false; }, "No sound");
   verb->add_flag("--events", s.events, "Motion, alarm, panic and video-loss bits in a repeating pattern");
   verb->add_option("--gap", s.gapSeconds, "A hole of this many seconds in the middle")->check(CLI::Range(0, 1 << 24));
   verb->add_option("--forge", s.forgeEvery, "Codec 0/2: every Nth frame fails its watermark")->check(CLI::Range(0, 1 << 30));

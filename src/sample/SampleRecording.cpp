@@ -42,7 +42,7 @@ DBBackupHdr FileHeader(const SampleOptions& options, size_t gopCount) {
   hdr.m_codec = static_cast<uint8_t>(options.codec);
   hdr.m_maxChannel = static_cast<uint8_t>(options.channels <= 4 ? 4 : options.channels <= 8 ? 8 : 16);
   hdr.m_gopCount = static_cast<uint32_t>(gopCount);
-  hdr.m_channel = (options.channels >= 32 ? 0u : (1u << options.channels)) - 1;
+  hdr.m_channel = (1u << options.channels) - 1;  // channels 0..channels-1 all have GOPs
   return hdr;
 }
 

@@ -56,7 +56,8 @@ TEST_P(H264SliceWriterTest, KeyAndDeltaFramesDecodeExactly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, H264SliceWriterTest,
-                         ::testing::Values(Size{352, 240}, Size{704, 480}),
+                         ::testing::Values(Size{352, 240}, Size{704, 480}, Size{704, 240}, Size{704, 576},
+                                           Size{704, 288}, Size{352, 288}),
                          [](const auto& param) {
                            return std::to_string(param.param.width) + "x" + std::to_string(param.param.height);
                          });
