@@ -13,5 +13,7 @@ void AddMkdemoVerb(CLI::App& app, GlobalOptions& options);
 void AddTimeVerb(CLI::App& app, GlobalOptions& options);
 void AddBackupVerbs(CLI::App& app, GlobalOptions& options);
 void AddDiskVerbs(CLI::App& app, GlobalOptions& options);
+void AddDecodeVerbs(CLI::App& app, GlobalOptions& options);
+void AddPlayVerb(CLI::App& app, GlobalOptions& options);
 
 }  // namespace cli

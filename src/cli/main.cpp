@@ -19,6 +19,8 @@ int main(int argc, char** argv) {
   cli::AddTimeVerb(app, options);
   cli::AddBackupVerbs(app, options);
   cli::AddDiskVerbs(app, options);
+  cli::AddDecodeVerbs(app, options);
+  cli::AddPlayVerb(app, options);
 
   // Records go to standard output; the engine's diagnostic lines go to standard error.
   diag::SetSink([](std::string_view text) { std::cerr << text << std::flush; });

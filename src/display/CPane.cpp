@@ -9,8 +9,8 @@ CPane::CPane(int index) : index_(index) { stride_ = description_.width * bitsPer
 
 void CPane::AllocateBuffers() {
   if (!back_) {
-    back_ = std::make_unique<uint8_t[]>(kBufferBytes);
-    front_ = std::make_unique<uint8_t[]>(kBufferBytes);
+    back_ = std::make_unique<uint8_t[]>(BufferBytes());
+    front_ = std::make_unique<uint8_t[]>(BufferBytes());
   }
 }
 
@@ -28,8 +28,8 @@ bool CPane::Clear() {
   description_.height = height;
   description_.ips = ips;
   if (back_) {
-    std::memset(back_.get(), 0, kBufferBytes);
-    std::memset(front_.get(), 0, kBufferBytes);
+    std::memset(back_.get(), 0, BufferBytes());
+    std::memset(front_.get(), 0, BufferBytes());
   }
   stride_ = width * bitsPerPixel_ / 8;
   return true;
@@ -44,6 +44,16 @@ uint8_t* CPane::GetFrameBuffer() {
 void CPane::Resize(int width, int /*height*/) {
   std::lock_guard lock(mutex_);
   stride_ = width * bitsPerPixel_ / 8;
+}
+
+void CPane::SetBitsPerPixel(int bits) {
+  std::lock_guard lock(mutex_);
+  if (bits == bitsPerPixel_) return;
+  bitsPerPixel_ = bits;
+  stride_ = description_.width * bits / 8;
+  back_.reset();  // reallocated at the new depth
+  front_.reset();
+  showingPicture_ = false;
 }
 
 void CPane::Redraw() {
@@ -65,14 +75,14 @@ void CPane::ShowPicture(const PictureDescription& description) {
     description_ = description;
     showingPicture_ = true;
     std::swap(front_, back_);
+    frontStride_ = stride_;
   }
   Redraw();
 }
 
-void CPane::WithShownPicture(
-    const std::function<void(const uint8_t* picture, const PictureDescription&)>& paint) const {
+void CPane::WithShownPicture(const Painter& paint) const {
   std::lock_guard lock(mutex_);
-  paint(showingPicture_ ? front_.get() : nullptr, description_);
+  paint(showingPicture_ ? front_.get() : nullptr, description_, frontStride_);
 }
 
 int CPane::Stride() const {

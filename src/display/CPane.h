@@ -41,10 +41,14 @@ class CPane {
   void Redraw();
   // Takes the description, brings the decoded picture to the front and asks for a repaint.
   void ShowPicture(const PictureDescription& description);
-  // Runs paint with the front picture (null before the first one) and its description, under the lock.
-  void WithShownPicture(const std::function<void(const uint8_t* picture, const PictureDescription&)>& paint) const;
+  // Runs paint with the front picture (null before the first one), its description and its row
+  // length in bytes, under the pane's lock (paint must not call back into the pane).
+  using Painter = std::function<void(const uint8_t* picture, const PictureDescription&, int stride)>;
+  void WithShownPicture(const Painter& paint) const;
 
   int BitsPerPixel() const { return bitsPerPixel_; }
+  // 24 (B,G,R) or 32 (B,G,R,X, what the Qt panes paint fastest); set before the first picture.
+  void SetBitsPerPixel(int bits);
   int Stride() const;
   PictureDescription Description() const;
   // The picture size and rate code the frame path last set up the pane for.
@@ -86,8 +90,11 @@ class CPane {
   mutable std::mutex mutex_;
   std::unique_ptr<uint8_t[]> front_;
   std::unique_ptr<uint8_t[]> back_;
-  int bitsPerPixel_ = 24;
+  size_t BufferBytes() const { return size_t{kMaxWidth} * kMaxHeight * static_cast<size_t>(bitsPerPixel_) / 8; }
+
+  std::atomic<int> bitsPerPixel_{24};
   int stride_ = 0;
+  int frontStride_ = 0;
   PictureDescription description_;
   std::string title_;
   std::string stateText_;

@@ -90,6 +90,9 @@ std::vector<int> CPaneMgr::Arrange(int width, int height) {
   for (int index : placed) {
     panes_[static_cast<size_t>(index)]->Redraw();
   }
+  if (arrangeObserver_) {
+    arrangeObserver_();
+  }
   return placed;
 }
 

@@ -35,6 +35,8 @@ class CPaneMgr {
   intptr_t SetLayout(int n, int first);
   void SetSourceLayout(int n) { previousLayout_.store(n); }
   void SetLayoutObserver(LayoutObserver observer) { observer_ = std::move(observer); }
+  // Called at the end of every Arrange (UI thread), so that pane windows can follow the placements.
+  void SetArrangeObserver(std::function<void()> observer) { arrangeObserver_ = std::move(observer); }
 
   // Places the visible page in a client area of width x height (layouts 1..8; others leave the panes
   // as they are) and returns the placed panes in page order. Every placed pane is asked to redraw.
@@ -56,6 +58,7 @@ class CPaneMgr {
   int clientWidth_ = 0;
   int clientHeight_ = 0;
   LayoutObserver observer_;
+  std::function<void()> arrangeObserver_;
 };
 
 }  // namespace WIN32_COMMON

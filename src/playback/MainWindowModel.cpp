@@ -114,6 +114,7 @@ void MainWindowModel::OpenFile(const std::string& path) {
   auto controller = std::make_unique<COrvantoFileSearchCtrl>(Loop(), options_.timerMode, this);
   controller->SetFirstVisibleChannel(panes_.FirstVisiblePane());
   controller->SetLayoutSize(panes_.Layout());
+  controller->SetPostObserver(postObserver_);
   fileController_ = controller.get();
   controller_ = std::move(controller);
   framePath_.ResetLastFrameTimes();
@@ -207,9 +208,16 @@ void MainWindowModel::SliderReleased() {
   if (!controller_) {
     return;
   }
-  DateTime t(controller_->RangeStart().Seconds() + slider_.Pos(), 0);
+  SeekTo(DateTime(controller_->RangeStart().Seconds() + slider_.Pos(), 0));
+}
+
+void MainWindowModel::SeekTo(const DateTime& t) {
+  if (!controller_) {
+    return;
+  }
+  DateTime at = t;
   const int state = controller_->GetState();
-  controller_->Seek(t, state == CSearchCtrl::kSteppingBackward || state == CSearchCtrl::kPlayingBackward);
+  controller_->Seek(at, state == CSearchCtrl::kSteppingBackward || state == CSearchCtrl::kPlayingBackward);
   framePath_.ResetLastFrameTimes();
 }
 

@@ -69,6 +69,8 @@ class MainWindowModel : public platform::Window {
   static OpenPaths PathsToOpen(const std::string& chosen);
   void LayoutCommand(int n);
   void SliderReleased();
+  // What a slider release does for the time t: seek there (backward while playing backward).
+  void SeekTo(const DateTime& t);
   void PaneDoubleClicked(int pane);
 
   // The frame path, as the controllers call it.
@@ -79,6 +81,8 @@ class MainWindowModel : public platform::Window {
   void SetDecoding(bool on) { decoding_.store(on); }
   // Told of every presented frame after the frame path (playback thread).
   void SetFrameObserver(std::function<void(const CDataHdr&)> observer) { frameObserver_ = std::move(observer); }
+  // Given to every controller this window creates, before it opens its source.
+  void SetControllerPostObserver(CSearchCtrl::PostObserver observer) { postObserver_ = std::move(observer); }
 
   WIN32_COMMON::CPaneMgr& Panes() { return panes_; }
   CFramePath& FramePath() { return framePath_; }
@@ -113,4 +117,5 @@ class MainWindowModel : public platform::Window {
   int sourceKind_ = 2;
   std::atomic<bool> decoding_{true};
   std::function<void(const CDataHdr&)> frameObserver_;
+  CSearchCtrl::PostObserver postObserver_;
 };

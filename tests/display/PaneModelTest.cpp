@@ -106,11 +106,12 @@ TEST(PaneTest, PicturesAreDoubleBuffered) {
   CPane pane(0);
   uint8_t* back = pane.GetFrameBuffer();
   back[0] = 42;
-  pane.WithShownPicture([](const uint8_t* picture, const PictureDescription&) { EXPECT_EQ(picture, nullptr); });
+  pane.WithShownPicture([](const uint8_t* picture, const PictureDescription&, int) { EXPECT_EQ(picture, nullptr); });
   PictureDescription d;
   d.ch = 0;
   pane.ShowPicture(d);
-  pane.WithShownPicture([&](const uint8_t* picture, const PictureDescription&) {
+  pane.WithShownPicture([&](const uint8_t* picture, const PictureDescription&, int stride) {
+    EXPECT_EQ(stride, 352 * 3);
     ASSERT_EQ(picture, back);
     EXPECT_EQ(picture[0], 42);
   });

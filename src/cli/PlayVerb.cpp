@@ -1,0 +1,297 @@
+// play: the viewer's playback of one file without a window. The real controller and frame path run
+// on the manual timer (or the real 25 ms timer with --realtime); every presented frame and every
+// posted message becomes one JSON line, so a run is reproducible tick for tick.
+
+#include <algorithm>
+#include <atomic>
+#include <climits>
+#include <chrono>
+#include <cstdio>
+#include <iostream>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <zlib.h>
+
+#include "cli/Verbs.h"
+#include "codec/NullAudioDevice.h"
+#include "platform/HeadlessMessageLoop.h"
+#include "platform/Messages.h"
+#include "platform/ScriptedUi.h"
+#include "playback/COrvantoFileSearchCtrl.h"
+#include "playback/MainWindowModel.h"
+
+namespace cli {
+namespace {
+
+struct PlayArgs {
+  std::string file;
+  std::optional<int> layout;
+  std::optional<int> first;
+  std::string commands;
+  bool decode = false;
+  int64_t maxFrames = 0;  // 0: no limit
+  int64_t maxTicks = 20000;
+  bool realtime = false;
+};
+
+struct Command {
+  int64_t tick = 0;
+  std::string name;  // F B P S SF SB L1..L4 SEEK
+  DateTime at{0, 0};
+};
+
+[[noreturn]] void Fail(const std::string& message, int code) {
+  std::cerr << "orvanto-cli: play: " << message << '\n';
+  throw CLI::RuntimeError(code);
+}
+
+// Unix seconds, or local "YYYY-MM-DD HH:MM:SS".
+bool ParseTime(const std::string& text, DateTime& t) {
+  int y, mo, d, h, mi, s;
+  char tail;
+  if (std::sscanf(text.c_str(), "%d-%d-%d %d:%d:%d%c", &y, &mo, &d, &h, &mi, &s, &tail) == 6) {
+    return t.Set(y, mo, d, h, mi, s, 0, false);
+  }
+  if (text.empty() || text.find_first_not_of("-0123456789") != std::string::npos) {
+    return false;
+  }
+  try {
+    const long long seconds = std::stoll(text);
+    if (seconds < INT32_MIN || seconds > INT32_MAX) return false;
+    t = DateTime(static_cast<int32_t>(seconds), 0);
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+std::vector<Command> ParseCommands(const std::string& list) {
+  std::vector<Command> commands;
+  size_t begin = 0;
+  while (begin <= list.size() && !list.empty()) {
+    const size_t end = std::min(list.find(',', begin), list.size());
+    std::string item = list.substr(begin, end - begin);
+    begin = end + 1;
+    Command c;
+    const size_t at = item.rfind('@');
+    if (at != std::string::npos) {
+      const std::string tick = item.substr(at + 1);
+      if (tick.empty() || tick.find_first_not_of("0123456789") != std::string::npos || tick.size() > 12) {
+        Fail("bad tick in command '" + item + "'", 2);
+      }
+      c.tick = std::stoll(tick);
+      item = item.substr(0, at);
+    }
+    if (item.rfind("SEEK=", 0) == 0) {
+      c.name = "SEEK";
+      if (!ParseTime(item.substr(5), c.at)) Fail("bad time in command '" + item + "'", 2);
+    } else if (item == "F" || item == "B" || item == "P" || item == "S" || item == "SF" || item == "SB" ||
+               item == "L1" || item == "L2" || item == "L3" || item == "L4") {
+      c.name = item;
+    } else {
+      Fail("unknown command '" + item + "'", 2);
+    }
+    commands.push_back(c);
+  }
+  std::stable_sort(commands.begin(), commands.end(), [](const Command& a, const Command& b) { return a.tick < b.tick; });
+  return commands;
+}
+
+const char* MessageName(uint32_t msg) {
+  return msg == platform::msg::kEndOfData ? "0x4C8" : msg == platform::msg::kPositionChanged ? "0x52C" : "other";
+}
+
+uint32_t PictureCrc(const WIN32_COMMON::CPane& pane) {
+  uLong crc = crc32(0L, Z_NULL, 0);
+  const int bytesPerPixel = pane.BitsPerPixel() / 8;
+  pane.WithShownPicture([&](const uint8_t* picture, const WIN32_COMMON::PictureDescription& d, int stride) {
+    if (!picture) return;
+    const int row = d.width * bytesPerPixel;
+    for (int y = 0; y < d.height; ++y) {
+      crc = crc32(crc, picture + static_cast<size_t>(y) * static_cast<size_t>(stride), static_cast<uInt>(row));
+    }
+  });
+  return static_cast<uint32_t>(crc);
+}
+
+class Player {
+ public:
+  explicit Player(const PlayArgs& args)
+      : args_(args), ui_(loop_), main_(loop_, ui_, Options(args)), commands_(ParseCommands(args.commands)) {
+    main_.Initialize();
+    main_.SetDecoding(args.decode);
+    main_.SetFrameObserver([this](const CDataHdr& h) { OnFrame(h); });
+    main_.SetControllerPostObserver([this](uint32_t msg) { OnPosted(msg); });
+  }
+
+  int Run() {
+    main_.OpenFile(args_.file);
+    loop_.DeliverPending();
+    COrvantoFileSearchCtrl* ctrl = main_.FileController();
+    if (!ctrl || !ctrl->IsOpen()) {
+      for (const std::string& text : ui_.MessageTexts()) std::cerr << text << '\n';
+      Fail("cannot play '" + args_.file + "'", 1);
+    }
+    if (args_.layout || args_.first) {
+      main_.Panes().SetLayout(args_.layout.value_or(main_.Panes().Layout()), args_.first.value_or(0));
+    }
+    args_.realtime ? RunRealtime(*ctrl) : RunManual(*ctrl);
+    PrintFinal(*ctrl);
+    return 0;
+  }
+
+ private:
+  static MainWindowModel::Options Options(const PlayArgs& args) {
+    MainWindowModel::Options options;
+    options.timerMode = args.realtime ? CMMTimer::Mode::Thread : CMMTimer::Mode::Manual;
+    options.openAudio = [](const AudioFormat& format, uint32_t bytes) -> std::unique_ptr<AudioDevice> {
+      return std::make_unique<NullAudioDevice>(format, bytes);
+    };
+    return options;
+  }
+
+  void RunManual(COrvantoFileSearchCtrl& ctrl) {
+    for (int64_t k = 0; k < args_.maxTicks; ++k) {
+      loop_.DeliverPending();
+      ApplyCommandsUpTo(k);
+      if (!ctrl.TimerArmed() && loop_.PendingCount() == 0 && next_ == commands_.size()) {
+        return;
+      }
+      tick_.store(k);
+      ctrl.StepTimer();
+      if (FramesReached()) {
+        return;
+      }
+    }
+  }
+
+  void RunRealtime(COrvantoFileSearchCtrl& ctrl) {
+    for (;;) {
+      const int64_t done = static_cast<int64_t>(ctrl.TickCount());
+      loop_.DeliverPending();
+      ApplyCommandsUpTo(done);
+      if (FramesReached() || done >= args_.maxTicks ||
+          (!ctrl.TimerArmed() && loop_.PendingCount() == 0 && next_ == commands_.size())) {
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ctrl.StopTimer();
+  }
+
+  bool FramesReached() const { return args_.maxFrames > 0 && frames_.load() >= args_.maxFrames; }
+
+  void ApplyCommandsUpTo(int64_t tick) {
+    while (next_ < commands_.size() && commands_[next_].tick <= tick) {
+      Apply(commands_[next_++]);
+    }
+  }
+
+  void Apply(const Command& c) {
+    static const std::pair<const char*, int> kButtons[] = {
+        {"F", MainWindowModel::kForwardButton},     {"B", MainWindowModel::kBackwardButton},
+        {"P", MainWindowModel::kPauseButton},       {"S", MainWindowModel::kStopButton},
+        {"SF", MainWindowModel::kStepForwardButton}, {"SB", MainWindowModel::kStepBackwardButton},
+        {"L1", MainWindowModel::kLayout1Button},    {"L2", MainWindowModel::kLayout2Button},
+        {"L3", MainWindowModel::kLayout3Button},    {"L4", MainWindowModel::kLayout4Button},
+    };
+    if (c.name == "SEEK") {
+      main_.SeekTo(c.at);
+      return;
+    }
+    for (const auto& [name, id] : kButtons) {
+      if (c.name == name) main_.Command(id);
+    }
+  }
+
+  int64_t CurrentTick() const {
+    COrvantoFileSearchCtrl* ctrl = const_cast<MainWindowModel&>(main_).FileController();
+    return args_.realtime && ctrl ? static_cast<int64_t>(ctrl->TickCount()) - 1 : tick_.load();
+  }
+
+  void OnFrame(const CDataHdr& h) {
+    CSearchCtrl* ctrl = main_.Controller();
+    Record r;
+    r["tick"] = CurrentTick();
+    r["ch"] = h.ch;
+    r["sec"] = h.timeSec;
+    r["usec"] = h.timeUsec;
+    r["type"] = h.type;
+    r["codec"] = h.codec;
+    r["size"] = h.size;
+    r["pos_ms"] = ctrl->PositionMs();
+    r["state"] = ctrl->GetState();
+    r["speed"] = ctrl->SpeedLevel();
+    if (args_.decode) {
+      WIN32_COMMON::CPane& pane = *main_.Panes().Pane(h.ch);
+      r["crc"] = PictureCrc(pane);
+      r["state_text"] = pane.StateText();
+    }
+    Print(r);
+    ++frames_;
+  }
+
+  void OnPosted(uint32_t msg) {
+    Record r;
+    r["tick"] = CurrentTick();
+    r["msg"] = MessageName(msg);
+    Print(r);
+  }
+
+  void PrintFinal(CSearchCtrl& ctrl) {
+    Record r;
+    r["final"] = true;
+    r["state"] = ctrl.GetState();
+    r["prev_state"] = ctrl.PreviousState();
+    r["speed"] = ctrl.SpeedLevel();
+    r["pos_ms"] = ctrl.PositionMs();
+    r["queued"] = ctrl.QueuedGops();
+    Print(r);
+  }
+
+  void Print(const Record& r) {
+    std::lock_guard lock(outputMutex_);
+    std::cout << r.dump() << '\n';
+  }
+
+  const PlayArgs& args_;
+  platform::HeadlessMessageLoop loop_;
+  platform::ScriptedUi ui_;
+  MainWindowModel main_;
+  std::vector<Command> commands_;
+  size_t next_ = 0;
+  std::atomic<int64_t> tick_{0};
+  std::atomic<int64_t> frames_{0};
+  std::mutex outputMutex_;
+};
+
+}  // namespace
+
+void AddPlayVerb(CLI::App& app, GlobalOptions& /*options*/) {
+  auto args = std::make_shared<PlayArgs>();
+  auto* verb = app.add_subcommand("play", "Play a backup file headless, one JSON line per frame and message");
+  verb->add_option("FILE", args->file, "Backup file (*.backupdb)")->required();
+  verb->add_option("--layout", args->layout, "Pane grid layout after opening (1-4)")->check(CLI::Range(1, 4));
+  verb->add_option("--first", args->first, "First visible channel after opening")->check(CLI::Range(0, 15));
+  verb->add_option("--commands", args->commands,
+                   "Comma-separated CMD@tick: F B P S SF SB, L1..L4, SEEK=T (unix seconds or local time)");
+  verb->add_flag("--decode", args->decode, "Decode every presented frame into its pane (adds crc and state_text)");
+  verb->add_option("--max-frames", args->maxFrames, "End after the tick that reached this many frames")
+      ->check(CLI::Range(int64_t{1}, INT64_MAX));
+  verb->add_option("--max-ticks", args->maxTicks, "End after this many ticks")->check(CLI::Range(int64_t{1}, INT64_MAX))
+      ->capture_default_str();
+  verb->add_flag("--realtime", args->realtime, "Run the real 25 ms timer instead of stepping it");
+  verb->callback([args] {
+    std::ios::sync_with_stdio(false);
+    Player player(*args);
+    player.Run();
+    std::cout.flush();
+  });
+}
+
+}  // namespace cli
