@@ -39,9 +39,7 @@ ChannelStream::ChannelStream(int channel, const SampleOptions& options, const st
       options_(options),
       wrapped_(wrapped),
       tone_(ToneFrequency(channel), options.codec == kCodecG726 ? kG726Rate : kImaRate) {
-  CDataHdr probe;
-  probe.res = static_cast<uint8_t>(options.res);
-  probe.resolution(width_, height_);
+  PictureSize(options.res, width_, height_);
   tz_ = LocalOffsetSeconds(options.start);
   if (wrapped_ == nullptr) {
     writer_.emplace(width_, height_);

@@ -1,5 +1,7 @@
 #include "sample/FrameRate.h"
 
+#include "stream/CDataHdr.h"
+
 namespace sample {
 
 double FramesPerSecond(int ipsCode) {
@@ -18,6 +20,17 @@ double FramesPerSecond(int ipsCode) {
     case 25: return 1;
     default: return 30;
   }
+}
+
+bool PictureSize(int resCode, int& width, int& height) {
+  width = height = 0;
+  if (resCode < 0 || resCode > 255) {
+    return false;
+  }
+  CDataHdr probe;
+  probe.res = static_cast<uint8_t>(resCode);
+  probe.resolution(width, height);
+  return width > 0;
 }
 
 }  // namespace sample

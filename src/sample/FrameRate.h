@@ -1,8 +1,12 @@
 #pragma once
-// Frames per second of a stream's rate code (the frame header's ips); unknown codes play at 30.
+// What a stream's frame-header codes mean for the pictures written.
 
 namespace sample {
 
+// Frames per second of a rate code (the frame header's ips); unknown codes play at 30.
 double FramesPerSecond(int ipsCode);
+
+// Width and height of a resolution code (the frame header's res); false for an unknown code.
+bool PictureSize(int resCode, int& width, int& height);
 
 }  // namespace sample

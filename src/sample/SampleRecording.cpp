@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <memory>
 
 #include "backup/DBBackupFile.h"
@@ -10,11 +11,17 @@
 #include "sample/AccessUnits.h"
 #include "sample/BackupFileWriter.h"
 #include "sample/ChannelStream.h"
+#include "sample/FrameRate.h"
 #include "sample/GopPlan.h"
 #include "sample/StreamPayload.h"
+#include "stream/GopLayout.h"
 
 namespace sample {
 namespace {
+
+// Every GOP takes a header in the list and at least the header area of its image, and all of it must
+// lie below 4 GiB.
+constexpr double kMaxGops = double(std::numeric_limits<uint32_t>::max()) / (512 + gop_layout::kV4PayloadStart);
 
 bool LoadAccessUnits(const std::string& path, std::vector<AccessUnit>& units, std::string& error) {
   std::ifstream in(path, std::ios::binary);
@@ -65,22 +72,21 @@ bool ParseLocalTime(const std::string& text, int32_t& seconds) {
 }
 
 bool ValidateOptions(const SampleOptions& options, std::string& error) {
-  CDataHdr probe;
-  probe.res = static_cast<uint8_t>(options.res);
   int width = 0, height = 0;
-  probe.resolution(width, height);
   if (options.channels < 1 || options.channels > 16) {
     error = "channels must be 1 to 16";
   } else if (options.seconds < 1) {
     error = "seconds must be at least 1";
   } else if (options.codec != kCodecG726 && !IsVendor0Codec(options.codec)) {
     error = "codec must be 5, 2 or 0";
-  } else if (options.res < 0 || options.res > 255 || width == 0) {
+  } else if (!PictureSize(options.res, width, height)) {
     error = "unknown resolution code " + std::to_string(options.res);
   } else if (options.ips < 0 || options.ips > 255) {
     error = "rate code must be 0 to 255";
   } else if (options.gapSeconds < 0 || options.forgeEvery < 0) {
     error = "gap and forge must not be negative";
+  } else if (int64_t{options.start} + options.seconds + options.gapSeconds > std::numeric_limits<int32_t>::max()) {
+    error = "the recording would end past the last time a frame header can hold";
   } else {
     return true;
   }
@@ -97,6 +103,10 @@ bool WriteBackupFile(const std::string& path, const SampleOptions& requested, Sa
     }
   }
   if (!ValidateOptions(options, error)) {
+    return false;
+  }
+  if (options.channels * (options.seconds * FramesPerSecond(options.ips) / gop_layout::kMaxVideo) > kMaxGops) {
+    error = "too long for one backup file (4 GiB)";  // known before planning millions of frames
     return false;
   }
   const std::vector<PlannedGop> plan = PlanGops(options, wrapped);

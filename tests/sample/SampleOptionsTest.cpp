@@ -21,6 +21,7 @@ TEST(SampleOptionsTest, RefusesOptionsThatCannotMakeARecording) {
       {[](sample::SampleOptions& o) { o.res = 256 + 2; }, "resolution"},
       {[](sample::SampleOptions& o) { o.gapSeconds = -1; }, "gap"},
       {[](sample::SampleOptions& o) { o.forgeEvery = -2; }, "forge"},
+      {[](sample::SampleOptions& o) { o.gapSeconds = 2147483000; }, "past the last time"},
   };
   for (const Case& c : cases) {
     sample::SampleOptions options;
@@ -55,6 +56,17 @@ TEST(SampleOptionsTest, ParsesLocalStartTimes) {
       EXPECT_EQ(seconds, c.seconds) << c.text;
     }
   }
+}
+
+TEST(SampleOptionsTest, RefusesRecordingsBeyondWhatABackupFileHolds) {
+  sampletest::TempDir dir;
+  sample::SampleOptions options;
+  options.channels = 16;
+  options.seconds = 20000;  // 320,000 GOPs: far more than 4 GiB
+  sample::SampleSummary summary;
+  std::string error;
+  EXPECT_FALSE(sample::WriteBackupFile(dir.File("out.backupdb"), options, summary, error));
+  EXPECT_NE(error.find("4 GiB"), std::string::npos) << error;
 }
 
 TEST(SampleOptionsTest, MissingWrappedStreamIsAnError) {
