@@ -17,6 +17,164 @@ constexpr int kRun = 524288;  // block-group header table read per transfer (ver
 
 int64_t RoundUp512(int64_t n) { return (n + 511) / 512 * 512; }
 
+void IdxErrnoLine(int fd, int readSize, uint32_t g, int64_t pos) {
+  diag::Write("errno:%d m_fd:%d readSize:%d blkGrpNo:%d pos:%lld\n", errno, fd, readSize, int(g),
+              static_cast<long long>(pos));
+}
+
+template <class Tr>
+int ReadIdxV4(BasicDisk<Tr>& disk, uint32_t g, BasicDataIdxBlk<Tr>& idx) {
+  using DataIdxBlk = BasicDataIdxBlk<Tr>;
+  const int m_fd = disk.m_fd;
+  using IdxHdr = typename Tr::IdxHdr;
+  const int64_t pos = disk.base() + disk.masterIdx().dataIdxBlkPos(g);
+  IdxHdr h;
+  for (int retry = 0;; ++retry) {
+    idx.reset();
+    if (Tr::Read(m_fd, pos, &h, sizeof h) < 0) {
+      diag::Write("DBDisk::readDataIdxBlk failed to read DBDataIdxBlkHdr\n");
+      diag::Write("DBDisk::readDataIdxBlk m_fd:%d errno:%d\n", m_fd, errno);
+      return -1;
+    }
+    const uint64_t entryBytes = uint64_t(h.count) * DataIdxBlk::kEntrySize;
+    if (!h.isValid()) {
+      diag::Write("DBDisk::readDataIdxBlk invalid hdr\n");
+      h.print();
+    } else if (h.count != 0 && entryBytes > kDataIdxBlkSize - sizeof h) {
+      diag::Write("DBDisk::readDataIdxBlk invalid hdr size:%d\n", int(entryBytes));
+      IdxErrnoLine(m_fd, int(sizeof h), g, pos);
+      h.print();
+    } else if (h.count == 0) {
+      diag::Write("DBDisk::readDataIdxBlk blkGrpNo:%d empty data\n", int(g));
+      if (retry > 0) {
+        return 0;
+      }
+    } else {
+      break;
+    }
+    if (retry > 0) {
+      return -1;
+    }
+    diag::Write("DBDisk::readDataIdxBlk retryCount:%d\n", retry);
+    disk.rebuildIdxImpl(g);
+  }
+  idx.setHdr(h);
+  const int size = int(RoundUp512(int64_t(h.count) * DataIdxBlk::kEntrySize));
+  if (Tr::Read(m_fd, pos + int64_t(sizeof h), idx.entryArea(), size) < 0) {
+    h.print();
+    diag::Write("DBDisk::readDataIdxBlk failed to read dataIdxBlk\n");
+    diag::Write("DBDisk::readDataIdxBlk m_fd:%d errno:%d\n", m_fd, errno);
+    return -1;
+  }
+  idx.refresh();
+  return 0;
+}
+
+template <class Tr>
+int ReadIdxV3(BasicDisk<Tr>& disk, uint32_t g, BasicDataIdxBlk<Tr>& idx) {
+  using DataIdxBlk = BasicDataIdxBlk<Tr>;
+  const int m_fd = disk.m_fd;
+  using IdxHdr = typename Tr::IdxHdr;
+  const int64_t pos = disk.base() + disk.masterIdx().dataIdxBlkPos(g);
+  idx.reset();
+  IdxHdr h;
+  if (Tr::Read(m_fd, pos, &h, sizeof h) < 0) {
+    diag::Write("DBDisk::readDataIdxBlk failed to read DBDataIdxBlkHdr\n");
+    diag::Write("DBDisk::readDataIdxBlk m_fd:%d errno:%d\n", m_fd, errno);
+    return -1;
+  }
+  if (h.count == 0) {
+    return 0;
+  }
+  const uint64_t entryBytes = uint64_t(h.count) * DataIdxBlk::kEntrySize;
+  if (entryBytes > kDataIdxBlkSize - sizeof h) {
+    diag::Write("DBDisk::readDataIdxBlk invalid hdr size:%d\n", int(entryBytes));
+    IdxErrnoLine(m_fd, int(sizeof h), g, pos);
+    h.print();
+    return -1;
+  }
+  idx.setHdr(h);
+  for (int attempt = 0;; ++attempt) {
+    if (Tr::Read(m_fd, pos + int64_t(sizeof h), idx.entryArea(), int(entryBytes)) >= 0) {
+      break;
+    }
+    h.print();
+    diag::Write("DBDisk::readDataIdxBlk failed to read dataIdxBlk\n");
+    diag::Write("DBDisk::readDataIdxBlk m_fd:%d errno:%d\n", m_fd, errno);
+    if (attempt == 2) {
+      return -1;
+    }
+  }
+  idx.refresh();
+  return 0;
+}
+
+template <class Tr>
+int RebuildIdxV4(BasicDisk<Tr>& disk, uint32_t g) {
+  using GopHdr = typename Tr::GopHdr;
+  using DataIdxBlk = BasicDataIdxBlk<Tr>;
+  std::vector<GopHdr> gops;
+  if (disk.readBlkGrpGopHdrList(g, gops) < 0) {
+    diag::Write("DBDisk::rebuildIdxImpl failed to readGopHdrList\n");
+    return -1;
+  }
+  const auto idx = std::make_unique<DataIdxBlk>();
+  if (idx->update(g, gops) < 0) {
+    return -1;
+  }
+  if (idx->count() != 0 && disk.writeDataIdxBlk(g, *idx) < 0) {
+    diag::Write("DBDisk::writeIdx failed to writeDataIdxBlk blkGrpNo:%d\n", int(g));
+    return -1;
+  }
+  return 0;
+}
+
+template <class Tr>
+int RebuildIdxV3(BasicDisk<Tr>& disk, uint32_t g) {
+  using DataBlk = BasicDataBlk<Tr>;
+  using DataIdxBlk = BasicDataIdxBlk<Tr>;
+  typename Tr::BlkGrpHdr hdr;
+  if (disk.readBlkGrpHdr(g, hdr) < 0) {
+    diag::Write("DBDisk::rebuildIdxImpl failed to readBlkGrpHdr\n");
+    return -1;
+  }
+  if (hdr.used != 1) {
+    diag::Write("DBDisk::rebuildIdxImpl empty data\n");
+    return 0;
+  }
+  if (disk.resetIdx(g) < 0) {
+    diag::Write("DBDisk::rebuildIdxImpl failed to resetIdx\n");
+    return -1;
+  }
+  const auto block = std::make_unique<DataBlk>();
+  const auto idx = std::make_unique<DataIdxBlk>();
+  for (uint32_t b = 0; b < std::min(hdr.count, Tr::kBlkCount); ++b) {
+    diag::Write("DBDisk::rebuildIdxImpl blkGrpNo:%d blkNo:%d\n", int(g), int(b));
+    if (disk.readDataBlk(g, b, *block) < 0) {
+      diag::Write("DBDisk::rebuildIdxImpl failed to readDataBlk\n");
+      return -1;
+    }
+    bool failed = false;
+    if (disk.readDataIdxBlk(g, *idx) < 0) {
+      diag::Write("DBDisk::writeIdx failed to readDataIdxBlk blkGrpNo:%d errno:%d\n", int(g), errno);
+      failed = true;
+    } else {
+      const uint32_t before = idx->count();
+      if (idx->update(-1, g, *block) < 0) {
+        failed = true;
+      } else if (idx->count() != before && disk.writeDataIdxBlk(g, *idx) < 0) {
+        diag::Write("DBDisk::writeIdx failed to writeDataIdxBlk blkGrpNo:%d\n", int(g));
+        failed = true;
+      }
+    }
+    if (failed) {
+      diag::Write("DBDisk::rebuildIdxImpl failed to writeIdx\n");
+      return -1;
+    }
+  }
+  return 0;
+}
+
 }  // namespace
 
 template <class Tr>
@@ -273,102 +431,15 @@ int BasicDisk<Tr>::reset(uint32_t g) {
   return 0;
 }
 
-template <class Tr>
-void BasicDisk<Tr>::idxErrnoLine(int readSize, uint32_t g, int64_t pos) const {
-  diag::Write("errno:%d m_fd:%d readSize:%d blkGrpNo:%d pos:%lld\n", errno, m_fd, readSize, int(g),
-              static_cast<long long>(pos));
-}
+
 
 template <class Tr>
 int BasicDisk<Tr>::readDataIdxBlk(uint32_t g, DataIdxBlk& idx) {
   if constexpr (Tr::kVersion == 4) {
-    return readIdxV4(g, idx);
+    return ReadIdxV4(*this, g, idx);
   } else {
-    return readIdxV3(g, idx);
+    return ReadIdxV3(*this, g, idx);
   }
-}
-
-template <class Tr>
-int BasicDisk<Tr>::readIdxV4(uint32_t g, DataIdxBlk& idx) requires(Tr::kVersion == 4) {
-  using IdxHdr = typename Tr::IdxHdr;
-  const int64_t pos = at(masterIdx_.dataIdxBlkPos(g));
-  IdxHdr h;
-  for (int retry = 0;; ++retry) {
-    idx.reset();
-    if (Tr::Read(m_fd, pos, &h, sizeof h) < 0) {
-      diag::Write("DBDisk::readDataIdxBlk failed to read DBDataIdxBlkHdr\n");
-      diag::Write("DBDisk::readDataIdxBlk m_fd:%d errno:%d\n", m_fd, errno);
-      return -1;
-    }
-    const uint64_t entryBytes = uint64_t(h.count) * DataIdxBlk::kEntrySize;
-    if (!h.isValid()) {
-      diag::Write("DBDisk::readDataIdxBlk invalid hdr\n");
-      h.print();
-    } else if (h.count != 0 && entryBytes > kDataIdxBlkSize - sizeof h) {
-      diag::Write("DBDisk::readDataIdxBlk invalid hdr size:%d\n", int(entryBytes));
-      idxErrnoLine(int(sizeof h), g, pos);
-      h.print();
-    } else if (h.count == 0) {
-      diag::Write("DBDisk::readDataIdxBlk blkGrpNo:%d empty data\n", int(g));
-      if (retry > 0) {
-        return 0;
-      }
-    } else {
-      break;
-    }
-    if (retry > 0) {
-      return -1;
-    }
-    diag::Write("DBDisk::readDataIdxBlk retryCount:%d\n", retry);
-    rebuildIdxImpl(g);
-  }
-  idx.setHdr(h);
-  const int size = int(RoundUp512(int64_t(h.count) * DataIdxBlk::kEntrySize));
-  if (Tr::Read(m_fd, pos + int64_t(sizeof h), idx.entryArea(), size) < 0) {
-    h.print();
-    diag::Write("DBDisk::readDataIdxBlk failed to read dataIdxBlk\n");
-    diag::Write("DBDisk::readDataIdxBlk m_fd:%d errno:%d\n", m_fd, errno);
-    return -1;
-  }
-  idx.refresh();
-  return 0;
-}
-
-template <class Tr>
-int BasicDisk<Tr>::readIdxV3(uint32_t g, DataIdxBlk& idx) requires(Tr::kVersion == 3) {
-  using IdxHdr = typename Tr::IdxHdr;
-  const int64_t pos = at(masterIdx_.dataIdxBlkPos(g));
-  idx.reset();
-  IdxHdr h;
-  if (Tr::Read(m_fd, pos, &h, sizeof h) < 0) {
-    diag::Write("DBDisk::readDataIdxBlk failed to read DBDataIdxBlkHdr\n");
-    diag::Write("DBDisk::readDataIdxBlk m_fd:%d errno:%d\n", m_fd, errno);
-    return -1;
-  }
-  if (h.count == 0) {
-    return 0;
-  }
-  const uint64_t entryBytes = uint64_t(h.count) * DataIdxBlk::kEntrySize;
-  if (entryBytes > kDataIdxBlkSize - sizeof h) {
-    diag::Write("DBDisk::readDataIdxBlk invalid hdr size:%d\n", int(entryBytes));
-    idxErrnoLine(int(sizeof h), g, pos);
-    h.print();
-    return -1;
-  }
-  idx.setHdr(h);
-  for (int attempt = 0;; ++attempt) {
-    if (Tr::Read(m_fd, pos + int64_t(sizeof h), idx.entryArea(), int(entryBytes)) >= 0) {
-      break;
-    }
-    h.print();
-    diag::Write("DBDisk::readDataIdxBlk failed to read dataIdxBlk\n");
-    diag::Write("DBDisk::readDataIdxBlk m_fd:%d errno:%d\n", m_fd, errno);
-    if (attempt == 2) {
-      return -1;
-    }
-  }
-  idx.refresh();
-  return 0;
 }
 
 template <class Tr>
@@ -399,72 +470,10 @@ template <class Tr>
 int BasicDisk<Tr>::rebuildIdxImpl(uint32_t g) {
   diag::Write("DBDisk::rebuildIdxImpl blkGrpNo:%d\n", int(g));
   if constexpr (Tr::kVersion == 4) {
-    return rebuildIdxImplV4(g);
+    return RebuildIdxV4(*this, g);
   } else {
-    return rebuildIdxImplV3(g);
+    return RebuildIdxV3(*this, g);
   }
-}
-
-template <class Tr>
-int BasicDisk<Tr>::rebuildIdxImplV4(uint32_t g) requires(Tr::kVersion == 4) {
-  std::vector<GopHdr> gops;
-  if (readBlkGrpGopHdrList(g, gops) < 0) {
-    diag::Write("DBDisk::rebuildIdxImpl failed to readGopHdrList\n");
-    return -1;
-  }
-  const auto idx = std::make_unique<DataIdxBlk>();
-  if (idx->update(g, gops) < 0) {
-    return -1;
-  }
-  if (idx->count() != 0 && writeDataIdxBlk(g, *idx) < 0) {
-    diag::Write("DBDisk::writeIdx failed to writeDataIdxBlk blkGrpNo:%d\n", int(g));
-    return -1;
-  }
-  return 0;
-}
-
-template <class Tr>
-int BasicDisk<Tr>::rebuildIdxImplV3(uint32_t g) requires(Tr::kVersion == 3) {
-  BlkGrpHdr hdr;
-  if (readBlkGrpHdr(g, hdr) < 0) {
-    diag::Write("DBDisk::rebuildIdxImpl failed to readBlkGrpHdr\n");
-    return -1;
-  }
-  if (hdr.used != 1) {
-    diag::Write("DBDisk::rebuildIdxImpl empty data\n");
-    return 0;
-  }
-  if (resetIdx(g) < 0) {
-    diag::Write("DBDisk::rebuildIdxImpl failed to resetIdx\n");
-    return -1;
-  }
-  const auto block = std::make_unique<DataBlk>();
-  const auto idx = std::make_unique<DataIdxBlk>();
-  for (uint32_t b = 0; b < std::min(hdr.count, Tr::kBlkCount); ++b) {
-    diag::Write("DBDisk::rebuildIdxImpl blkGrpNo:%d blkNo:%d\n", int(g), int(b));
-    if (readDataBlk(g, b, *block) < 0) {
-      diag::Write("DBDisk::rebuildIdxImpl failed to readDataBlk\n");
-      return -1;
-    }
-    bool failed = false;
-    if (readDataIdxBlk(g, *idx) < 0) {
-      diag::Write("DBDisk::writeIdx failed to readDataIdxBlk blkGrpNo:%d errno:%d\n", int(g), errno);
-      failed = true;
-    } else {
-      const uint32_t before = idx->count();
-      if (idx->update(-1, g, *block) < 0) {
-        failed = true;
-      } else if (idx->count() != before && writeDataIdxBlk(g, *idx) < 0) {
-        diag::Write("DBDisk::writeIdx failed to writeDataIdxBlk blkGrpNo:%d\n", int(g));
-        failed = true;
-      }
-    }
-    if (failed) {
-      diag::Write("DBDisk::rebuildIdxImpl failed to writeIdx\n");
-      return -1;
-    }
-  }
-  return 0;
 }
 
 template <class Tr>

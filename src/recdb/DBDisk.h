@@ -68,11 +68,6 @@ class BasicDisk {
   int64_t at(int64_t pos) const { return base_ + pos; }
   // Group and block numbers from stored records are trusted only inside the database's grid.
   bool inGrid(uint32_t g, uint32_t b) const { return g < masterIdx_.totalBlkGrpCount && b < Tr::kBlkCount; }
-  int readIdxV4(uint32_t g, DataIdxBlk& idx) requires(Tr::kVersion == 4);
-  int readIdxV3(uint32_t g, DataIdxBlk& idx) requires(Tr::kVersion == 3);
-  int rebuildIdxImplV4(uint32_t g) requires(Tr::kVersion == 4);
-  int rebuildIdxImplV3(uint32_t g) requires(Tr::kVersion == 3);
-  void idxErrnoLine(int readSize, uint32_t g, int64_t pos) const;
 
   std::string path_;
   int64_t base_ = 0;
