@@ -60,6 +60,15 @@ cmd_test() {
   LSAN_OPTIONS="suppressions=$ROOT/tests/lsan.supp:print_suppressions=0" \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     run_tests build-asan
+  log "ThreadSanitizer build of the engine tests"
+  if [ ! -f build-tsan/build.ninja ]; then
+    cmake -S "$ROOT" -B build-tsan -G Ninja -DORVANTO_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DORVANTO_SANITIZE=thread -DORVANTO_GUI=OFF -DORVANTO_BENCH=OFF >/dev/null
+  fi
+  cmake --build build-tsan -j "$JOBS" --target playback_tests display_tests
+  log "engine tests under ThreadSanitizer"
+  TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 build-tsan/tests/playback/playback_tests
+  TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 build-tsan/tests/display/display_tests
 }
 
 cmd_demo() {

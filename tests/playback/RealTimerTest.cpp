@@ -1,0 +1,111 @@
+// The controllers on the real timer thread, with the UI thread issuing commands meanwhile. These tests
+// are for ThreadSanitizer: they assert what must hold, never how fast it happens.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "PlaybackHarness.h"
+#include "platform/Messages.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using S = CSearchCtrl::State;
+
+// Present blocks until released, so that a tick is surely running when StopTimer is called.
+class BlockingCtrl final : public CSearchCtrl {
+ public:
+  explicit BlockingCtrl(platform::MessageLoop& loop) : CSearchCtrl(loop, CMMTimer::Mode::Thread) {}
+  ~BlockingCtrl() override { StopTimer(); }
+  int Read(const DateTime&, bool) override {
+    if (!fed_) {
+      fed_ = true;
+      const auto image = fixture::V4Image(fixture::MakeGop(0, 1000, 3));
+      AddGop(image.data(), static_cast<uint32_t>(image.size()), kVersion4);
+    }
+    return 0;
+  }
+  void Present(const CDataHdr&, uint8_t*) override {
+    inPresent.store(true);
+    while (!release.load()) std::this_thread::sleep_for(1ms);
+    presentDone.store(true);
+  }
+  std::atomic<bool> inPresent{false};
+  std::atomic<bool> release{false};
+  std::atomic<bool> presentDone{false};
+
+ private:
+  bool fed_ = false;
+};
+
+TEST(RealTimerTest, StopTimerWaitsForTheRunningTick) {
+  platform::HeadlessMessageLoop loop;
+  BlockingCtrl ctrl(loop);
+  ctrl.SetRangeStart(DateTime(1000, 0));
+  ctrl.SetRangeEnd(DateTime(1010, 0));
+  ctrl.Forward();
+  while (!ctrl.inPresent.load()) std::this_thread::sleep_for(1ms);
+  std::thread releaser([&] {
+    std::this_thread::sleep_for(20ms);
+    ctrl.release.store(true);
+  });
+  ctrl.StopTimer();
+  EXPECT_TRUE(ctrl.presentDone.load());
+  EXPECT_FALSE(ctrl.TimerArmed());
+  releaser.join();
+}
+
+// The tick that passes the range end stops its own timer (OnEnd) without waiting for itself.
+TEST(RealTimerTest, EndOfRangeInsideATickEndsPaused) {
+  fixture::TempDir dir;
+  const std::string path = dir.File("short.backupdb");
+  auto gops = Recording(1, 1000, 30, 5);
+  fixture::WriteBackupFile(path, gops, 4, 0x1);
+  MainWindowModel::Options options = HeadlessOptions();
+  options.timerMode = CMMTimer::Mode::Thread;
+  PlaybackHarness h(options);
+  h.main.OpenFile(path);
+  h.Ctrl().SetRangeEnd(DateTime(1001, 0));  // the clock passes the end long before the data does
+  for (int i = 0; i < 4; ++i) h.Ctrl().Forward();  // x16
+  ASSERT_TRUE(h.loop.RunUntil([&] { return !h.Ctrl().TimerArmed(); }, 60s));
+  h.loop.DeliverPending();
+  EXPECT_EQ(h.Ctrl().GetState(), S::kPaused);
+  EXPECT_EQ(h.Ctrl().QueuedGops(), 0);
+}
+
+// Commands, seeks and layout changes from the UI thread while ticks present frames.
+TEST(RealTimerTest, CommandsDuringPlaybackEndStopped) {
+  fixture::TempDir dir;
+  const std::string path = dir.File("busy.backupdb");
+  fixture::WriteBackupFile(path, Recording(4, 1000, 8, 10), 4, 0xF);
+  MainWindowModel::Options options = HeadlessOptions();
+  options.timerMode = CMMTimer::Mode::Thread;
+  PlaybackHarness h(options);
+  std::atomic<int> frames{0};
+  h.main.SetFrameObserver([&](const CDataHdr&) { ++frames; });
+  h.main.SetDecoding(true);
+  h.main.OpenFile(path);
+  auto& c = h.Ctrl();
+  auto after = [&](int n) { ASSERT_TRUE(h.loop.RunUntil([&] { return frames.load() >= n; }, 60s)); };
+  after(4);
+  c.Pause();
+  c.Forward();
+  c.Forward();
+  after(12);
+  h.main.Command(MainWindowModel::kLayout1Button);
+  h.main.Command(MainWindowModel::kLayout2Button);
+  h.main.SeekTo(DateTime(1003, 0));
+  after(20);
+  c.Backward();
+  after(22);
+  c.StepForward();
+  c.Forward();
+  for (int i = 0; i < 4; ++i) c.Forward();  // x16 to the end
+  ASSERT_TRUE(h.loop.RunUntil([&] { return !c.TimerArmed() && c.GetState() == S::kStopped; }, 60s));
+  EXPECT_EQ(c.QueuedGops(), 0);
+}
+
+}  // namespace
