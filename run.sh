@@ -75,11 +75,15 @@ cmd_demo() {
   cmd_setup
   cmd_build
   local viewer=build/src/app/orvanto
+  local sample=build/demo/sample.backupdb
+  log "making a 4-channel sample with sound and events: $sample"
+  build/src/cli/orvanto-cli mkdemo build/demo --channels 4 --events --seconds 120 >/dev/null
   if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
-    exec "$viewer" "$@"
+    exec "$viewer" "$@" "$sample"
   fi
-  log "no display: running the viewer under xvfb-run, screenshot in build/demo.png"
-  xvfb-run -a -s '-screen 0 1280x1024x24' "$viewer" --screenshot "$ROOT/build/demo.png" "$@"
+  log "no display: playing it under xvfb-run, screenshot in build/demo.png"
+  SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy} xvfb-run -a -s '-screen 0 1280x1024x24' \
+    "$viewer" --screenshot "$ROOT/build/demo.png" --screenshot-delay 4000 "$@" "$sample" >/dev/null
   log "wrote build/demo.png"
 }
 
