@@ -1,6 +1,8 @@
 // Recorder disks and disk images: the drive scan, the database's records, the month, day and
 // backup-list queries, and the copy of one block group into a .dat/.idx pair.
 
+#include <chrono>
+#include <cmath>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -170,10 +172,29 @@ void BackupList(recdb::BasicDB<Tr>& db, const DateTime& from, const DateTime& to
   }
 }
 
+// Opens the image as a disk of its version, without loading the database (a copy needs no group list).
+template <class Run>
+void WithDisk(const std::string& image, Run run) {
+  recdb::v4::DBDisk v4(image, 0);
+  int rc = v4.open();
+  if (rc == 0) {
+    run(v4);
+    return;
+  }
+  if (rc == -2) {
+    recdb::v3::DBDisk v3(image, 0);
+    rc = v3.open();
+    if (rc == 0) {
+      run(v3);
+      return;
+    }
+  }
+  Fail("'" + image + "' holds no readable recorder database (" + std::to_string(rc) + ")");
+}
+
 template <class Tr>
-void Copy(recdb::BasicDB<Tr>& db, uint32_t g, const std::string& outDir, RecordPrinter& printer) {
-  recdb::BasicDisk<Tr> disk(db.disk(0).path(), 0);
-  if (disk.open() < 0 || g >= disk.masterIdx().totalBlkGrpCount) {
+void Copy(recdb::BasicDisk<Tr>& disk, uint32_t g, const std::string& outDir, RecordPrinter& printer) {
+  if (g >= disk.masterIdx().totalBlkGrpCount) {
     Fail("no block group " + std::to_string(g));
   }
   int shown = -1;
@@ -185,11 +206,15 @@ void Copy(recdb::BasicDB<Tr>& db, uint32_t g, const std::string& outDir, RecordP
     }
   };
   std::string error;
+  const auto began = std::chrono::steady_clock::now();
   if (recdb::CopyBlkGrp(disk, g, outDir, progress, error) < 0) {
     Fail(error);
   }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
   printer.Print(Record{{"dat", recdb::BackupPairPath(outDir, 0, g, "dat")},
-                       {"idx", recdb::BackupPairPath(outDir, 0, g, "idx")}});
+                       {"idx", recdb::BackupPairPath(outDir, 0, g, "idx")},
+                       {"seconds", std::round(seconds * 1000) / 1000},
+                       {"MiBps", std::round(128 / seconds)}});
 }
 
 }  // namespace
@@ -283,10 +308,10 @@ void AddDiskVerbs(CLI::App& app, GlobalOptions& options) {
   image(copy);
   copy->add_option("G", args->group, "Block group number")->required();
   copy->add_option("OUTDIR", args->outDir, "Folder for the pair")->required();
-  copy->callback([&options, args, printer] {
-    WithDatabase(options, args->image, [&](auto& db) {
+  copy->callback([args, printer] {
+    WithDisk(args->image, [&](auto& d) {
       auto p = printer();
-      Copy(db, args->group, args->outDir, p);
+      Copy(d, args->group, args->outDir, p);
     });
   });
 }
