@@ -334,7 +334,7 @@ TEST_P(ChannelSoundTest, IsTheChannelsToneAtItsRate) {
 
 INSTANTIATE_TEST_SUITE_P(BothFamilies, ChannelSoundTest,
                          ::testing::Values(SoundCase{5, 16000, 15.0}, SoundCase{2, 8000, 20.0}),
-                         [](const auto& info) { return "codec" + std::to_string(info.param.codec); });
+                         [](const auto& testCase) { return "codec" + std::to_string(testCase.param.codec); });
 
 // ---- The verbs ----------------------------------------------------------------------------------
 
