@@ -1,5 +1,7 @@
 #include "codec/G726Adpcm.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstdlib>
 
 namespace {
@@ -25,9 +27,7 @@ int CountNotAbove(int value, const int16_t (&table)[N]) {
 
 // Exponent of a 15-bit magnitude: how many of the powers of two 1 .. 16384 do not exceed it.
 int Exponent(int magnitude) {
-  int exponent = 0;
-  while (exponent < 15 && magnitude >= (1 << exponent)) ++exponent;
-  return exponent;
+  return magnitude <= 0 ? 0 : std::min(static_cast<int>(std::bit_width(static_cast<unsigned>(magnitude))), 15);
 }
 
 // A magnitude with its sign in floating format: exponent << 6 | 6-bit mantissa, minus 1024 if negative.
