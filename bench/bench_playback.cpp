@@ -1,0 +1,73 @@
+// The playback engine alone: a 16-channel sample recording played forward at x1 on the manual timer
+// from open to end, frames handed to a presenter that does nothing. Reports presented frames per CPU
+// second and how many times faster than real time the engine runs.
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "codec/NullAudioDevice.h"
+#include "platform/HeadlessMessageLoop.h"
+#include "platform/ScriptedUi.h"
+#include "playback/COrvantoFileSearchCtrl.h"
+#include "playback/MainWindowModel.h"
+#include "sample/SampleRecording.h"
+
+namespace {
+
+constexpr int kSeconds = 30;
+
+const std::string& SamplePath() {
+  static const std::string path = [] {
+    const auto dir = std::filesystem::temp_directory_path() / "orvanto-bench-playback";
+    std::filesystem::create_directories(dir);
+    const std::string file = (dir / "sample16.backupdb").string();
+    sample::SampleOptions options;
+    options.channels = 16;
+    options.seconds = kSeconds;
+    sample::SampleSummary summary;
+    std::string error;
+    if (!sample::WriteBackupFile(file, options, summary, error)) {
+      std::fprintf(stderr, "bench_playback: %s\n", error.c_str());
+      std::abort();
+    }
+    return file;
+  }();
+  return path;
+}
+
+void BM_EngineNullPresenter(benchmark::State& state) {
+  const std::string& path = SamplePath();
+  int64_t frames = 0;
+  int64_t runs = 0;
+  for (auto _ : state) {
+    platform::HeadlessMessageLoop loop;
+    platform::ScriptedUi ui(loop);
+    MainWindowModel::Options options;
+    options.timerMode = CMMTimer::Mode::Manual;
+    options.openAudio = [](const AudioFormat& format, uint32_t bytes) -> std::unique_ptr<AudioDevice> {
+      return std::make_unique<NullAudioDevice>(format, bytes);
+    };
+    MainWindowModel main(loop, ui, options);
+    main.Initialize();
+    main.SetDecoding(false);
+    main.SetFrameObserver([&](const CDataHdr&) { ++frames; });
+    main.OpenFile(path);
+    COrvantoFileSearchCtrl& ctrl = *main.FileController();
+    while (ctrl.TimerArmed() || loop.PendingCount() > 0) {
+      loop.DeliverPending();
+      ctrl.StepTimer();
+    }
+    ++runs;
+  }
+  state.counters["frames_per_cpu_s"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
+  state.counters["x_realtime"] =
+      benchmark::Counter(static_cast<double>(runs * kSeconds), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_EngineNullPresenter)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
