@@ -96,6 +96,7 @@ COrvantoDlg::COrvantoDlg(platform::MessageLoop& loop, platform::Ui& ui, AppSetti
   }
   grid_->setGeometry(kFrameLeft, 5, MainWindowModel::kClientWidth, MainWindowModel::kClientHeight);
   model_->Initialize();
+  grid_->FollowClientSize();
   grid_->SetDoubleClickHandler([this](int pane) {
     model_->SendMessage(platform::msg::kPaneDoubleClicked, static_cast<uintptr_t>(pane));
   });

@@ -39,6 +39,10 @@ void CPaneMgrWidget::SetDoubleClickHandler(std::function<void(int)> handler) {
 
 void CPaneMgrWidget::resizeEvent(QResizeEvent* event) {
   QFrame::resizeEvent(event);
+  FollowClientSize();
+}
+
+void CPaneMgrWidget::FollowClientSize() {
   const QRect client = contentsRect();
   model_.SetClientSize(client.width(), client.height());
   FollowPlacements();

@@ -24,6 +24,8 @@ class CPaneMgrWidget final : public QFrame {
   PaneView* View(int index);
   // Told of a double-clicked pane's index (the message 0x2797 of the main window).
   void SetDoubleClickHandler(std::function<void(int index)> handler);
+  // Gives the model the client area inside the border (also before the grid is first shown).
+  void FollowClientSize();
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
