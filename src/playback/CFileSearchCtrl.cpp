@@ -1,18 +1,83 @@
 #include "playback/CFileSearchCtrl.h"
 
+#include <algorithm>
 #include <span>
 
 CFileSearchCtrl::~CFileSearchCtrl() { StopTimer(); }
 
 bool CFileSearchCtrl::IsOpen() const {
-  // The `.dat` readers arrive with the recorder database; until then no such file is ever open.
-  return kind_ == kBackupFile && backup_.isOpen();
+  switch (kind_) {
+    case kVersion3:
+      return dat3_.isOpen();
+    case kVersion4:
+      return dat4_.isOpen();
+    case kBackupFile:
+      return backup_.isOpen();
+    default:
+      return false;
+  }
 }
 
-void CFileSearchCtrl::CloseAll() { backup_.close(); }
+void CFileSearchCtrl::CloseAll() {
+  backup_.close();
+  dat3_.close();
+  dat4_.close();
+}
 
-int CFileSearchCtrl::OpenDatPair(const std::string& /*dataPath*/, const std::string& /*indexPath*/) {
-  return -1;  // no `.dat` reader in this build
+// Version 4 block headers carry a version nibble; version 3 headers have none there.
+int CFileSearchCtrl::OpenDatPair(const std::string& dataPath, const std::string& indexPath) {
+  recdb::v4::DBBlkHdr hdr;
+  if (dat4_.open(dataPath, indexPath, true) != 0 || dat4_.readDataBlkHdr(0, hdr) != 0) {
+    return -1;
+  }
+  if (hdr.version() != 0) {
+    kind_ = kVersion4;
+    return 0;
+  }
+  dat4_.close();
+  if (dat3_.open(dataPath, indexPath, true) != 0) {
+    return -1;
+  }
+  kind_ = kVersion3;
+  return 0;
+}
+
+namespace {
+
+template <class Tr>
+int GroupOf(recdb::BasicDBFile<Tr>& file, uint16_t& channelMask, uint32_t& first, uint32_t& last, int& blocks) {
+  typename Tr::BlkHdr hdr;
+  if (file.readDataBlkHdr(0, hdr) != 0) {
+    return -1;
+  }
+  channelMask = static_cast<uint16_t>(hdr.ch | hdr.grp.ch);
+  first = hdr.grp.start;
+  last = hdr.grp.end;
+  // A count from the file never reaches past the group's blocks.
+  blocks = static_cast<int>(std::min(hdr.grp.count, Tr::kBlkCount));
+  return 0;
+}
+
+template <class Tr>
+int BlockHeaderOf(recdb::BasicDBFile<Tr>& file, int blkNo, uint32_t& count, uint32_t& end) {
+  typename Tr::BlkHdr hdr;
+  if (file.readDataBlkHdr(blkNo, hdr) != 0) {
+    return -1;
+  }
+  count = hdr.count;
+  end = hdr.end;
+  return 0;
+}
+
+}  // namespace
+
+int CFileSearchCtrl::ReadDatGroup(uint16_t& channelMask, uint32_t& first, uint32_t& last, int& blocks) {
+  return kind_ == kVersion3 ? GroupOf(dat3_, channelMask, first, last, blocks)
+                            : GroupOf(dat4_, channelMask, first, last, blocks);
+}
+
+int CFileSearchCtrl::ReadDatBlockHeader(int blkNo, uint32_t& count, uint32_t& end) {
+  return kind_ == kVersion3 ? BlockHeaderOf(dat3_, blkNo, count, end) : BlockHeaderOf(dat4_, blkNo, count, end);
 }
 
 int CFileSearchCtrl::OpenBackupFile(const std::string& path) {
@@ -48,7 +113,48 @@ int CFileSearchCtrl::Read(const DateTime& t, bool backward) {
   if (kind_ == kBackupFile) {
     return ReadBackup(t, backward);
   }
-  return -1;  // `.dat` blocks: read by the recorder database's block readers
+  if (currentBlock_ >= blockCount_ || currentBlock_ < 0) {
+    return -1;
+  }
+  const int result = kind_ == kVersion3 ? ReadDatBlock(dat3_, block3_, t, backward) : ReadDatBlock(dat4_, block4_, t, backward);
+  currentBlock_ += backward ? -1 : 1;
+  if (result == -1) {
+    Pause();
+    endOfData_.store(true);
+    return -1;
+  }
+  return 0;
+}
+
+// One whole data block per call: its GOPs from t on (forward) or up to t (backward). 1 when the block
+// holds nothing to read.
+template <class Tr>
+int CFileSearchCtrl::ReadDatBlock(recdb::BasicDBFile<Tr>& file, std::unique_ptr<recdb::BasicDataBlk<Tr>>& block,
+                                  const DateTime& t, bool backward) {
+  if (backward && t.Seconds() == 0) {
+    return 1;
+  }
+  if (!block) {
+    block = std::make_unique<recdb::BasicDataBlk<Tr>>();
+  }
+  if (file.readDataBlk(currentBlock_, *block) != 0) {
+    return -1;
+  }
+  if (block->hdr().count == 0) {
+    return 1;
+  }
+  auto gops = block->gopHdrList();
+  if (backward) {
+    std::reverse(gops.begin(), gops.end());
+  }
+  for (const auto& hdr : gops) {
+    const DateTime start(static_cast<int32_t>(hdr.start), 0);
+    if (backward ? start <= t : start >= t) {
+      const auto image = block->gopImage(hdr);
+      AddGop(image.data(), static_cast<uint32_t>(image.size()), kind_);
+    }
+  }
+  return 0;
 }
 
 int CFileSearchCtrl::ReadBackup(const DateTime& t, bool backward) {

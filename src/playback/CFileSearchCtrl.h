@@ -12,6 +12,7 @@
 
 #include "backup/DBBackupFile.h"
 #include "playback/CSearchCtrl.h"
+#include "recdb/DBFile.h"
 #include "stream/DBGopHdr.h"
 
 class CFileSearchCtrl : public CSearchCtrl {
@@ -55,14 +56,26 @@ class CFileSearchCtrl : public CSearchCtrl {
   void SetCurrentBlock(int block) { currentBlock_ = block; }
   int BlockCount() const { return blockCount_; }
   void SetBlockCount(int count) { blockCount_ = count; }
+  // The group of an open `.dat` pair, from block 0's header and the group header copy it carries. The
+  // channel mask joins both: a channel that starts after block 0 is in the group's bits only.
+  int ReadDatGroup(uint16_t& channelMask, uint32_t& first, uint32_t& last, int& blocks);
+  // A data block's GOP count and end time; -1 when its header cannot be read.
+  int ReadDatBlockHeader(int blkNo, uint32_t& count, uint32_t& end);
 
  private:
   // Guards of the play commands: false when the command must do nothing.
   bool PlayGuard(bool backward);
   int ReadBackup(const DateTime& t, bool backward);
+  template <class Tr>
+  int ReadDatBlock(recdb::BasicDBFile<Tr>& file, std::unique_ptr<recdb::BasicDataBlk<Tr>>& block, const DateTime& t,
+                   bool backward);
 
   int kind_ = kBackupFile;
   DBBackupFile backup_;
+  recdb::v3::DBFile dat3_;
+  recdb::v4::DBFile dat4_;
+  std::unique_ptr<recdb::v3::DBDataBlk> block3_;
+  std::unique_ptr<recdb::v4::DBDataBlk> block4_;
   std::vector<recdb::v4::DBGopHdr> gopHdrs_;
   std::atomic<size_t> cursor_{kNoCursor};
   // The last header (forward) or the first (backward) has been read: nothing is left that way.

@@ -140,9 +140,9 @@ void COrvantoFileSearchCtrl::Open(const std::string& path, const std::optional<s
   uint32_t firstTime = 0;
   uint32_t lastTime = 0;
   int gridSize = 2;
+  int blocks = 0;
   if (indexPath) {
-    // The `.dat` pair reader comes with the recorder database.
-    if (OpenDatPair(path, *indexPath) == -1) {
+    if (OpenDatPair(path, *indexPath) == -1 || ReadDatGroup(channelMask_, firstTime, lastTime, blocks) == -1) {
       ShowFailed();
       return;
     }
@@ -159,7 +159,7 @@ void COrvantoFileSearchCtrl::Open(const std::string& path, const std::optional<s
     gridSize = hdr.m_maxChannel == 4 ? 2 : hdr.m_maxChannel == 8 ? 3 : hdr.m_maxChannel == 16 ? 4 : 2;
   }
   SetUpChannels(gridSize);
-  SetBlockCount(0);
+  SetBlockCount(blocks);
   SetRangeStart(DateTime(static_cast<int32_t>(firstTime), 0));
   SetRangeEnd(DateTime(static_cast<int32_t>(lastTime), 0));
   SetCurrentBlock(0);
@@ -224,7 +224,7 @@ bool COrvantoFileSearchCtrl::Seek(DateTime& t, bool backward) {
   SetEndOfData(false);
   SetPositionMs(int64_t{t.Seconds()} * 1000);
   SetCurrentBlock(0);
-  if (!SeekBackup(t, backward)) {
+  if (SourceKind() == kBackupFile ? !SeekBackup(t, backward) : !SeekBlock(t)) {
     SetState(kPaused);
     UpdateStateText();
     SetCurrentBlock(0);
@@ -233,7 +233,9 @@ bool COrvantoFileSearchCtrl::Seek(DateTime& t, bool backward) {
   diag::Write("============= GOTO ==============\n");
   diag::Write("%s", t.Text(false, true).c_str());
   diag::Write("================ CUR =============\n");
-  GopHeaders()[GopCursor()].print();
+  if (SourceKind() == kBackupFile) {
+    GopHeaders()[GopCursor()].print();
+  }
   Read(t, backward);
   StartTimer();
   if (state == kStopped) {
@@ -241,6 +243,21 @@ bool COrvantoFileSearchCtrl::Seek(DateTime& t, bool backward) {
     UpdateStateText();
   }
   return true;
+}
+
+// The first block with GOPs whose end second is t's second or later.
+bool COrvantoFileSearchCtrl::SeekBlock(const DateTime& t) {
+  for (; CurrentBlock() < BlockCount(); SetCurrentBlock(CurrentBlock() + 1)) {
+    uint32_t count = 0;
+    uint32_t end = 0;
+    if (ReadDatBlockHeader(CurrentBlock(), count, end) != 0) {
+      return false;
+    }
+    if (count != 0 && t.Seconds() <= static_cast<int32_t>(end)) {
+      return true;
+    }
+  }
+  return false;
 }
 
 // The first GOP that starts at or after t.

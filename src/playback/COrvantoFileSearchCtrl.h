@@ -41,6 +41,7 @@ class COrvantoFileSearchCtrl : public CFileSearchCtrl {
   void ShowFailed();
   void SetUpChannels(int gridSize);
   bool SeekBackup(const DateTime& t, bool backward);
+  bool SeekBlock(const DateTime& t);
 
   MainWindowModel* const mainWindow_;
   uint16_t channelMask_ = 0xFFFF;
