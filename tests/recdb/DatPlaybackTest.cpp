@@ -22,14 +22,15 @@ namespace {
 
 struct Played {
   std::map<int, int> framesPerChannel;
+  std::map<std::pair<int, long>, int> framesPerSecond;  // (channel, second)
   int duplicates = 0;
   std::string final;
 };
 
 // Parses the frame lines ("ch", "sec", "usec", "type") and the final line of a play run.
-Played Play(const std::string& dat) {
+Played Play(const std::string& dat, const std::string& options = "") {
   const std::string out = dat + ".play";
-  const std::string command = std::string(ORVANTO_CLI) + " play " + dat + " >" + out + " 2>/dev/null";
+  const std::string command = std::string(ORVANTO_CLI) + " play " + options + dat + " >" + out + " 2>/dev/null";
   EXPECT_EQ(std::system(command.c_str()), 0);
   Played played;
   std::set<std::tuple<long, long, long, long>> seen;
@@ -43,6 +44,7 @@ Played Play(const std::string& dat) {
     if (std::sscanf(line.c_str(), "{\"tick\":%*d,\"ch\":%ld,\"sec\":%ld,\"usec\":%ld,\"type\":%ld", &ch, &sec, &usec,
                     &type) == 4) {
       ++played.framesPerChannel[int(ch)];
+      ++played.framesPerSecond[{int(ch), sec}];
       played.duplicates += seen.insert({ch, sec, usec, type}).second ? 0 : 1;
     }
   }
@@ -75,38 +77,51 @@ TEST_F(DatPlaybackTest, BothVersionsPresentEveryFrameOnceAndStop) {
   }
 }
 
-// Block 0 holds channels 0 to 3 only; channel 5 starts in block 1. The channel mask must come from
-// the group header copy too, or channel 5 is never shown.
-TEST_F(DatPlaybackTest, AChannelThatStartsAfterBlockZeroIsPlayed) {
-  const std::string dat = dir_.File("late.dat");
+constexpr int32_t kT0 = 1748779200;
+
+// Block 0 holds channels 0 to 3 only (seconds 0 to 15); channel 5 records in block 1 (16 to 21).
+std::string WriteLateChannelPair(const test::TempDir& dir) {
+  const std::string dat = dir.File("late.dat");
   const int fd = ::open(dat.c_str(), O_CREAT | O_TRUNC | O_RDWR, 0644);
-  ASSERT_GE(fd, 0);
-  ASSERT_EQ(::ftruncate(fd, 128LL << 20), 0);
-  {
-    sample::BlockGroupWriter<recdb::V4> writer(fd, 0, 0);
-    const int32_t t0 = 1748779200;
-    auto add = [&writer](const fixture::Gop& gop) {
-      sample::GopImage image;
-      image.bytes = fixture::V4Image(gop);
-      std::memcpy(&image.hdr, image.bytes.data(), sizeof image.hdr);
-      ASSERT_TRUE(writer.Add(image));
-    };
-    for (int i = 0; i < 64; ++i) {  // fills block 0's list
-      add(fixture::MakeGop(uint8_t(i % 4), t0 + i / 4, 10));
-    }
-    for (int i = 0; i < 6; ++i) {
-      add(fixture::MakeGop(5, t0 + 16 + i, 10));
-    }
-    ASSERT_TRUE(writer.Finish());
-    EXPECT_EQ(writer.GroupHeader().count, 2u);
+  EXPECT_EQ(::ftruncate(fd, 128LL << 20), 0);
+  sample::BlockGroupWriter<recdb::V4> writer(fd, 0, 0);
+  auto add = [&writer](const fixture::Gop& gop) {
+    sample::GopImage image;
+    image.bytes = fixture::V4Image(gop);
+    std::memcpy(&image.hdr, image.bytes.data(), sizeof image.hdr);
+    EXPECT_TRUE(writer.Add(image));
+  };
+  for (int i = 0; i < 64; ++i) {  // fills block 0's list
+    add(fixture::MakeGop(uint8_t(i % 4), kT0 + i / 4, 10));
   }
+  for (int i = 0; i < 6; ++i) {
+    add(fixture::MakeGop(5, kT0 + 16 + i, 10));
+  }
+  EXPECT_TRUE(writer.Finish());
+  EXPECT_EQ(writer.GroupHeader().count, 2u);
   ::close(fd);
-  std::ofstream(dir_.File("late.idx")).put('\0');
-  Played played = Play(dat);
+  std::ofstream(dir.File("late.idx")).put('\0');
+  return dat;
+}
+
+// The channel mask must come from the group header copy too, or channel 5 is never shown.
+TEST_F(DatPlaybackTest, AChannelThatStartsAfterBlockZeroIsPlayed) {
+  Played played = Play(WriteLateChannelPair(dir_));
   EXPECT_EQ(played.framesPerChannel[5], 60);
   EXPECT_EQ(played.framesPerChannel[0], 160);
   EXPECT_EQ(played.duplicates, 0);
   EXPECT_NE(played.final.find("\"state\":0"), std::string::npos) << played.final;
+}
+
+// A seek lands in the first block whose end second is at or after the time.
+TEST_F(DatPlaybackTest, SeekFindsTheBlockByItsEndSecond) {
+  const std::string dat = WriteLateChannelPair(dir_);
+  Played inFirst = Play(dat, "--commands SEEK=" + std::to_string(kT0 + 15) + "@1 ");
+  EXPECT_EQ((inFirst.framesPerSecond[{0, kT0 + 15}]), 10);
+  EXPECT_EQ(inFirst.framesPerChannel[5], 60);
+  Played inSecond = Play(dat, "--commands SEEK=" + std::to_string(kT0 + 16) + "@1 ");
+  EXPECT_EQ((inSecond.framesPerSecond[{0, kT0 + 15}]), 0);
+  EXPECT_EQ(inSecond.framesPerChannel[5], 60);
 }
 
 }  // namespace
