@@ -277,6 +277,13 @@ int BasicDisk<Tr>::readBlkGrpHdrList(std::vector<BlkGrpHdr>& list) {
       list.push_back(hdr);
     }
   };
+  // A group count from a damaged master index must not walk the whole device.
+  const int64_t size = DeviceSize(m_fd);
+  if (size >= 0 && at(masterIdx_.blkGrpHdrPos(total)) > size) {
+    diag::Write("DBDisk::readBlkGrpHdrList totalBlkGrpCount:%lu passes the end of the disk (%lld bytes)\n",
+                static_cast<unsigned long>(total), static_cast<long long>(size));
+    return -1;
+  }
   if constexpr (Tr::kVersion == 4) {
     diag::Write("DBDisk::readBlkGrpHdrList totalBlkGrpCount:%ld\n", static_cast<long>(total));
     constexpr uint32_t kPerRun = kRun / sizeof(BlkGrpHdr);

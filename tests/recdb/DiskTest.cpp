@@ -326,6 +326,19 @@ TEST_F(DBDiskTest, AFullDiskCreatesNoGroup) {
   EXPECT_TRUE(capture.Contains("disk is full\n"));
 }
 
+TEST_F(DBDiskTest, AGroupCountBeyondTheDiskIsRefusedBeforeAnyTableRead) {
+  test::Image<recdb::V4> image(dir_.File("v4.img"), 2);
+  recdb::MasterIdxRecord mi = image.mi();
+  mi.totalBlkGrpCount = 0xFFFFFFFF;
+  image.masterIdx(mi);
+  recdb::v4::DBDisk disk(image.path(), 0);
+  ASSERT_EQ(disk.open(), 0);
+  std::vector<recdb::v4::DBBlkGrpHdr> list;
+  diag::Capture capture;
+  EXPECT_EQ(disk.readBlkGrpHdrList(list), -1);
+  EXPECT_TRUE(capture.Contains("DBDisk::readBlkGrpHdrList totalBlkGrpCount:4294967295 passes the end of the disk"));
+}
+
 TEST_F(DBDiskTest, ATruncatedImageFailsItsReads) {
   test::Image<recdb::V4> image(dir_.File("v4.img"), 100);
   ASSERT_EQ(::truncate(image.path().c_str(), image.base() + 4096), 0);
