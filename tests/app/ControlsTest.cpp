@@ -13,6 +13,7 @@
 #include "app/ButtonBitmaps.h"
 #include "app/CHoverButton.h"
 #include "app/CVideoSliderCtrl.h"
+#include "platform/QtUi.h"
 #include "platform/Window.h"
 #include "sample/PictureDrawer.h"
 #include "sample/SampleRecording.h"
@@ -118,6 +119,12 @@ TEST(QtMessageLoopTest, PostedMessagesArriveInOrderAndDieWithTheirWindow) {
   while (outcome.load() == -1) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
   waiter.join();
   EXPECT_EQ(outcome.load(), 0);
+}
+
+TEST(QtUiTest, FilterTextBecomesQtNameFilters) {
+  EXPECT_EQ(platform::QtUi::NameFilters("DVR DB Files (*.dat;*.backupdb)|*.dat;*.backupdb|"),
+            (QStringList{"DVR DB Files (*.dat;*.backupdb) (*.dat *.backupdb)"}));
+  EXPECT_EQ(platform::QtUi::NameFilters("A|*.a|B|*.b;*.c|"), (QStringList{"A (*.a)", "B (*.b *.c)"}));
 }
 
 // Expected R, G, B of a sample picture's pixel, from its Y, Cb, Cr (limited-range BT.601).
