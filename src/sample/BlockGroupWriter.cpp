@@ -91,6 +91,10 @@ void BlockGroupWriter<Tr>::Note(Block& block, const GopHdr& g) {
 template <class Tr>
 bool BlockGroupWriter<Tr>::Add(const GopImage& image) {
   auto [hdr, bytes] = Stored<Tr>(image);
+  if (bytes.size() > Tr::kMaxGopSize) {
+    oversized_ = true;
+    return false;
+  }
   constexpr uint32_t kListEnd = sizeof(typename Tr::BlkHdr) + kListRoom * sizeof(GopHdr);
   Block* block = &blocks_.back();
   if (block->dataEnd == 0) {

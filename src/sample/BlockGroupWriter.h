@@ -29,7 +29,7 @@ class BlockGroupWriter {
   BlockGroupWriter(int fd, int64_t position, uint32_t blkGrpNo);
 
   // Adds one GOP (version 4 layout; turned into the version's layout here). False when the group is
-  // full or a write failed.
+  // full, the GOP is larger than the version allows (Oversized) or a write failed.
   bool Add(const GopImage& image);
   // Adds GOP headers without images (index-only groups for scale), all in block 0.
   void AddHeaderOnly(const GopHdr& hdr);
@@ -39,6 +39,7 @@ class BlockGroupWriter {
   const typename Tr::BlkGrpHdr& GroupHeader() const { return group_; }
   const recdb::BasicDataIdxBlk<Tr>& Index() const { return *index_; }
   uint32_t GopCount() const { return gopCount_; }
+  bool Oversized() const { return oversized_; }
 
  private:
   struct Block {
@@ -56,6 +57,7 @@ class BlockGroupWriter {
   std::unique_ptr<recdb::BasicDataIdxBlk<Tr>> index_;
   uint32_t gopCount_ = 0;
   bool ok_ = true;
+  bool oversized_ = false;
 };
 
 extern template class BlockGroupWriter<recdb::V4>;

@@ -44,8 +44,9 @@ void EachGop(const SampleOptions& options, const std::function<bool(const GopIma
   }
 }
 
+// Fills the group until the recording or the group ends; false when a GOP is too large for the version.
 template <class Tr>
-void Record(BlockGroupWriter<Tr>& writer, const SampleOptions& options, SampleSummary& summary) {
+bool Record(BlockGroupWriter<Tr>& writer, const SampleOptions& options, SampleSummary& summary, std::string& error) {
   EachGop(options, [&](const GopImage& image, size_t frames) {
     if (!writer.Add(image)) {
       return false;
@@ -54,6 +55,12 @@ void Record(BlockGroupWriter<Tr>& writer, const SampleOptions& options, SampleSu
     summary.frames += frames;
     return true;
   });
+  if (writer.Oversized()) {
+    error = "a GOP is larger than a version " + std::to_string(Tr::kVersion) + " data block list allows (" +
+            std::to_string(Tr::kMaxGopSize) + " bytes); choose a smaller --res";
+    return false;
+  }
+  return true;
 }
 
 // Index-only recording: one 10-second GOP header per channel and minute of [start, end).
@@ -81,7 +88,9 @@ bool DatPair(const std::string& folder, const SampleOptions& options, SampleSumm
   }
   BlockGroupWriter<Tr> writer(fd.fd, 0, 0);
   summary = {dat, options.channels, 0, 0, uint64_t(Tr::kBlkSize) * Tr::kBlkCount};
-  Record(writer, options, summary);
+  if (!Record(writer, options, summary, error)) {
+    return false;
+  }
   const bool written = writer.Finish();
   const auto bytes = writer.Index().bytes();
   Fd out{::open(idx.c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0644)};
@@ -131,7 +140,9 @@ bool DiskImage(const std::string& path, const DiskImageOptions& disk, const Samp
       SampleOptions group = options;
       group.start = int32_t(start);
       group.seconds = int(std::min<uint32_t>(uint32_t(options.seconds), span));
-      Record(writer, group, summary);
+      if (!Record(writer, group, summary, error)) {
+        return false;
+      }
     }
     ok = writer.Finish();
     const typename Tr::BlkGrpHdr hdr = writer.GroupHeader();
