@@ -162,6 +162,43 @@ TEST_F(ReaderTest, QueriesNeverWriteToTheDisk) {
   EXPECT_EQ(test::Head(image.path(), 4 << 20), before);
 }
 
+// Moscow 2010: daylight-saving time ended at 03:00 local on 31 October, so 02:00 to 03:00 ran twice.
+TEST_F(ReaderTest, TheRepeatedHourIsShownInOneViewOrTheOther) {
+  setenv("TZ", "MSK-3MSD,M3.5.0/2,M10.5.0/3", 1);
+  tzset();
+  dir_.Write("zones.csv",
+             "\"ID\",\"STD ABBR\",\"STD NAME\",\"DST ABBR\",\"DST NAME\",\"GMT offset\",\"DST adjustment\","
+             "\"DST Start Date rule\",\"Start time\",\"DST End date rule\",\"End time\"\n"
+             "\"Europe/Moscow\",\"MSK\",\"Moscow\",\"MSD\",\"Moscow Summer\",\"+03:00:00\",\"+01:00:00\","
+             "\"-1;0;3\",\"+02:00:00\",\"-1;0;10\",\"+03:00:00\"\n");
+  dir_.Write("timezone", "Europe/Moscow\n");
+  const uint32_t firstPass = uint32_t(DateTime(2010, 10, 30, 22, 30, 0, 0, true).Seconds());   // 02:30 summer time
+  const uint32_t secondPass = uint32_t(DateTime(2010, 10, 30, 23, 30, 0, 0, true).Seconds());  // 02:30 again
+  test::Image<recdb::V4> image(dir_.File("v4.img"), 4);
+  image.recordedGroup(1, firstPass - 7200, secondPass + 7200, {Entry(4, firstPass, 1), Entry(4, secondPass, 2), Entry(5, secondPass, 3)});
+  recdb::v4::DB db(dir_.File("zones.csv"), dir_.File("timezone"));
+  ASSERT_EQ(db.initialize(0, {recdb::v4::DBDisk(image.path())}), 0);
+  recdb::v4::DBReader reader(db);
+  recdb::DBMonth month;
+  ASSERT_EQ(reader.month(2010, 10, month), 0);
+  EXPECT_EQ(month.cell(31).dst, 1);
+  EXPECT_EQ(month.cell(30).dst, 0);
+  for (const bool view : {false, true}) {
+    auto day = std::make_unique<recdb::DBDay>();
+    diag::Capture capture;
+    ASSERT_EQ(reader.day(2010, 10, 31, month.cell(31), *day, view), 0);
+    EXPECT_TRUE(capture.Contains("DBReader::day 2010-10-31 DST\n"));
+    const recdb::DBDayCell& cell = day->cell(4, 2, 30);
+    EXPECT_EQ(cell.hasData, 1) << view;
+    EXPECT_EQ(cell.blkNo, view ? 2 : 1);
+    EXPECT_EQ(day->cell(5, 2, 30).hasData, view ? 1 : 0);
+    std::vector<recdb::v4::DBBlkGrpHdr> groups;
+    const DateTime from(int32_t(view ? secondPass : firstPass), 0);
+    ASSERT_EQ(reader.backupList(from, DateTime(int32_t(secondPass + 60), 0), groups, view), 0);
+    EXPECT_EQ(groups.size(), 1u) << view;
+  }
+}
+
 class DBTest : public ReaderTest {};
 
 TEST_F(DBTest, ADiskThatFailsToOpenIsSkipped) {
