@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 
 namespace recdb {
 namespace {
@@ -47,7 +48,12 @@ DriveTable::DriveTable(std::vector<std::string> images, const std::string& sysBl
   std::vector<std::string> devices;
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator(sysBlock, error)) {
-    devices.push_back("/dev/" + entry.path().filename().string());
+    // Devices without media (an unattached loop device, an empty card reader) are no drives.
+    uint64_t sectors = 0;
+    std::ifstream(entry.path() / "size") >> sectors;
+    if (sectors != 0) {
+      devices.push_back("/dev/" + entry.path().filename().string());
+    }
   }
   std::sort(devices.begin(), devices.end());
   paths_.insert(paths_.end(), devices.begin(), devices.end());

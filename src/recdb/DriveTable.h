@@ -1,7 +1,7 @@
 #pragma once
 // The drives the viewer can look at, in place of numbered physical drives: disk image files named on
-// the command line first, then the machine's whole-disk block devices (/sys/block, sorted). Drive i
-// is entry i. Also the database base offset of a drive and the scan that recognises recorder disks
+// the command line first, then the machine's whole-disk block devices with media (/sys/block, sorted).
+// Drive i is entry i. Also the database base offset of a drive and the scan that recognises recorder disks
 // by their partition tables.
 
 #include <array>

@@ -41,9 +41,17 @@ TEST(ScanRule, ImagesComeFirstAndTheScanStopsAtTheFirstGap) {
   test::TempDir dir;
   test::Image<recdb::V4> recorder(dir.File("recorder.img"), 2);
   test::Image<recdb::V4> fat(dir.File("fat.img"), 2, 64, {12, 12, 0, 0});
-  std::filesystem::create_directories(dir.File("sys"));
+  // Block devices follow the images, sorted; one without media is left out.
+  std::filesystem::create_directories(dir.File("sys/sdb"));
+  std::filesystem::create_directories(dir.File("sys/loop0"));
+  std::filesystem::create_directories(dir.File("sys/sda"));
+  dir.Write("sys/sdb/size", "1000\n");
+  dir.Write("sys/loop0/size", "0\n");
+  dir.Write("sys/sda/size", "2000\n");
   const recdb::DriveTable table({fat.path(), recorder.path(), dir.File("gap.img"), recorder.path()}, dir.File("sys"));
-  ASSERT_EQ(table.size(), 4u);
+  ASSERT_EQ(table.size(), 6u);
+  EXPECT_EQ(table.path(4), "/dev/sda");
+  EXPECT_EQ(table.path(5), "/dev/sdb");
   std::vector<recdb::v3::DBDisk> disks;
   std::string first;
   recdb::ScanDisks(table, disks, first);
