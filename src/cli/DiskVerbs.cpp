@@ -113,9 +113,9 @@ void Blocks(recdb::BasicDB<Tr>& db, uint32_t g, RecordPrinter& printer) {
     if (disk.readDataBlkHdr(g, b, h) < 0 || disk.readGopHdrList(g, b, gops) < 0) {
       Fail("cannot read block " + std::to_string(b) + " of group " + std::to_string(g));
     }
+    // As the block readers take them: up to the first header that does not fit.
     size_t valid = 0;
-    while (valid < gops.size() && gops[valid].size <= Tr::kMaxGopSize &&
-           uint64_t(gops[valid].offset) + gops[valid].size <= Tr::kBlkSize) {
+    while (valid < gops.size() && recdb::BasicDataBlk<Tr>::Fits(gops[valid])) {
       ++valid;
     }
     printer.Print(Record{{"blkNo", b},       {"ch", h.ch},       {"event", h.event},

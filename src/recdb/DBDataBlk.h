@@ -44,7 +44,7 @@ class BasicDataBlk {
       }
       GopHdr g;
       std::memcpy(&g, buffer_.get() + at, sizeof g);
-      if (g.size > Tr::kMaxGopSize || uint64_t(g.offset) + g.size > kSize) {
+      if (!Fits(g)) {
         diag::Write("DBGopHdr:gopHdrList invalid gopHdr\n");
         g.print();
         break;
@@ -53,6 +53,9 @@ class BasicDataBlk {
     }
     return list;
   }
+
+  // A GOP header is usable while its image is no larger than the version allows and lies in the block.
+  static bool Fits(const GopHdr& g) { return g.size <= Tr::kMaxGopSize && uint64_t(g.offset) + g.size <= kSize; }
 
   // The GOP image a listed header points at.
   std::span<const uint8_t> gopImage(const GopHdr& g) const { return {buffer_.get() + g.offset, g.size}; }

@@ -134,51 +134,61 @@ int BasicReader<Tr>::day(int year, int month, int dayOfMonth, const DBMonthCell&
     return 0;
   }
   const auto idx = std::make_unique<BasicDataIdxBlk<Tr>>();
+  const DayWindow window{t0, t1, rh, view, dstDay};
   for (const BlkGrpHdr& g : db_.coveringBlkGrpHdrList(year, month, dayOfMonth)) {
     if (readIdx(g, *idx) < 0) {
       diag::Write("DBReader::day failed to readDataIdxBlk diskNo:%d blkGrpNo:%d\n", int(g.diskNo), int(g.blkGrpNo));
       return -1;
     }
-    const uint32_t count = idx->count();
-    for (uint32_t i = 0; i < count; ++i) {
-      const DBDataIdxBlkData e = idx->entry(i);
-      const DateTime t = At(e.time);
-      if (t < t0) {
-        continue;
-      }
-      if (t > t1) {
-        goto done;  // entries run in time order: nothing later belongs to the day
-      }
-      if (rh.exists && view) {
-        if (t < rh.start) {
-          continue;
-        }
-        if (t >= rh.end) {
-          goto done;
-        }
-      } else if (rh.exists && dstDay && !(t < rh.start) && t < rh.end) {
-        continue;
-      }
-      if (e.ch >= DBDay::kChannels) {
-        continue;  // the summary has no cells for it
-      }
-      DBDayCell& cell = result.cell(e.ch, t.Hour(), t.Minute());
-      if (cell.hasData) {
-        continue;
-      }
-      cell.hasData = 1;
-      cell.hour = t.Hour();
-      cell.minute = t.Minute();
-      cell.ch = e.ch;
-      cell.event = e.event;
-      cell.diskNo = int32_t(g.diskNo);
-      cell.blkGrpNo = int32_t(g.blkGrpNo);
-      cell.blkNo = int32_t(e.blkNo);
+    if (!fillDay(g, *idx, window, result)) {
+      break;
     }
   }
-done:
   diag::Write("DBReader::day END --------------------------------\n");
   return 0;
+}
+
+// Fills the minute cells from one group's index; false once an entry lies past the window, which
+// ends the walk over all further groups (entries run in time order).
+template <class Tr>
+bool BasicReader<Tr>::fillDay(const BlkGrpHdr& g, const BasicDataIdxBlk<Tr>& idx, const DayWindow& w, DBDay& result) {
+  const uint32_t count = idx.count();
+  for (uint32_t i = 0; i < count; ++i) {
+    const DBDataIdxBlkData e = idx.entry(i);
+    const DateTime t = At(e.time);
+    if (t < w.t0) {
+      continue;
+    }
+    if (t > w.t1) {
+      return false;
+    }
+    if (w.rh.exists && w.view) {
+      if (t < w.rh.start) {
+        continue;
+      }
+      if (t >= w.rh.end) {
+        return false;
+      }
+    } else if (w.rh.exists && w.dstDay && !(t < w.rh.start) && t < w.rh.end) {
+      continue;
+    }
+    if (e.ch >= DBDay::kChannels) {
+      continue;  // the summary has no cells for it
+    }
+    DBDayCell& cell = result.cell(e.ch, t.Hour(), t.Minute());
+    if (cell.hasData) {
+      continue;
+    }
+    cell.hasData = 1;
+    cell.hour = t.Hour();
+    cell.minute = t.Minute();
+    cell.ch = e.ch;
+    cell.event = e.event;
+    cell.diskNo = int32_t(g.diskNo);
+    cell.blkGrpNo = int32_t(g.blkGrpNo);
+    cell.blkNo = int32_t(e.blkNo);
+  }
+  return true;
 }
 
 template <class Tr>

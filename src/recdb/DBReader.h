@@ -34,7 +34,14 @@ class BasicReader {
     DateTime start;  // S: where the repeated local hour begins
     DateTime end;    // E: the end of daylight-saving time
   };
+  struct DayWindow {
+    DateTime t0, t1;  // the day's first and last instant
+    RepeatedHour rh;
+    bool view;
+    bool dstDay;
+  };
   RepeatedHour repeatedHour(int year);
+  bool fillDay(const BlkGrpHdr& g, const BasicDataIdxBlk<Tr>& idx, const DayWindow& w, DBDay& result);
   int readIdx(const BlkGrpHdr& g, BasicDataIdxBlk<Tr>& idx);
 
   BasicDB<Tr>& db_;
