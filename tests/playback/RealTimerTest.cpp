@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <thread>
 
 #include "PlaybackHarness.h"
@@ -106,6 +107,34 @@ TEST(RealTimerTest, CommandsDuringPlaybackEndStopped) {
   for (int i = 0; i < 4; ++i) c.Forward();  // x16 to the end
   ASSERT_TRUE(h.loop.RunUntil([&] { return !c.TimerArmed() && c.GetState() == S::kStopped; }, 60s));
   EXPECT_EQ(c.QueuedGops(), 0);
+}
+
+// The clock moves by ticks, never by the wall clock: the real timer shows what manual steps show.
+TEST(RealTimerTest, RealTimerPresentsWhatManualStepsPresent) {
+  fixture::TempDir dir;
+  const std::string path = dir.File("same.backupdb");
+  fixture::WriteBackupFile(path, Recording(3, 1000, 2, 10), 4, 0x7);
+  PlaybackHarness manual;
+  manual.main.OpenFile(path);
+  manual.Run();
+  MainWindowModel::Options options = HeadlessOptions();
+  options.timerMode = CMMTimer::Mode::Thread;
+  PlaybackHarness real(options);
+  std::vector<Shown> shown;
+  std::mutex mutex;
+  real.main.SetFrameObserver([&](const CDataHdr& h) {
+    std::lock_guard lock(mutex);
+    shown.push_back({h.ch, h.timeSec, h.timeUsec, real.main.Controller()->PositionMs(), 0});
+  });
+  real.main.OpenFile(path);
+  ASSERT_TRUE(real.loop.RunUntil(
+      [&] { return !real.Ctrl().TimerArmed() && real.Ctrl().GetState() == S::kStopped; }, 60s));
+  std::lock_guard lock(mutex);
+  ASSERT_EQ(shown.size(), manual.shown.size());
+  for (size_t i = 0; i < shown.size(); ++i) {
+    EXPECT_EQ(shown[i], manual.shown[i]) << i;
+    EXPECT_EQ(shown[i].positionMs, manual.shown[i].positionMs) << i;
+  }
 }
 
 }  // namespace
