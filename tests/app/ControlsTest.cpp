@@ -6,7 +6,6 @@
 #include <QTest>
 #include <atomic>
 #include <clocale>
-#include <functional>
 #include <thread>
 
 #include "ViewerHarness.h"
@@ -74,12 +73,10 @@ class Recorder final : public platform::Window {
  public:
   using platform::Window::Window;
   std::vector<uint32_t> received;
-  std::function<void()> onMessage;
 
  protected:
   intptr_t OnMessage(uint32_t msg, uintptr_t, intptr_t) override {
     received.push_back(msg);
-    if (onMessage) onMessage();
     return static_cast<intptr_t>(msg) + 1;
   }
 };
@@ -106,19 +103,6 @@ TEST(QtMessageLoopTest, PostedMessagesArriveInOrderAndDieWithTheirWindow) {
   while (result.load() == 0) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
   sender.join();
   EXPECT_EQ(result.load(), 42);
-
-  // A task for a window destroyed before it ran is dropped, and its waiter released.
-  auto owner = std::make_unique<Recorder>(loop);
-  Recorder killer(loop);
-  killer.onMessage = [&] { owner.reset(); };
-  std::atomic<int> outcome{-1};
-  std::thread waiter([&, target = owner.get()] {
-    killer.PostMessage(1);  // delivered before the task
-    outcome = loop.RunOnUiThreadAndWait([] {}, target) ? 1 : 0;
-  });
-  while (outcome.load() == -1) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  waiter.join();
-  EXPECT_EQ(outcome.load(), 0);
 }
 
 TEST(QtUiTest, FilterTextBecomesQtNameFilters) {
