@@ -45,7 +45,8 @@ cmd_build() {
 
 run_tests() {
   local dir=$1
-  (cd "$dir" && ctest --output-on-failure -j "$JOBS" --timeout 900)
+  # Widgets render offscreen and sound goes to SDL's dummy driver, display or not.
+  (cd "$dir" && QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy ctest --output-on-failure -j "$JOBS" --timeout 900)
 }
 
 cmd_test() {
