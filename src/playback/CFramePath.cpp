@@ -1,21 +1,12 @@
 #include "playback/CFramePath.h"
 
-#include <cstring>
-
-#include "codec/H264StreamHeaderManager.h"
+#include "codec/ImaAdpcm.h"
 #include "playback/CSearchCtrl.h"
 
 namespace {
 
-constexpr int kPrefixBytes = 64;  // codec 5: the prefix before the video bytes
 constexpr int kG726BlockBytes = CG723Coder::kBlockBytes;
-constexpr int kImaBlockBytes = 16;
-
-uint32_t PrefixWord(const uint8_t* p) {
-  uint32_t word;
-  std::memcpy(&word, p, sizeof word);
-  return word;
-}
+constexpr int kImaBlockBytes = ImaAdpcm::kBlockBytes;
 
 }  // namespace
 
@@ -103,19 +94,14 @@ void CFramePath::DecodeVendor0(const CDataHdr& h, uint8_t* p, int width, int hei
     pane.Resize(width, height);
     decoder.initialize(width, height, pane.BitsPerPixel(), pane.Stride());
   }
-  uint32_t soundBytes = 0;
-  uint32_t videoBytes = h.size;
-  if ((h.type & kFrameAudio) && h.size >= 4) {
-    soundBytes = (PrefixWord(p) & 0xF) * 1024;
-    if (soundBytes > h.size) {
-      soundBytes = 0;  // the sound cannot lie outside the frame
-    }
-    videoBytes = h.size - soundBytes;
-    if (soundBytes > 0 && ShowsAlone(h.ch) && audioOn_.load()) {
-      const int n = decoder.DecodeAudio(p + videoBytes, soundBytes, audioBuffer_.get());
-      if (n > 0) {
-        PlaySound(8000, audioBuffer_.get(), n, true);
-      }
+  FramePayload split;
+  SplitFramePayload(h, p, split);
+  const uint32_t soundBytes = split.soundBytes;
+  const uint32_t videoBytes = split.videoBytes;
+  if (soundBytes > 0 && ShowsAlone(h.ch) && audioOn_.load()) {
+    const int n = decoder.DecodeAudio(split.sound, soundBytes, audioBuffer_.get());
+    if (n > 0) {
+      PlaySound(8000, audioBuffer_.get(), n, true);
     }
   }
   const bool key = (h.type & kFrameI) != 0;
@@ -133,7 +119,7 @@ void CFramePath::DecodeVendor0(const CDataHdr& h, uint8_t* p, int width, int hei
     avi_->WriteVideo(scratch_.get(), n, key);
     if (soundBytes > 0 && avi_->VideoStarted()) {
       for (uint32_t k = 0; k < soundBytes / kImaBlockBytes; ++k) {
-        avi_->WriteAudio(p + videoBytes + kImaBlockBytes * k, kImaBlockBytes);
+        avi_->WriteAudio(split.sound + kImaBlockBytes * k, kImaBlockBytes);
       }
     }
   }
@@ -156,27 +142,23 @@ void CFramePath::DecodeVendor1(const CDataHdr& h, uint8_t* p, int width, int hei
       avi_->RestartForNewFormat();
     }
   }
-  // The prefix and the video must lie inside the frame.
-  if (h.size < static_cast<uint32_t>(kPrefixBytes)) {
+  // A frame whose prefix or video runs past its end is dropped; key frames get their parameter sets.
+  FramePayload split;
+  if (!SplitFramePayload(h, p, split)) {
     return;
   }
-  const uint32_t video = PrefixWord(p) & 0xFFFFF;
-  if (video > h.size - kPrefixBytes) {
-    return;
-  }
-  uint32_t audioAt = ((video + kPrefixBytes) / kPrefixBytes) * kPrefixBytes;
   uint32_t soundBytes = 0;
-  if ((h.type & kFrameAudio) && status.hasController && status.state == CSearchCtrl::kPlayingForward &&
+  if (split.soundBytes > 0 && status.hasController && status.state == CSearchCtrl::kPlayingForward &&
       status.speedLevel == 0) {
-    soundBytes = h.size >= kPrefixBytes + audioAt ? h.size - kPrefixBytes - audioAt : 0;
+    soundBytes = split.soundBytes;
     if (ShowsAlone(h.ch)) {
       if (!audioOn_.load()) {
         SetAudio(true);
       }
       auto* samples = reinterpret_cast<int16_t*>(audioBuffer_.get());
       for (uint32_t k = 0; k < soundBytes / kG726BlockBytes; ++k) {
-        const uint8_t* block = p + kPrefixBytes + audioAt + kG726BlockBytes * k;
-        if (playbackG723_.DecodeBuffer(block, kG726BlockBytes, samples, CG723Coder::kBlockSamples) > 0) {
+        if (playbackG723_.DecodeBuffer(split.sound + kG726BlockBytes * k, kG726BlockBytes, samples,
+                                       CG723Coder::kBlockSamples) > 0) {
           PlaySound(16000, audioBuffer_.get(), CG723Coder::kBlockSamples * 2, false);
         }
       }
@@ -188,19 +170,8 @@ void CFramePath::DecodeVendor1(const CDataHdr& h, uint8_t* p, int width, int hei
   }
   const bool key = (h.type & kFrameI) != 0;
   const bool deinterlace = height > 288 && deinterlace_.load();
-  uint8_t* data = p + kPrefixBytes;
-  uint32_t length = video;
-  if (key) {
-    // The parameter sets go right before the video bytes, over the end of the unread prefix.
-    CH264StreamHeaderManager headers;
-    int n = 0;
-    if (headers.MakeHeaders(width, height, scratch_.get(), n) && n > 0 && n <= kPrefixBytes) {
-      data = p + kPrefixBytes - n;
-      std::memcpy(data, scratch_.get(), static_cast<size_t>(n));
-      length = video + static_cast<uint32_t>(n);
-      audioAt += static_cast<uint32_t>(n);
-    }
-  }
+  uint8_t* data = split.video;
+  const uint32_t length = split.videoBytes;
   if (!decoder.Decode(H264Codec::VENDOR_PLAIN, data, length, width, height, pane.GetFrameBuffer(), false, nullptr,
                       deinterlace)) {
     return;
@@ -210,7 +181,7 @@ void CFramePath::DecodeVendor1(const CDataHdr& h, uint8_t* p, int width, int hei
     if (ok && soundBytes > 0 && avi_->VideoStarted()) {
       auto* samples = reinterpret_cast<int16_t*>(audioBuffer_.get());
       for (uint32_t k = 0; k < soundBytes / kG726BlockBytes; ++k) {
-        if (exportG723_.DecodeBuffer(data + audioAt + kG726BlockBytes * k, kG726BlockBytes, samples,
+        if (exportG723_.DecodeBuffer(split.sound + kG726BlockBytes * k, kG726BlockBytes, samples,
                                      CG723Coder::kBlockSamples) > 0) {
           avi_->WriteAudio(audioBuffer_.get(), CG723Coder::kBlockSamples * 2);
         }

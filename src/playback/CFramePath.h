@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "codec/CAudioOutput.h"
+#include "codec/FramePayload.h"
 #include "codec/G723Coder.h"
 #include "display/CPaneMgr.h"
 #include "foundation/DateTime.h"
