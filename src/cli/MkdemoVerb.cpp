@@ -9,6 +9,7 @@
 
 #include "cli/Verbs.h"
 #include "foundation/DateTime.h"
+#include "sample/RecorderDisk.h"
 #include "sample/SampleRecording.h"
 
 namespace cli {
@@ -19,7 +20,20 @@ struct MkdemoArgs {
   std::string outName = "sample.backupdb";
   std::string start;
   sample::SampleOptions sample;
+  std::string dat;   // "v3" or "v4": a .dat/.idx pair instead of a backup file
+  std::string disk;  // "v3" or "v4": a disk image instead of a backup file
+  sample::DiskImageOptions image;
 };
+
+// The recorder-database material: a .dat/.idx pair or a disk image in OUTDIR.
+bool WriteRecorderMaterial(MkdemoArgs& args, sample::SampleSummary& summary, std::string& reason) {
+  if (!args.disk.empty()) {
+    args.image.version = args.disk == "v3" ? 3 : 4;
+    const std::string path = (std::filesystem::path(args.outDir) / ("disk-" + args.disk + ".img")).string();
+    return sample::WriteDiskImage(path, args.image, args.sample, summary, reason);
+  }
+  return sample::WriteDatPair(args.outDir, args.dat == "v3" ? 3 : 4, args.sample, summary, reason);
+}
 
 [[noreturn]] void Fail(const std::string& message) {
   std::cerr << "orvanto-cli: mkdemo: " << message << '\n';
@@ -39,7 +53,9 @@ void Run(MkdemoArgs& args, const GlobalOptions& options) {
   const auto began = std::chrono::steady_clock::now();
   sample::SampleSummary summary;
   std::string reason;
-  if (!sample::WriteBackupFile(path, args.sample, summary, reason)) {
+  const bool written = args.dat.empty() && args.disk.empty() ? sample::WriteBackupFile(path, args.sample, summary, reason)
+                                                             : WriteRecorderMaterial(args, summary, reason);
+  if (!written) {
     Fail(reason);
   }
   const auto elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
@@ -78,6 +94,16 @@ void AddMkdemoVerb(CLI::App& app, GlobalOptions& options) {
   verb->add_option("--from-h264", s.fromH264, "Annex-B H.264 file to show on every channel (codec 2)")
       ->check(CLI::ExistingFile);
   verb->add_option("--seed", s.seed, "Seed of the channels' stagger and event pattern")->capture_default_str();
+  verb->add_option("--dat", args->dat, "Write one block group as a .dat/.idx pair of database version v3 or v4")
+      ->check(CLI::IsMember({"v3", "v4"}));
+  verb->add_option("--disk", args->disk, "Write a recorder disk image (disk-v3.img / disk-v4.img) of version v3 or v4")
+      ->check(CLI::IsMember({"v3", "v4"}))->excludes("--dat");
+  verb->add_option("--groups", args->image.groups, "Disk image: block groups recorded")->check(CLI::Range(1, 100000))
+      ->capture_default_str();
+  verb->add_option("--days", args->image.days, "Disk image: days the groups share")->check(CLI::Range(1, 3650))
+      ->capture_default_str();
+  verb->add_flag("--wrap", args->image.wrap, "Disk image: the oldest group's number is above the newest's");
+  verb->add_flag("--sparse", args->image.sparse, "Disk image: only the newest group holds GOPs, the rest headers and indexes");
   verb->callback([args, &options] { Run(*args, options); });
 }
 

@@ -185,4 +185,20 @@ TEST_F(SampleDiskTest, CliVerbsAnswerWithTheRecords) {
   EXPECT_NE(status, 0);
 }
 
+TEST_F(SampleDiskTest, MkdemoWritesPairsAndImages) {
+  const std::string tz = "--tz-csv " + dir_.File("none.csv") + " --zone-file " + dir_.File("none") + " ";
+  const std::string out = dir_.File("demo");
+  int status = 0;
+  RunCli("mkdemo " + out + " --dat v3 --seconds 3 --channels 1", status);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(std::filesystem::file_size(out + "/0000-00000000.dat"), 128u << 20);
+  EXPECT_TRUE(std::filesystem::exists(out + "/0000-00000000.idx"));
+  RunCli("mkdemo " + out + " --disk v4 --groups 3 --wrap --seconds 3 --channels 1", status);
+  EXPECT_EQ(status, 0);
+  const std::string groups = RunCli(tz + "disk groups " + out + "/disk-v4.img", status);
+  EXPECT_NE(groups.find("blkGrpNo=4 count=1"), std::string::npos) << groups;  // the oldest, wrapped
+  RunCli("mkdemo " + out + " --dat v4 --disk v4", status);
+  EXPECT_NE(status, 0);
+}
+
 }  // namespace
