@@ -1,5 +1,5 @@
 #pragma once
-// Small helpers for the foundation tests: a scratch directory and a scoped TZ setting.
+// Small helpers the tests share: a scratch directory and a scoped TZ setting.
 
 #include <cstdlib>
 #include <ctime>
@@ -16,7 +16,7 @@ class TempDir {
  public:
   TempDir() {
     std::random_device random;
-    path_ = std::filesystem::temp_directory_path() / ("orvanto-foundation-" + std::to_string(random()));
+    path_ = std::filesystem::temp_directory_path() / ("orvanto-test-" + std::to_string(random()));
     std::filesystem::create_directories(path_);
   }
   ~TempDir() {
