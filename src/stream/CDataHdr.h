@@ -35,32 +35,17 @@ struct DBDataHdr {
   uint8_t reserved[2] = {};
 };
 
-// The in-memory frame header. Copies carry the 14 fields only; the reserved bytes of a copy are zero.
-struct CDataHdr {
-  uint8_t ch = 0;
-  uint8_t type = 0;
-  uint8_t res = 0;
-  uint8_t ips = 0;
-  uint16_t event = 0;
-  uint16_t frameIdx = 0;
-  uint32_t size = 0;
-  int32_t offset = 0;
-  int32_t timeSec = 0;
-  int32_t timeUsec = 0;
-  int32_t tz = 0;
-  int32_t ts = 0;
-  int32_t posOffset = 0;
-  uint16_t codec = 0;
-  uint8_t reserved[2] = {};
-
+// The in-memory frame header: the stored layout with its operations. Copies carry the 14 fields only;
+// the reserved bytes of a copy are zero.
+struct CDataHdr : DBDataHdr {
   CDataHdr() = default;
-  CDataHdr(const CDataHdr& other) { CopyFields(other, *this); }
+  CDataHdr(const CDataHdr& other) : DBDataHdr() { CopyFields(other, *this); }
   CDataHdr& operator=(const CDataHdr& other) {
     CopyFields(other, *this);
     reserved[0] = reserved[1] = 0;
     return *this;
   }
-  explicit CDataHdr(const DBDataHdr& stored) { CopyFields(stored, *this); }
+  explicit CDataHdr(const DBDataHdr& stored) : DBDataHdr() { CopyFields(stored, *this); }
   DBDataHdr toStored() const {
     DBDataHdr stored;
     CopyFields(*this, stored);
@@ -104,5 +89,3 @@ static_assert(offsetof(DBDataHdr, timeSec) == 16 && offsetof(DBDataHdr, timeUsec
 static_assert(offsetof(DBDataHdr, tz) == 24 && offsetof(DBDataHdr, ts) == 28);
 static_assert(offsetof(DBDataHdr, posOffset) == 32 && offsetof(DBDataHdr, codec) == 36);
 static_assert(offsetof(DBDataHdr, reserved) == 38);
-static_assert(offsetof(CDataHdr, size) == 8 && offsetof(CDataHdr, timeSec) == 16);
-static_assert(offsetof(CDataHdr, ts) == 28 && offsetof(CDataHdr, codec) == 36);

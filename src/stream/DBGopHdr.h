@@ -6,31 +6,13 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "stream/GopHdrLayout.h"
+
 namespace recdb {
 namespace v4 {
 
-struct DBGopHdr {
-  uint16_t event = 0;
-  uint16_t framerate = 0;
-  uint32_t start = 0;
-  uint32_t end = 0;
-  uint32_t startTs = 0;
-  uint32_t endTs = 0;
-  uint8_t I = 0;
-  uint8_t P = 0;
-  uint8_t B = 0;
-  uint8_t A = 0;
-  uint32_t size = 0;
-  uint32_t diskNo = 0;
-  uint32_t blkGrpNo = 0;
-  uint32_t blkNo = 0;
-  uint32_t offset = 0;
-  uint16_t interval = 0;
-  uint8_t completed = 0;
-  uint8_t hasAudio = 0;
-  uint8_t ch = 0;
-  uint8_t res = 0;
-  uint8_t reserved[462] = {};  // 2 bytes of the common header, then the unread rest of the record
+struct DBGopHdr : GopHdrLayout {
+  uint8_t unread[460] = {};  // the rest of the 512-byte record
 
   int videoCount() const;
   int frameCount() const;
@@ -38,9 +20,6 @@ struct DBGopHdr {
 };
 
 static_assert(sizeof(DBGopHdr) == 512 && std::is_trivially_copyable_v<DBGopHdr>);
-static_assert(offsetof(DBGopHdr, startTs) == 12 && offsetof(DBGopHdr, I) == 20 && offsetof(DBGopHdr, size) == 24);
-static_assert(offsetof(DBGopHdr, offset) == 40 && offsetof(DBGopHdr, interval) == 44);
-static_assert(offsetof(DBGopHdr, ch) == 48 && offsetof(DBGopHdr, res) == 49 && offsetof(DBGopHdr, reserved) == 50);
 
 }  // namespace v4
 
