@@ -14,6 +14,7 @@ struct GlobalOptions {
   std::string zoneFile = "/etc/timezone";
   std::vector<std::string> disks;
   bool json = false;
+  bool repairIndex = false;  // write rebuilt index blocks back to the disk (off: disks are only read)
 };
 
 using Record = nlohmann::ordered_json;

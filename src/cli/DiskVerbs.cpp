@@ -45,25 +45,37 @@ Record GroupRecord(const Hdr& g) {
                 {"end", LocalText(g.end)}, {"used", g.used}};
 }
 
+// What a verb needs of the image: a recorder database, or one holding recordings.
+enum class Needs { kDatabase, kRecordings };
+
+template <class Tr, class Run>
+int LoadAndRun(const GlobalOptions& options, const std::string& image, Needs needs, Run& run) {
+  auto db = std::make_unique<recdb::BasicDB<Tr>>(options.tzCsv, options.zoneFile);
+  recdb::BasicDisk<Tr> disk(image);
+  disk.setRepairIndexes(options.repairIndex);
+  const int rc = db->initialize(0, {disk});
+  if (rc == 0) {
+    if (needs == Needs::kRecordings && db->blkGrpHdrList().empty()) {
+      Fail("'" + image + "' holds no recordings");
+    }
+    run(*db);
+  }
+  return rc;
+}
+
 // Loads the image as the one disk of a database of its version and hands the database to run.
 template <class Run>
-void WithDatabase(const GlobalOptions& options, const std::string& image, Run run) {
-  auto v4 = std::make_unique<recdb::v4::DB>(options.tzCsv, options.zoneFile);
-  int rc = v4->initialize(0, {recdb::v4::DBDisk(image)});
-  if (rc == 0) {
-    run(*v4);
-    return;
+void WithDatabase(const GlobalOptions& options, const std::string& image, Needs needs, Run run) {
+  if (const std::string problem = recdb::DriveProblem(image); !problem.empty()) {
+    Fail("'" + image + "' " + problem + ": only disk image files and block devices are read");
   }
+  int rc = LoadAndRun<recdb::V4>(options, image, needs, run);
   if (rc == -4) {
-    v4.reset();
-    auto v3 = std::make_unique<recdb::v3::DB>(options.tzCsv, options.zoneFile);
-    rc = v3->initialize(0, {recdb::v3::DBDisk(image)});
-    if (rc == 0) {
-      run(*v3);
-      return;
-    }
+    rc = LoadAndRun<recdb::V3>(options, image, needs, run);
   }
-  Fail("'" + image + "' holds no readable recorder database (" + std::to_string(rc) + ")");
+  if (rc != 0) {
+    Fail("'" + image + "' holds no readable recorder database (" + std::to_string(rc) + ")");
+  }
 }
 
 void Scan(const GlobalOptions& options) {
@@ -97,7 +109,11 @@ void Info(recdb::BasicDB<Tr>& db, RecordPrinter& printer) {
                        {"maxChannel", m.maxChannel},
                        {"totalBlkCount", m.totalBlkCount},
                        {"totalBlkGrpCount", m.totalBlkGrpCount},
+                       {"groups", db.blkGrpHdrList().size()},
                        {"usage", db.usage(true)}});
+  if (db.blkGrpHdrList().empty()) {
+    std::cerr << "orvanto-cli: disk: '" << disk.path() << "' holds no recordings\n";
+  }
 }
 
 template <class Tr>
@@ -240,7 +256,7 @@ void AddDiskVerbs(CLI::App& app, GlobalOptions& options) {
   auto* info = disk->add_subcommand("info", "Base offset and master index");
   image(info);
   info->callback([&options, args, printer] {
-    WithDatabase(options, args->image, [&](auto& db) {
+    WithDatabase(options, args->image, Needs::kDatabase, [&](auto& db) {
       auto p = printer();
       Info(db, p);
     });
@@ -249,7 +265,7 @@ void AddDiskVerbs(CLI::App& app, GlobalOptions& options) {
   auto* groups = disk->add_subcommand("groups", "Used block-group headers, oldest end first");
   image(groups);
   groups->callback([&options, args, printer] {
-    WithDatabase(options, args->image, [&](auto& db) {
+    WithDatabase(options, args->image, Needs::kRecordings, [&](auto& db) {
       auto p = printer();
       for (const auto& g : db.blkGrpHdrList()) {
         p.Print(GroupRecord(g));
@@ -261,7 +277,7 @@ void AddDiskVerbs(CLI::App& app, GlobalOptions& options) {
   image(blocks);
   blocks->add_option("G", args->group, "Block group number")->required();
   blocks->callback([&options, args, printer] {
-    WithDatabase(options, args->image, [&](auto& db) {
+    WithDatabase(options, args->image, Needs::kRecordings, [&](auto& db) {
       auto p = printer();
       Blocks(db, args->group, p);
     });
@@ -272,7 +288,7 @@ void AddDiskVerbs(CLI::App& app, GlobalOptions& options) {
   month->add_option("Y", args->year)->required();
   month->add_option("M", args->month)->required()->check(CLI::Range(1, 12));
   month->callback([&options, args, printer] {
-    WithDatabase(options, args->image, [&](auto& db) {
+    WithDatabase(options, args->image, Needs::kRecordings, [&](auto& db) {
       auto p = printer();
       Month(db, args->year, args->month, p);
     });
@@ -285,7 +301,7 @@ void AddDiskVerbs(CLI::App& app, GlobalOptions& options) {
   day->add_option("D", args->day)->required()->check(CLI::Range(1, 31));
   day->add_flag("--view", args->view, "Only the repeated hour at the end of daylight-saving time");
   day->callback([&options, args, printer] {
-    WithDatabase(options, args->image, [&](auto& db) {
+    WithDatabase(options, args->image, Needs::kRecordings, [&](auto& db) {
       auto p = printer();
       Day(db, args->year, args->month, args->day, args->view, p);
     });
@@ -298,7 +314,7 @@ void AddDiskVerbs(CLI::App& app, GlobalOptions& options) {
   list->add_flag("--view", args->view, "The range lies in the repeated hour");
   list->callback([&options, args, printer] {
     const DateTime from = ParseOrFail(args->from), to = ParseOrFail(args->to);
-    WithDatabase(options, args->image, [&](auto& db) {
+    WithDatabase(options, args->image, Needs::kRecordings, [&](auto& db) {
       auto p = printer();
       BackupList(db, from, to, args->view, p);
     });

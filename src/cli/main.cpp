@@ -13,6 +13,8 @@ int main(int argc, char** argv) {
   app.add_option("--zone-file", options.zoneFile, "File naming the current zone")->capture_default_str();
   app.add_option("--disk", options.disks, "Disk image or device, first in the drive table (repeatable)");
   app.add_flag("--json", options.json, "Records as one JSON object per line");
+  app.add_flag("--repair-index", options.repairIndex,
+               "Write damaged index blocks, rebuilt from their groups, back to the disk (opens it read-write)");
 
   cli::AddVersionVerb(app, options);
   cli::AddMkdemoVerb(app, options);

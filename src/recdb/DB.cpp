@@ -57,64 +57,22 @@ int BasicDB<Tr>::loadDiskList(const std::vector<Disk>& disks) {
     return -3;
   }
   diag::Write("m_blkGrpHdrList.size(): %d\n", int(m_blkGrpHdrList.size()));
-  if (!m_blkGrpHdrList.empty()) {
-    std::stable_sort(m_blkGrpHdrList.begin(), m_blkGrpHdrList.end());
+  // A disk without recordings is loaded as it is: making a group on it would write to it.
+  if (m_blkGrpHdrList.empty()) {
+    diag::Write("DB::loadDiskList no recordings\n");
   } else {
-    const int rc = createBlkGrp();
-    if (rc == -1) {
-      diag::Write("DB::loadDiskList failed to createBlkGrp\n");
+    std::stable_sort(m_blkGrpHdrList.begin(), m_blkGrpHdrList.end());
+    const BlkGrpHdr newest = m_blkGrpHdrList.back();
+    diag::Write("curDiskNo: %d\n", int(newest.diskNo));
+    if (newest.diskNo >= disks_.size() || disks_[newest.diskNo]->openBlkGrp(newest) < 0) {
+      diag::Write("DB::loadDiskList failed to openBlkGrp '%s'\n", disks_.front()->path().c_str());
       return -1;
     }
-    if (rc == -2) {
-      diag::Write("DB::loadDiskList no left space all dbdisk\n");
-      return -2;
-    }
-  }
-  const BlkGrpHdr newest = m_blkGrpHdrList.back();
-  diag::Write("curDiskNo: %d\n", int(newest.diskNo));
-  if (newest.diskNo >= disks_.size() || disks_[newest.diskNo]->openBlkGrp(newest) < 0) {
-    diag::Write("DB::loadDiskList failed to openBlkGrp '%s'\n", disks_.front()->path().c_str());
-    return -1;
   }
   usage_ = usagePercent();
   diag::Write("DB::loadDiskList usage:%d%%\n", int(usage_));
   diag::Write("DB::loadDiskList end\n\n\n");
   return 0;
-}
-
-template <class Tr>
-int BasicDB<Tr>::createBlkGrp() {
-  if (disks_.empty()) {
-    return -2;
-  }
-  const size_t s = m_blkGrpHdrList.empty() ? 0 : std::min<size_t>(m_blkGrpHdrList.back().diskNo, disks_.size() - 1);
-  setRecordDuration(recordDuration_);
-  size_t p = s;
-  do {
-    BlkGrpHdr hdr{uint32_t(p)};
-    const int rc = disks_[p]->createBlkGrp(hdr);
-    if (rc == -1) {
-      diag::Write("DB::createBlkGrp failed to createBlkGrp on '%s'\n", disks_[p]->path().c_str());
-      return -1;
-    }
-    if (rc == 0) {
-      diag::Write("DB::createBlkGrp createdBlkGrpHdr.blkGrpNo: %d\n", int(hdr.blkGrpNo));
-      const auto same = std::find_if(m_blkGrpHdrList.begin(), m_blkGrpHdrList.end(),
-                                     [&](const BlkGrpHdr& h) { return h.blkGrpNo == hdr.blkGrpNo; });
-      if (same != m_blkGrpHdrList.end()) {
-        diag::Write("DB::createBlkGrp erase iterator!!\n");
-        m_blkGrpHdrList.erase(same);
-      }
-      m_blkGrpHdrList.push_back(hdr);
-      usage_ = usagePercent();
-      diag::Write("DB::createBlkGrp usage:%d%%\n", int(usage_));
-      return 0;
-    }
-    diag::Write("DB::createBlkGrp no left space on '%s'\n", disks_[p]->path().c_str());
-    p = (p + 1) % disks_.size();
-  } while (p != s);
-  diag::Write("DB::createBlkGrp no left space all dbdisk\n");
-  return -2;
 }
 
 template <class Tr>

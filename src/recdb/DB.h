@@ -27,10 +27,9 @@ class BasicDB {
 
   // value is kept for the recorder's pre-record component, which this system does not use.
   int initialize(int value, const std::vector<Disk>& disks);
-  // 0, or -1 (reopen, group creation or newest block header failed), -2 (no space), -3 (no disk),
-  // -4 (a disk of the other version).
+  // 0, or -1 (reopen or newest block header failed), -3 (no disk), -4 (a disk of the other version).
+  // Disks without recordings load with an empty group list; nothing is created on them.
   int loadDiskList(const std::vector<Disk>& disks);
-  int createBlkGrp();
   double usage(bool cached);
 
   std::vector<BlkGrpHdr> blkGrpHdrList() const { return m_blkGrpHdrList; }

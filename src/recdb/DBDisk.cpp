@@ -1,6 +1,5 @@
 #include "recdb/DBDisk.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -8,6 +7,7 @@
 #include <memory>
 
 #include "foundation/Diagnostics.h"
+#include "recdb/DiskIO.h"
 #include "recdb/DriveTable.h"
 
 namespace recdb {
@@ -22,6 +22,32 @@ void IdxErrnoLine(int fd, int readSize, uint32_t g, int64_t pos) {
               static_cast<long long>(pos));
 }
 
+enum class IdxVerdict { kUsable, kEmpty, kDamaged };
+
+// The checks of a stored (or rebuilt) version 4 index header, with their diagnostic lines.
+template <class IdxHdr>
+IdxVerdict CheckIdxHdr(const IdxHdr& h, int fd, uint32_t g, int64_t pos) {
+  const uint64_t entryBytes = uint64_t(h.count) * sizeof(DBDataIdxBlkData);
+  if (!h.isValid()) {
+    diag::Write("DBDisk::readDataIdxBlk invalid hdr\n");
+    h.print();
+    return IdxVerdict::kDamaged;
+  }
+  if (h.count != 0 && entryBytes > kDataIdxBlkSize - sizeof h) {
+    diag::Write("DBDisk::readDataIdxBlk invalid hdr size:%d\n", int(entryBytes));
+    IdxErrnoLine(fd, int(sizeof h), g, pos);
+    h.print();
+    return IdxVerdict::kDamaged;
+  }
+  if (h.count == 0) {
+    diag::Write("DBDisk::readDataIdxBlk blkGrpNo:%d empty data\n", int(g));
+    return IdxVerdict::kEmpty;
+  }
+  return IdxVerdict::kUsable;
+}
+
+// A damaged or empty stored index is rebuilt once, in memory, and judged as a second read of the disk
+// would judge it after a repair: the rebuilt index when it has entries, else the stored header again.
 template <class Tr>
 int ReadIdxV4(BasicDisk<Tr>& disk, uint32_t g, BasicDataIdxBlk<Tr>& idx) {
   using DataIdxBlk = BasicDataIdxBlk<Tr>;
@@ -29,34 +55,25 @@ int ReadIdxV4(BasicDisk<Tr>& disk, uint32_t g, BasicDataIdxBlk<Tr>& idx) {
   using IdxHdr = typename Tr::IdxHdr;
   const int64_t pos = disk.base() + disk.masterIdx().dataIdxBlkPos(g);
   IdxHdr h;
-  for (int retry = 0;; ++retry) {
-    idx.reset();
-    if (Tr::Read(m_fd, pos, &h, sizeof h) < 0) {
-      diag::Write("DBDisk::readDataIdxBlk failed to read DBDataIdxBlkHdr\n");
-      diag::Write("DBDisk::readDataIdxBlk m_fd:%d errno:%d\n", m_fd, errno);
+  idx.reset();
+  if (Tr::Read(m_fd, pos, &h, sizeof h) < 0) {
+    diag::Write("DBDisk::readDataIdxBlk failed to read DBDataIdxBlkHdr\n");
+    diag::Write("DBDisk::readDataIdxBlk m_fd:%d errno:%d\n", m_fd, errno);
+    return -1;
+  }
+  if (CheckIdxHdr(h, m_fd, g, pos) != IdxVerdict::kUsable) {
+    diag::Write("DBDisk::readDataIdxBlk retryCount:%d\n", 0);
+    // A rebuild without entries is never written back, so the stored header is judged again.
+    const bool rebuilt = disk.rebuildIdxImpl(g, idx) == 0 && idx.count() != 0;
+    if (!rebuilt) {
+      idx.reset();
+    }
+    const IdxVerdict second = CheckIdxHdr(rebuilt ? idx.hdr() : h, m_fd, g, pos);
+    if (second == IdxVerdict::kDamaged) {
+      idx.reset();
       return -1;
     }
-    const uint64_t entryBytes = uint64_t(h.count) * DataIdxBlk::kEntrySize;
-    if (!h.isValid()) {
-      diag::Write("DBDisk::readDataIdxBlk invalid hdr\n");
-      h.print();
-    } else if (h.count != 0 && entryBytes > kDataIdxBlkSize - sizeof h) {
-      diag::Write("DBDisk::readDataIdxBlk invalid hdr size:%d\n", int(entryBytes));
-      IdxErrnoLine(m_fd, int(sizeof h), g, pos);
-      h.print();
-    } else if (h.count == 0) {
-      diag::Write("DBDisk::readDataIdxBlk blkGrpNo:%d empty data\n", int(g));
-      if (retry > 0) {
-        return 0;
-      }
-    } else {
-      break;
-    }
-    if (retry > 0) {
-      return -1;
-    }
-    diag::Write("DBDisk::readDataIdxBlk retryCount:%d\n", retry);
-    disk.rebuildIdxImpl(g);
+    return 0;
   }
   idx.setHdr(h);
   const int size = int(RoundUp512(int64_t(h.count) * DataIdxBlk::kEntrySize));
@@ -110,64 +127,38 @@ int ReadIdxV3(BasicDisk<Tr>& disk, uint32_t g, BasicDataIdxBlk<Tr>& idx) {
 }
 
 template <class Tr>
-int RebuildIdxV4(BasicDisk<Tr>& disk, uint32_t g) {
-  using GopHdr = typename Tr::GopHdr;
-  using DataIdxBlk = BasicDataIdxBlk<Tr>;
-  std::vector<GopHdr> gops;
+int RebuildIdxV4(BasicDisk<Tr>& disk, uint32_t g, BasicDataIdxBlk<Tr>& idx) {
+  std::vector<typename Tr::GopHdr> gops;
   if (disk.readBlkGrpGopHdrList(g, gops) < 0) {
     diag::Write("DBDisk::rebuildIdxImpl failed to readGopHdrList\n");
     return -1;
   }
-  const auto idx = std::make_unique<DataIdxBlk>();
-  if (idx->update(g, gops) < 0) {
-    return -1;
-  }
-  if (idx->count() != 0 && disk.writeDataIdxBlk(g, *idx) < 0) {
-    diag::Write("DBDisk::writeIdx failed to writeDataIdxBlk blkGrpNo:%d\n", int(g));
-    return -1;
-  }
-  return 0;
+  idx.reset();
+  return idx.update(g, gops) < 0 ? -1 : 0;
 }
 
+// Block after block into a fresh index, as the recorder's rebuild adds each block to the index it
+// has just reset.
 template <class Tr>
-int RebuildIdxV3(BasicDisk<Tr>& disk, uint32_t g) {
-  using DataBlk = BasicDataBlk<Tr>;
-  using DataIdxBlk = BasicDataIdxBlk<Tr>;
+int RebuildIdxV3(BasicDisk<Tr>& disk, uint32_t g, BasicDataIdxBlk<Tr>& idx) {
   typename Tr::BlkGrpHdr hdr;
   if (disk.readBlkGrpHdr(g, hdr) < 0) {
     diag::Write("DBDisk::rebuildIdxImpl failed to readBlkGrpHdr\n");
     return -1;
   }
+  idx.reset();
   if (hdr.used != 1) {
     diag::Write("DBDisk::rebuildIdxImpl empty data\n");
     return 0;
   }
-  if (disk.resetIdx(g) < 0) {
-    diag::Write("DBDisk::rebuildIdxImpl failed to resetIdx\n");
-    return -1;
-  }
-  const auto block = std::make_unique<DataBlk>();
-  const auto idx = std::make_unique<DataIdxBlk>();
+  const auto block = std::make_unique<BasicDataBlk<Tr>>();
   for (uint32_t b = 0; b < std::min(hdr.count, Tr::kBlkCount); ++b) {
     diag::Write("DBDisk::rebuildIdxImpl blkGrpNo:%d blkNo:%d\n", int(g), int(b));
     if (disk.readDataBlk(g, b, *block) < 0) {
       diag::Write("DBDisk::rebuildIdxImpl failed to readDataBlk\n");
       return -1;
     }
-    bool failed = false;
-    if (disk.readDataIdxBlk(g, *idx) < 0) {
-      diag::Write("DBDisk::writeIdx failed to readDataIdxBlk blkGrpNo:%d errno:%d\n", int(g), errno);
-      failed = true;
-    } else {
-      const uint32_t before = idx->count();
-      if (idx->update(-1, g, *block) < 0) {
-        failed = true;
-      } else if (idx->count() != before && disk.writeDataIdxBlk(g, *idx) < 0) {
-        diag::Write("DBDisk::writeIdx failed to writeDataIdxBlk blkGrpNo:%d\n", int(g));
-        failed = true;
-      }
-    }
-    if (failed) {
+    if (idx.update(-1, g, *block) < 0) {
       diag::Write("DBDisk::rebuildIdxImpl failed to writeIdx\n");
       return -1;
     }
@@ -183,17 +174,9 @@ BasicDisk<Tr>& BasicDisk<Tr>::operator=(const BasicDisk& other) {
     closeFd();
     no = other.no;
     path_ = other.path_;
+    repairIndexes_ = other.repairIndexes_;
   }
   return *this;
-}
-
-template <class Tr>
-int BasicDisk<Tr>::openFd(bool readWrite) {
-  m_fd = ::open(path_.c_str(), readWrite ? O_RDWR : O_RDONLY);
-  if (m_fd >= 0) {
-    base_ = BaseOffset(path_);
-  }
-  return m_fd;
 }
 
 template <class Tr>
@@ -209,10 +192,13 @@ int BasicDisk<Tr>::open() {
   if (isOpen()) {
     return 0;
   }
-  if (openFd(false) < 0) {
+  m_fd = OpenDrive(path_, false);
+  if (m_fd < 0) {
+    m_fd = -1;
     diag::Write("DBDisk::open failed to open '%s'\n", path_.c_str());
     return -1;
   }
+  base_ = BaseOffset(path_);
   const int rc = readMasterIdx();
   if (rc < 0) {
     closeFd();
@@ -451,15 +437,28 @@ int BasicDisk<Tr>::readDataIdxBlk(uint32_t g, DataIdxBlk& idx) {
 
 template <class Tr>
 int BasicDisk<Tr>::writeDataIdxBlk(uint32_t g, const DataIdxBlk& idx) {
-  const int64_t used = int64_t(DataIdxBlk::kHdrSize) + int64_t(idx.count()) * DataIdxBlk::kEntrySize;
-  const int64_t size = Tr::kVersion == 4 ? RoundUp512(used) : used;
-  if (idx.count() > DataIdxBlk::kMaxCount ||
-      Tr::Write(m_fd, at(masterIdx_.dataIdxBlkPos(g)), idx.bytes().data(), int(size)) < 0) {
-    if constexpr (Tr::kVersion == 4) {
-      diag::Write("DBDisk::writeDataIdxBlk failed to Disk_Write_DB2\n");
-    }
+  if constexpr (Tr::kVersion == 3) {
+    return 0;  // version 3 writes never reach the disk
+  }
+  if (idx.count() > DataIdxBlk::kMaxCount) {
+    diag::Write("DBDisk::writeDataIdxBlk failed to Disk_Write_DB2\n");
     return -1;
   }
+  const int fd = OpenDrive(path_, true);
+  if (fd < 0) {
+    diag::Write("DBDisk::rebuildIdx failed to open '%s'\n", path_.c_str());
+    return -1;
+  }
+  // The header and entries, in whole sectors (the buffer holds the whole block).
+  const int64_t size = RoundUp512(int64_t(DataIdxBlk::kHdrSize) + int64_t(idx.count()) * DataIdxBlk::kEntrySize);
+  const bool written =
+      Tr::Write(fd, at(masterIdx_.dataIdxBlkPos(g)), idx.bytes().data(), int(size)) >= 0 && ::fsync(fd) == 0;
+  ::close(fd);
+  if (!written) {
+    diag::Write("DBDisk::writeDataIdxBlk failed to Disk_Write_DB2\n");
+    return -1;
+  }
+  diag::Write("DBDisk::writeDataIdxBlk repaired blkGrpNo:%d on '%s'\n", int(g), path_.c_str());
   return 0;
 }
 
@@ -474,48 +473,24 @@ int BasicDisk<Tr>::resetIdx(uint32_t g) {
 }
 
 template <class Tr>
-int BasicDisk<Tr>::rebuildIdxImpl(uint32_t g) {
+int BasicDisk<Tr>::rebuildIdxImpl(uint32_t g, DataIdxBlk& idx) {
   diag::Write("DBDisk::rebuildIdxImpl blkGrpNo:%d\n", int(g));
+  int rc = 0;
   if constexpr (Tr::kVersion == 4) {
-    return RebuildIdxV4(*this, g);
+    rc = RebuildIdxV4(*this, g, idx);
   } else {
-    return RebuildIdxV3(*this, g);
+    rc = RebuildIdxV3(*this, g, idx);
   }
+  if (rc == 0 && repairIndexes_ && idx.count() != 0 && writeDataIdxBlk(g, idx) < 0) {
+    diag::Write("DBDisk::writeIdx failed to writeDataIdxBlk blkGrpNo:%d\n", int(g));
+  }
+  return rc;
 }
 
 template <class Tr>
-int BasicDisk<Tr>::rebuildIdx(uint32_t g) {
-  closeFd();
-  if (openFd(true) < 0) {
-    diag::Write("DBDisk::rebuildIdx failed to open '%s'\n", path_.c_str());
-    return -1;
-  }
-  const int rc = readMasterIdx();
-  if (rc < 0) {
-    diag::Write("DBDisk::rebuildIdx failed to readMasterIdx n:%d\n", rc);
-    if (rc != -2) {
-      closeFd();
-      return -1;
-    }
-  }
-  if constexpr (Tr::kVersion == 3) {
-    masterIdx_.print();
-    std::vector<BlkGrpHdr> list;
-    if (readBlkGrpHdrList(list) < 0) {
-      diag::Write("DBDisk::rebuildIdx failed to readBlkGrpHdrList\n");
-      closeFd();
-      return -1;
-    }
-    if (list.empty()) {
-      diag::Write("DBDisk::rebuildIdx empty data\n");
-      closeFd();
-      return 0;
-    }
-  }
+int BasicDisk<Tr>::rebuildIdx(uint32_t g, DataIdxBlk& idx) {
   diag::Write("DBDisk::rebuildIdx blkGrpNo:%d\n", int(g));
-  const int result = rebuildIdxImpl(g) < 0 ? -1 : 0;
-  closeFd();
-  return result;
+  return rebuildIdxImpl(g, idx) < 0 ? -1 : 0;
 }
 
 template class BasicDisk<V4>;

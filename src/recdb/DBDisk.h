@@ -1,7 +1,8 @@
 #pragma once
 // One recorder disk seen as a database: the master index, block-group headers, data blocks and
-// index blocks at their computed places. Reads go through a read-only descriptor; only the index
-// rebuild reopens the disk for writing.
+// index blocks at their computed places. Reads go through a read-only descriptor. A damaged index is
+// rebuilt in memory and answered from there; it is written back only when repairs were asked for
+// (setRepairIndexes), through a descriptor opened read-write for that write alone.
 
 #include <string>
 #include <vector>
@@ -23,9 +24,13 @@ class BasicDisk {
 
   explicit BasicDisk(std::string path = {}, int number = -1) : no(number), path_(std::move(path)) {}
   ~BasicDisk() { closeFd(); }
-  // A copy carries the number and path only and starts closed.
-  BasicDisk(const BasicDisk& other) : no(other.no), path_(other.path_) {}
+  // A copy carries the number, the path and the repair switch, and starts closed.
+  BasicDisk(const BasicDisk& other) : no(other.no), path_(other.path_), repairIndexes_(other.repairIndexes_) {}
   BasicDisk& operator=(const BasicDisk& other);
+
+  // Off by default: a disk is evidence and is never written unless the person asked for repairs.
+  void setRepairIndexes(bool on) { repairIndexes_ = on; }
+  bool repairIndexes() const { return repairIndexes_; }
 
   int open();
   void close();
@@ -47,11 +52,15 @@ class BasicDisk {
   int readBlkGrpGopHdrList(uint32_t g, std::vector<GopHdr>& list);
   int reset(uint32_t g);
 
+  // A stored index that is damaged or empty is answered with one rebuilt from the group's GOP headers.
   int readDataIdxBlk(uint32_t g, DataIdxBlk& idx);
+  // Writes through a descriptor opened read-write for this write alone.
   int writeDataIdxBlk(uint32_t g, const DataIdxBlk& idx);
   int resetIdx(uint32_t g);
-  int rebuildIdxImpl(uint32_t g);
-  int rebuildIdx(uint32_t g);
+  // Rebuilds group g's index into idx from the group's blocks; with repairs on, writes it back too
+  // (a failed write is reported and leaves idx rebuilt). -1 when the index cannot be rebuilt.
+  int rebuildIdxImpl(uint32_t g, DataIdxBlk& idx);
+  int rebuildIdx(uint32_t g, DataIdxBlk& idx);
 
   const BasicMasterIdx<Tr>& masterIdx() const { return masterIdx_; }
   const BlkHdr& curBlkHdr() const { return curBlkHdr_; }
@@ -63,13 +72,13 @@ class BasicDisk {
   int no = -1;
 
  private:
-  int openFd(bool readWrite);
   void closeFd();
   int64_t at(int64_t pos) const { return base_ + pos; }
   // Group and block numbers from stored records are trusted only inside the database's grid.
   bool inGrid(uint32_t g, uint32_t b) const { return g < masterIdx_.totalBlkGrpCount && b < Tr::kBlkCount; }
 
   std::string path_;
+  bool repairIndexes_ = false;
   int64_t base_ = 0;
   BasicMasterIdx<Tr> masterIdx_;
   BlkHdr curBlkHdr_;

@@ -16,7 +16,7 @@ bool SameLocalDay(uint32_t a, uint32_t b) { return At(a).SameDay(At(b), false); 
 template <class Tr>
 BasicReader<Tr>::BasicReader(BasicDB<Tr>& db) : db_(db) {
   for (size_t i = 0; i < db.diskCount(); ++i) {
-    disks_.push_back(std::make_unique<Disk>(db.disk(i).path(), db.disk(i).no));
+    disks_.push_back(std::make_unique<Disk>(db.disk(i)));
   }
   for (auto& disk : disks_) {
     disk->open();
@@ -43,6 +43,27 @@ typename BasicReader<Tr>::RepeatedHour BasicReader<Tr>::repeatedHour(int year) {
 template <class Tr>
 int BasicReader<Tr>::readIdx(const BlkGrpHdr& g, BasicDataIdxBlk<Tr>& idx) {
   return g.diskNo < disks_.size() ? disks_[g.diskNo]->readDataIdxBlk(g.blkGrpNo, idx) : -1;
+}
+
+// An index whose entries name a channel above 16 is bad data: it is replaced by one rebuilt from the
+// group's blocks (in memory; written back only with repairs on), and the month is answered from that.
+template <class Tr>
+bool BasicReader<Tr>::usableForMonth(const BlkGrpHdr& g, BasicDataIdxBlk<Tr>& idx) {
+  const uint32_t count = idx.count();
+  for (uint32_t i = 0; i < count; ++i) {
+    const DBDataIdxBlkData e = idx.entry(i);
+    if (e.ch > 16) {
+      diag::Write("DBReader::month invalid data\n");
+      diag::Write("DBReader::month diskNo:%d blkGrpNo:%d dataNo:%d\n", int(g.diskNo), int(g.blkGrpNo), int(i));
+      e.print();
+      if (disks_[g.diskNo]->rebuildIdx(g.blkGrpNo, idx) < 0) {
+        diag::Write("DBReader::month failed to rebuildIdx diskNo:%d blkGrpNo:%d\n", int(g.diskNo), int(g.blkGrpNo));
+        return false;
+      }
+      return true;  // the rebuild indexes channels 0 to 15 only
+    }
+  }
+  return true;
 }
 
 template <class Tr>
@@ -85,7 +106,13 @@ int BasicReader<Tr>::month(int year, int month, DBMonth& result) {
       diag::Write("DBReader::month failed to readDataIdxBlk diskNo:%d blkGrpNo:%d\n", int(g.diskNo), int(g.blkGrpNo));
       return -1;
     }
+    if (!SameLocalDay(idx->hdr().start, idx->hdr().end) && !usableForMonth(g, *idx)) {
+      return -1;
+    }
     const auto h = idx->hdr();
+    if (h.count == 0) {
+      continue;  // nothing indexed: its zero times are no day of recording
+    }
     if (SameLocalDay(h.start, h.end)) {
       if (!(At(g.start) < m0)) {
         fill(h.start, h.ch, h.event, g);
@@ -94,13 +121,6 @@ int BasicReader<Tr>::month(int year, int month, DBMonth& result) {
     }
     for (uint32_t i = 0; i < h.count; ++i) {
       const DBDataIdxBlkData e = idx->entry(i);
-      if (e.ch > 16) {
-        diag::Write("DBReader::month invalid data\n");
-        diag::Write("DBReader::month diskNo:%d blkGrpNo:%d dataNo:%d\n", int(g.diskNo), int(g.blkGrpNo), int(i));
-        e.print();
-        disks_[g.diskNo]->rebuildIdx(g.blkGrpNo);
-        return -1;
-      }
       const DateTime t = At(e.time);
       if (!(t < m0) && t.Year() == year && t.Month() == month) {
         fill(e.time, h.ch, h.event, g);

@@ -43,6 +43,7 @@ class BasicReader {
   RepeatedHour repeatedHour(int year);
   bool fillDay(const BlkGrpHdr& g, const BasicDataIdxBlk<Tr>& idx, const DayWindow& w, DBDay& result);
   int readIdx(const BlkGrpHdr& g, BasicDataIdxBlk<Tr>& idx);
+  bool usableForMonth(const BlkGrpHdr& g, BasicDataIdxBlk<Tr>& idx);
 
   BasicDB<Tr>& db_;
   std::vector<std::unique_ptr<Disk>> disks_;

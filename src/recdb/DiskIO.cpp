@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <memory>
 
 #include "foundation/Diagnostics.h"
@@ -69,7 +70,63 @@ int64_t WriteFully(int fd, const void* buf, size_t count) {
   return int64_t(done);
 }
 
+const char* KindProblem(mode_t mode) {
+  if (S_ISREG(mode) || S_ISBLK(mode)) {
+    return "";
+  }
+  return S_ISFIFO(mode)  ? "is a FIFO"
+         : S_ISDIR(mode) ? "is a directory"
+         : S_ISCHR(mode) ? "is a character device"
+         : S_ISSOCK(mode) ? "is a socket"
+                          : "is neither a regular file nor a block device";
+}
+
+void CloseKeepingErrno(int fd) {
+  const int saved = errno;
+  if (fd >= 0) {
+    ::close(fd);
+  }
+  errno = saved;
+}
+
 }  // namespace
+
+std::string DriveProblem(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
+    return std::string("cannot be opened: ") + std::strerror(errno);
+  }
+  return KindProblem(st.st_mode);
+}
+
+int OpenDrive(const std::string& path, bool readWrite) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
+    return -1;  // the caller names the path it could not open
+  }
+  // Opened non-blocking in case the path became a FIFO since the check; the kind is checked again on
+  // the descriptor, which then blocks as usual.
+  int fd = -1;
+  if (*KindProblem(st.st_mode) == '\0') {
+    fd = ::open(path.c_str(), (readWrite ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0 || fstat(fd, &st) != 0) {
+      CloseKeepingErrno(fd);
+      return -1;
+    }
+  }
+  if (*KindProblem(st.st_mode) != '\0') {
+    diag::Write("OpenDrive '%s' %s\n", path.c_str(), KindProblem(st.st_mode));
+    CloseKeepingErrno(fd);
+    errno = ENODEV;
+    return -1;
+  }
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    CloseKeepingErrno(fd);
+    return -1;
+  }
+  return fd;
+}
 
 int64_t DeviceSize(int fd) {
   struct stat st {};

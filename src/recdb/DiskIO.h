@@ -5,8 +5,17 @@
 // with a diagnostic line, so a damaged master index can neither read garbage nor grow an image.
 
 #include <cstdint>
+#include <string>
 
 namespace recdb {
+
+// Why path cannot be a disk: empty when it is a regular file or a block device, else the reason
+// ("does not exist", "is a FIFO", ...). Other kinds of file are never opened: a FIFO would block the open.
+std::string DriveProblem(const std::string& path);
+
+// Opens a disk or disk image (regular files and block devices only, without ever blocking on the open);
+// the descriptor, or -1 with a diagnostic line when the path is of another kind.
+int OpenDrive(const std::string& path, bool readWrite);
 
 // Bytes of the file or block device behind fd; -1 when it cannot be told.
 int64_t DeviceSize(int fd);

@@ -1,6 +1,5 @@
 #include "recdb/DriveTable.h"
 
-#include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -11,6 +10,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "recdb/DiskIO.h"
+
 namespace recdb {
 namespace {
 
@@ -19,7 +20,7 @@ constexpr int kMaxDrives = 50;
 
 // Reads the 512-byte master boot record; false when the drive cannot be opened or read.
 bool ReadMbr(const std::string& path, std::array<uint8_t, 512>& mbr, int64_t* sectorSize) {
-  const int fd = ::open(path.c_str(), O_RDONLY);
+  const int fd = OpenDrive(path, false);
   if (fd < 0) {
     return false;
   }

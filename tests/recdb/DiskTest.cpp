@@ -260,8 +260,9 @@ TEST_F(DBDiskTest, GopListOfABlockAndOfAGroup) {
   EXPECT_EQ(disk.readDataBlk(2, 32, block), -1);
 }
 
-TEST_F(DBDiskTest, RebuildWritesTheIndexWhenTheDiskCanBeWritten) {
-  test::Image<recdb::V4> image(dir_.File("v4.img"), 2);
+// Group 1 holds two GOPs of channels 1 and 2; its stored index is empty.
+test::Image<recdb::V4> ImageWithUnindexedGroup(const std::string& path) {
+  test::Image<recdb::V4> image(path, 2);
   recdb::v4::DBBlkGrpHdr g;
   g.used = 1;
   g.count = 1;
@@ -269,27 +270,51 @@ TEST_F(DBDiskTest, RebuildWritesTheIndexWhenTheDiskCanBeWritten) {
   recdb::v4::DBBlkHdr h;
   h.count = 2;
   image.block(1, 0, h, {test::Gop<recdb::v4::DBGopHdr>(1, 60, 70), test::Gop<recdb::v4::DBGopHdr>(2, 60, 70)});
-  recdb::v4::DBDisk disk(image.path(), 0);
-  ASSERT_EQ(disk.open(), 0);
-  EXPECT_EQ(disk.rebuildIdx(1), 0);
-  EXPECT_FALSE(disk.isOpen());
-  ASSERT_EQ(disk.open(), 0);
-  auto idx = std::make_unique<recdb::v4::DBDataIdxBlk>();
-  EXPECT_EQ(disk.readDataIdxBlk(1, *idx), 0);
-  EXPECT_EQ(idx->count(), 2u);
-  EXPECT_EQ(idx->hdr().ch, 0x6);
+  return image;
 }
 
-TEST_F(DBDiskTest, RebuildFailsOnAnImageThatCannotBeWritten) {
-  test::Image<recdb::V4> image(dir_.File("v4.img"), 2);
-  recdb::v4::DBDisk disk(image.path(), 0);
-  ::chmod(image.path().c_str(), 0444);
-  if (::access(image.path().c_str(), W_OK) == 0) {
-    GTEST_SKIP() << "running with rights that ignore file modes";
+TEST_F(DBDiskTest, ARebuiltIndexAnswersAndReachesTheDiskOnlyWithRepairsOn) {
+  for (const bool repair : {false, true}) {
+    const auto image = ImageWithUnindexedGroup(dir_.File("v4.img"));
+    const std::string before = test::Head(image.path(), 1 << 20);
+    recdb::v4::DBDisk disk(image.path(), 0);
+    disk.setRepairIndexes(repair);
+    ASSERT_EQ(disk.open(), 0);
+    auto idx = std::make_unique<recdb::v4::DBDataIdxBlk>();
+    diag::Capture capture;
+    ASSERT_EQ(disk.readDataIdxBlk(1, *idx), 0);
+    EXPECT_EQ(idx->count(), 2u) << repair;
+    EXPECT_EQ(idx->hdr().ch, 0x6) << repair;
+    EXPECT_TRUE(disk.isOpen());
+    EXPECT_EQ(capture.Contains("DBDisk::writeDataIdxBlk repaired blkGrpNo:1 on '" + image.path() + "'\n"), repair);
+    EXPECT_EQ(test::Head(image.path(), 1 << 20) == before, !repair);
+
+    // What the disk holds now: the repaired index needs no rebuild; the untouched one is rebuilt again.
+    recdb::v4::DBDisk again(image.path(), 0);
+    ASSERT_EQ(again.open(), 0);
+    capture.Clear();
+    ASSERT_EQ(again.readDataIdxBlk(1, *idx), 0);
+    EXPECT_EQ(idx->count(), 2u);
+    EXPECT_EQ(capture.Contains("DBDisk::rebuildIdxImpl"), !repair);
   }
+}
+
+// The disk stays readable through its descriptor while its path no longer names a disk: the write-back
+// cannot open it (a FIFO is refused before any open that could block).
+TEST_F(DBDiskTest, ARepairThatCannotBeWrittenStillAnswersFromMemory) {
+  const auto image = ImageWithUnindexedGroup(dir_.File("v4.img"));
+  recdb::v4::DBDisk disk(image.path(), 0);
+  disk.setRepairIndexes(true);
+  ASSERT_EQ(disk.open(), 0);
+  ASSERT_EQ(::rename(image.path().c_str(), dir_.File("moved.img").c_str()), 0);
+  ASSERT_EQ(::mkfifo(image.path().c_str(), 0644), 0);
+  auto idx = std::make_unique<recdb::v4::DBDataIdxBlk>();
   diag::Capture capture;
-  EXPECT_EQ(disk.rebuildIdx(1), -1);
+  EXPECT_EQ(disk.rebuildIdx(1, *idx), 0);
+  EXPECT_EQ(idx->count(), 2u);
+  EXPECT_TRUE(capture.Contains("OpenDrive '" + image.path() + "' is a FIFO\n"));
   EXPECT_TRUE(capture.Contains("DBDisk::rebuildIdx failed to open '" + image.path() + "'\n"));
+  EXPECT_TRUE(capture.Contains("DBDisk::writeIdx failed to writeDataIdxBlk blkGrpNo:1\n"));
 }
 
 TEST_F(DBDiskTest, CreateBlkGrpWrapsToZeroAndReadOnlyWritesOnlyReport) {

@@ -99,21 +99,37 @@ TEST_F(ReaderTest, TheRepeatedHourViewOnAnOrdinaryDayHasNoData) {
   EXPECT_TRUE(groups.empty());
 }
 
-TEST_F(ReaderTest, ChannelSeventeenFailsTheMonthAfterARebuildAttempt) {
+// Channel 16 is accepted; 17 is bad data: the month is answered from an index rebuilt from the group's
+// GOP headers (a GOP of channel 4 on the 5th and one on the 6th), and the disk is left as it was.
+TEST_F(ReaderTest, ChannelSeventeenIsAnsweredFromARebuiltIndex) {
   struct Case {
     uint8_t ch;
-    int result;
-  } cases[] = {{16, 0}, {17, -1}};
+    bool rebuilt;
+  } cases[] = {{16, false}, {17, true}};
   for (const Case& c : cases) {
     test::Image<recdb::V4> image(dir_.File("v4.img"), 4);
-    image.recordedGroup(1, Local(2025, 3, 5, 10), Local(2025, 3, 6, 10), {Entry(c.ch, Local(2025, 3, 5, 10))});
+    image.recordedGroup(1, Local(2025, 3, 5, 10), Local(2025, 3, 6, 10), {Entry(c.ch, Local(2025, 3, 7, 10))});
+    recdb::v4::DBBlkHdr block;
+    block.count = 2;
+    using Gop = recdb::v4::DBGopHdr;
+    image.block(1, 0, block,
+                {test::Gop<Gop>(4, Local(2025, 3, 5, 10), Local(2025, 3, 5, 10, 0, 1)),
+                 test::Gop<Gop>(4, Local(2025, 3, 6, 10), Local(2025, 3, 6, 10, 0, 1))});
+    const std::string before = test::Head(image.path(), 4 << 20);
     auto db = Load(image);
     recdb::v4::DBReader reader(*db);
     recdb::DBMonth month;
     diag::Capture capture;
-    EXPECT_EQ(reader.month(2025, 3, month), c.result) << int(c.ch);
-    EXPECT_EQ(capture.Contains("DBReader::month invalid data\n"), c.result < 0);
-    EXPECT_EQ(capture.Contains("DBDisk::rebuildIdx blkGrpNo:1\n"), c.result < 0);
+    EXPECT_EQ(reader.month(2025, 3, month), 0) << int(c.ch);
+    EXPECT_EQ(capture.Contains("DBReader::month invalid data\n"), c.rebuilt);
+    EXPECT_EQ(capture.Contains("DBDisk::rebuildIdx blkGrpNo:1\n"), c.rebuilt);
+    EXPECT_EQ(month.cell(5).hasData, c.rebuilt ? 1 : 0) << int(c.ch);
+    EXPECT_EQ(month.cell(6).hasData, c.rebuilt ? 1 : 0) << int(c.ch);
+    EXPECT_EQ(month.cell(7).hasData, c.rebuilt ? 0 : 1) << int(c.ch);
+    if (c.rebuilt) {
+      EXPECT_EQ(month.cell(5).ch, 0x10);
+    }
+    EXPECT_EQ(test::Head(image.path(), 4 << 20), before);
   }
 }
 
@@ -150,7 +166,7 @@ TEST_F(ReaderTest, QueriesNeverWriteToTheDisk) {
   test::Image<recdb::V4> image(dir_.File("v4.img"), 4);
   image.recordedGroup(1, Local(2025, 3, 5, 10), Local(2025, 3, 6, 10), {Entry(0, Local(2025, 3, 5, 10))});
   recdb::v4::DBDataIdxBlkHdr empty;
-  image.index(1, empty);  // an empty index: the read tries a rebuild on its read-only descriptor
+  image.index(1, empty);  // an empty index: rebuilt in memory (from no GOPs), never written back
   const std::string before = test::Head(image.path(), 4 << 20);
   auto db = Load(image);
   recdb::v4::DBReader reader(*db);
@@ -160,6 +176,10 @@ TEST_F(ReaderTest, QueriesNeverWriteToTheDisk) {
   EXPECT_EQ(reader.month(2025, 3, month), 0);
   EXPECT_EQ(reader.day(2025, 3, 5, {}, day, false), 0);
   EXPECT_EQ(test::Head(image.path(), 4 << 20), before);
+  // An index without entries marks no day (its zero times are 1 January 1970).
+  for (int d = 1; d <= 31; ++d) {
+    EXPECT_EQ(month.cell(d).hasData, 0) << d;
+  }
 }
 
 // Moscow 2010: daylight-saving time ended at 03:00 local on 31 October, so 02:00 to 03:00 ran twice.
@@ -240,15 +260,16 @@ TEST_F(DBTest, UsageOverAllDisks) {
   EXPECT_EQ(db.blkGrpHdrList().back().diskNo, 1u);
 }
 
-TEST_F(DBTest, AnEmptyDiskSetListsAGroupThatNeverReachedTheDisk) {
+TEST_F(DBTest, ADiskWithoutRecordingsLoadsEmptyAndUntouched) {
   test::Image<recdb::V4> image(dir_.File("v4.img"), 4);
   const std::string before = test::Head(image.path(), 4 << 20);
   recdb::v4::DB db(dir_.File("no-zones.csv"), dir_.File("no-zone"));
   diag::Capture capture;
   ASSERT_EQ(db.loadDiskList({recdb::v4::DBDisk(image.path())}), 0);
-  ASSERT_EQ(db.blkGrpHdrList().size(), 1u);
-  EXPECT_EQ(db.blkGrpHdrList()[0].blkGrpNo, 0u);
-  EXPECT_EQ(db.blkGrpHdrList()[0].diskNo, 0u);
+  EXPECT_TRUE(db.blkGrpHdrList().empty());
+  EXPECT_TRUE(capture.Contains("DB::loadDiskList no recordings\n"));
+  EXPECT_FALSE(capture.Contains("createBlkGrp"));
+  EXPECT_EQ(db.usage(true), 0);
   EXPECT_EQ(test::Head(image.path(), 4 << 20), before);
 }
 
