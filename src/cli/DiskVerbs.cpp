@@ -1,16 +1,17 @@
 // Recorder disks and disk images: the drive scan, the database's records, the month, day and
-// backup-list queries, and the copy of one block group into a .dat/.idx pair.
+// backup-list queries, and the backup dialog's search and copy into verified .dat/.idx pairs.
 
-#include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "cli/Verbs.h"
+#include "diskbackup/BackupCopy.h"
+#include "diskbackup/BackupSearch.h"
 #include "foundation/DateTime.h"
-#include "recdb/BackupPair.h"
 #include "recdb/DB.h"
 #include "recdb/DBReader.h"
 #include "recdb/DriveTable.h"
@@ -18,6 +19,8 @@
 
 namespace cli {
 namespace {
+
+namespace diskbackup = orvanto::diskbackup;
 
 [[noreturn]] void Fail(const std::string& message) {
   std::cerr << "orvanto-cli: disk: " << message << '\n';
@@ -188,49 +191,123 @@ void BackupList(recdb::BasicDB<Tr>& db, const DateTime& from, const DateTime& to
   }
 }
 
-// Opens the image as a disk of its version, without loading the database (a copy needs no group list).
-template <class Run>
-void WithDisk(const std::string& image, Run run) {
-  recdb::v4::DBDisk v4(image, 0);
-  int rc = v4.open();
-  if (rc == 0) {
-    run(v4);
-    return;
+// The search and the copy report here on their worker thread while the main thread waits for them:
+// rows are kept for the copy, each copied group is a record, progress is a line on standard error.
+class CliEvents final : public diskbackup::BackupEvents {
+ public:
+  CliEvents(RecordPrinter& printer, std::string verb) : printer_(printer), verb_(std::move(verb)) {}
+
+  void Begin(std::string phase) {
+    phase_ = std::move(phase);
+    shown_ = -1;
   }
-  if (rc == -2) {
-    recdb::v3::DBDisk v3(image, 0);
-    rc = v3.open();
-    if (rc == 0) {
-      run(v3);
-      return;
+  void RowListed(const diskbackup::Row& row, uint32_t) override { rows.push_back(row); }
+  void Progress(int percent) override {
+    if (percent != shown_) {
+      shown_ = percent;
+      std::cerr << '\r' << verb_ << ": " << phase_ << ' ' << percent << '%' << std::flush;
     }
   }
-  Fail("'" + image + "' holds no readable recorder database (" + std::to_string(rc) + ")");
+  void GroupCopied(const diskbackup::CopiedGroup& g) override {
+    const auto rounded = [](double seconds) { return std::round(seconds * 1000) / 1000; };
+    printer_.Print(Record{{"diskNo", g.diskNo},
+                          {"blkGrpNo", g.blkGrpNo},
+                          {"dat", g.dat},
+                          {"idx", g.idx},
+                          {"bytes", g.datBytes},
+                          {"sha256", g.datSha256},
+                          {"idxBytes", g.idxBytes},
+                          {"idxSha256", g.idxSha256},
+                          {"seconds", rounded(g.seconds)},
+                          {"verifySeconds", rounded(g.verifySeconds)},
+                          {"hashSeconds", rounded(g.hashSeconds)},
+                          {"MiBps", std::round(double(g.datBytes) / 1048576 / g.seconds)}});
+  }
+  void Finished(const diskbackup::Outcome& o) override {
+    if (shown_ >= 0) {
+      std::cerr << '\n';
+    }
+    outcome = o;
+  }
+
+  std::vector<diskbackup::Row> rows;
+  diskbackup::Outcome outcome;
+
+ private:
+  RecordPrinter& printer_;
+  std::string verb_;
+  std::string phase_;
+  int shown_ = -1;
+};
+
+void StartAndJoin(KO::Thread& thread) {
+  if (thread.Start() < 0) {
+    Fail("cannot start a worker thread");
+  }
+  thread.Join();
 }
 
+// The dialog's message as the last record; a failure also on standard error, and a non-zero exit.
+void FinishWith(const diskbackup::Outcome& outcome, RecordPrinter& printer) {
+  Record r{{"message", outcome.text}};
+  if (!outcome.reason.empty()) {
+    r["reason"] = outcome.reason;
+  }
+  printer.Print(r);
+  if (!outcome.ok) {
+    Fail(outcome.text + (outcome.reason.empty() ? "" : " (" + outcome.reason + ")"));
+  }
+}
+
+void MakeFolder(const std::string& folder) {
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  if (error) {
+    Fail("cannot create the folder '" + folder + "': " + error.message());
+  }
+}
+
+// The copy the backup dialog runs, of rows into folder.
+void Copy(diskbackup::Database db, std::vector<diskbackup::Row> rows, const std::string& folder, CliEvents& events,
+          RecordPrinter& printer) {
+  MakeFolder(folder);
+  diskbackup::BackupCopy copy(db, events);
+  copy.Prepare(std::move(rows), folder);
+  events.Begin("copying");
+  StartAndJoin(copy);
+  FinishWith(events.outcome, printer);
+}
+
+// Searches the range (the disk's whole recorded range with all) and copies every group found.
 template <class Tr>
-void Copy(recdb::BasicDisk<Tr>& disk, uint32_t g, const std::string& outDir, RecordPrinter& printer) {
-  if (g >= disk.masterIdx().totalBlkGrpCount) {
+void Backup(recdb::BasicDB<Tr>& db, DateTime from, DateTime to, bool view, bool all, const std::string& folder,
+            RecordPrinter& printer) {
+  if (all) {
+    uint32_t first = 0, last = 0;
+    db.disk(0).readStartEnd(first, last);
+    from = DateTime(int32_t(first), 0);
+    to = DateTime(int32_t(last), 0);
+  }
+  CliEvents events(printer, "disk backup");
+  diskbackup::BackupSearch search(&db, events);
+  search.Prepare(from, to, view);
+  events.Begin("listing");
+  StartAndJoin(search);
+  if (!events.outcome.ok) {
+    FinishWith(events.outcome, printer);
+  }
+  Copy(&db, events.rows, folder, events, printer);
+}
+
+// Copies group g of the disk, used or not.
+template <class Tr>
+void CopyGroup(recdb::BasicDB<Tr>& db, uint32_t g, const std::string& folder, RecordPrinter& printer) {
+  typename Tr::BlkGrpHdr hdr;
+  if (g >= db.disk(0).masterIdx().totalBlkGrpCount || db.disk(0).readBlkGrpHdr(g, hdr) < 0) {
     Fail("no block group " + std::to_string(g));
   }
-  int shown = -1;
-  const auto progress = [&shown](uint64_t written, uint64_t total) {
-    const int percent = int(written * 100 / total);
-    if (percent != shown) {
-      shown = percent;
-      std::cerr << "\rdisk copy: " << percent << "%" << (written == total ? "\n" : "") << std::flush;
-    }
-  };
-  std::string error;
-  const auto began = std::chrono::steady_clock::now();
-  if (recdb::CopyBlkGrp(disk, g, outDir, progress, error) < 0) {
-    Fail(error);
-  }
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
-  printer.Print(Record{{"dat", recdb::BackupPairPath(outDir, 0, g, "dat")},
-                       {"idx", recdb::BackupPairPath(outDir, 0, g, "idx")},
-                       {"seconds", std::round(seconds * 1000) / 1000},
-                       {"MiBps", std::round(128 / seconds)}});
+  CliEvents events(printer, "disk copy");
+  Copy(&db, {diskbackup::Row{0, g, hdr.start, hdr.end}}, folder, events, printer);
 }
 
 }  // namespace
@@ -241,6 +318,7 @@ void AddDiskVerbs(CLI::App& app, GlobalOptions& options) {
     int year = 0, month = 0, day = 0;
     uint32_t group = 0;
     bool view = false;
+    bool all = false;
     std::string from, to, outDir;
   };
   auto args = std::make_shared<Args>();
@@ -320,14 +398,30 @@ void AddDiskVerbs(CLI::App& app, GlobalOptions& options) {
     });
   });
 
-  auto* copy = disk->add_subcommand("copy", "Copy block group G into OUTDIR as a .dat/.idx pair");
+  auto* copy = disk->add_subcommand("copy", "Copy block group G into OUTDIR as a verified .dat/.idx pair");
   image(copy);
   copy->add_option("G", args->group, "Block group number")->required();
-  copy->add_option("OUTDIR", args->outDir, "Folder for the pair")->required();
-  copy->callback([args, printer] {
-    WithDisk(args->image, [&](auto& d) {
+  copy->add_option("OUTDIR", args->outDir, "Folder for the pair (created if missing)")->required();
+  copy->callback([&options, args, printer] {
+    WithDatabase(options, args->image, Needs::kRecordings, [&](auto& db) {
       auto p = printer();
-      Copy(d, args->group, args->outDir, p);
+      CopyGroup(db, args->group, args->outDir, p);
+    });
+  });
+
+  auto* backup = disk->add_subcommand(
+      "backup", "Copy the block groups holding a time range into OUTDIR, as the backup dialog does");
+  image(backup);
+  backup->add_option("FROM", args->from, "Local \"YYYY-MM-DD HH:MM:SS\"")->required();
+  backup->add_option("TO", args->to, "Local \"YYYY-MM-DD HH:MM:SS\"")->required();
+  backup->add_option("OUTDIR", args->outDir, "Folder for the pairs (created if missing)")->required();
+  backup->add_flag("--view", args->view, "The range lies in the repeated hour (\"Daylight\")");
+  backup->add_flag("--all", args->all, "The disk's whole recorded range (\"Search All\"), whatever FROM and TO say");
+  backup->callback([&options, args, printer] {
+    const DateTime from = ParseOrFail(args->from), to = ParseOrFail(args->to);
+    WithDatabase(options, args->image, Needs::kRecordings, [&](auto& db) {
+      auto p = printer();
+      Backup(db, from, to, args->view, args->all, args->outDir, p);
     });
   });
 }

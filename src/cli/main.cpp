@@ -1,5 +1,6 @@
 // orvanto-cli: the viewer's engine without a window.
 
+#include <csignal>
 #include <iostream>
 
 #include "cli/Verbs.h"
@@ -24,6 +25,8 @@ int main(int argc, char** argv) {
   cli::AddDecodeVerbs(app, options);
   cli::AddPlayVerb(app, options);
 
+  // A file-size limit makes a write fail, which is reported, instead of ending the process.
+  std::signal(SIGXFSZ, SIG_IGN);
   // Records go to standard output; the engine's diagnostic lines go to standard error.
   diag::SetSink([](std::string_view text) { std::cerr << text << std::flush; });
   try {

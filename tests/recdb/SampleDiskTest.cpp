@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "diskbackup/GroupCopy.h"
 #include "foundation/Diagnostics.h"
 #include "recdb/BackupPair.h"
 #include "recdb/DB.h"
@@ -15,6 +16,12 @@
 #include "RecdbTestSupport.h"
 
 namespace {
+
+struct CountingControl final : orvanto::diskbackup::CopyControl {
+  bool StopRequested() const override { return false; }
+  void Written(uint64_t bytes) override { written += bytes; }
+  uint64_t written = 0;
+};
 
 class SampleDiskTest : public ::testing::Test {
  protected:
@@ -79,13 +86,12 @@ class SampleDiskTest : public ::testing::Test {
     // The copy of a group reads back as a .dat pair of the same version.
     const std::string out = dir_.File("out");
     std::filesystem::create_directories(out);
-    std::string reason;
-    uint64_t last = 0;
-    ASSERT_EQ(recdb::CopyBlkGrp(db.disk(0), groups[1].blkGrpNo, out,
-                                [&last](uint64_t written, uint64_t) { last = written; }, reason),
-              0)
-        << reason;
-    EXPECT_EQ(last, 128u << 20);
+    CountingControl control;
+    const orvanto::diskbackup::Row row{0, groups[1].blkGrpNo, groups[1].start, groups[1].end};
+    orvanto::diskbackup::CopiedGroup copied;
+    orvanto::diskbackup::Outcome failure;
+    ASSERT_TRUE(orvanto::diskbackup::CopyGroup(db.disk(0), row, out, control, copied, failure)) << failure.reason;
+    EXPECT_EQ(control.written, 128u << 20);
     recdb::BasicDBFile<Tr> file;
     const std::string dat = recdb::BackupPairPath(out, 0, groups[1].blkGrpNo, "dat");
     ASSERT_EQ(file.open(dat, recdb::BackupPairPath(out, 0, groups[1].blkGrpNo, "idx"), true), 0);
@@ -94,9 +100,9 @@ class SampleDiskTest : public ::testing::Test {
     EXPECT_EQ(h.grp.start, groups[1].start);
     EXPECT_EQ(h.grp.blkGrpNo, groups[1].blkGrpNo);
     EXPECT_EQ(std::filesystem::file_size(dat), 128u << 20);
-    // A second copy moves the first pair aside.
-    ASSERT_EQ(recdb::CopyBlkGrp(db.disk(0), groups[1].blkGrpNo, out, nullptr, reason), 0);
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(out), std::filesystem::directory_iterator()), 4);
+    // A second copy moves the first pair aside; SHA256SUMS lists all four.
+    ASSERT_TRUE(orvanto::diskbackup::CopyGroup(db.disk(0), row, out, control, copied, failure)) << failure.reason;
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(out), std::filesystem::directory_iterator()), 5);
   }
 
   test::TempDir dir_;

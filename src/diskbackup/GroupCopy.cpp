@@ -1,0 +1,239 @@
+#include "diskbackup/GroupCopy.h"
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+
+#include "diskbackup/Messages.h"
+#include "diskbackup/PartFile.h"
+#include "diskbackup/Sha256.h"
+#include "diskbackup/Sha256Sums.h"
+#include "recdb/BackupPair.h"
+
+namespace orvanto::diskbackup {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double SecondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+std::string NameIn(const std::string& path) { return std::filesystem::path(path).filename().string(); }
+
+// One file being written, with the hash and size of what went into it.
+struct Written {
+  Written(std::string finalPath, std::string_view failed) : file(std::move(finalPath)), failedText(failed) {}
+
+  PartFile file;
+  std::string_view failedText;  // the message when writing it fails
+  Sha256 hash;
+  uint64_t bytes = 0;
+  std::string sha256;  // once read back and found equal
+};
+
+template <class Tr>
+class GroupCopier {
+ public:
+  GroupCopier(recdb::BasicDisk<Tr>& disk, const Row& row, const std::string& folder, CopyControl& control,
+              CopiedGroup& copied, Outcome& failure)
+      : disk_(disk),
+        row_(row),
+        folder_(folder),
+        control_(control),
+        copied_(copied),
+        failure_(failure),
+        dat_(recdb::BackupPairPath(folder, row.diskNo, row.blkGrpNo, "dat"), text::kDataBackupFailed),
+        idx_(recdb::BackupPairPath(folder, row.diskNo, row.blkGrpNo, "idx"), text::kIdxBackupFailed) {}
+
+  bool Run() {
+    const auto start = Clock::now();
+    typename Tr::BlkGrpHdr hdr;
+    if (disk_.readBlkGrpHdr(row_.blkGrpNo, hdr) < 0) {
+      return Fail(text::kBackupFailed, "cannot read the header of block group " + Group() + " from '" + disk_.path() + "'");
+    }
+    if (!Create(dat_) || !Create(idx_) || !CopyData() || !CopyIndex() || !Flush(dat_) || !Flush(idx_)) {
+      return false;
+    }
+    const auto verifyStart = Clock::now();
+    if (!Verify(dat_) || !Verify(idx_)) {
+      return false;
+    }
+    copied_.verifySeconds = SecondsSince(verifyStart);
+    if (!PutInPlace() || !RecordSums()) {
+      return false;
+    }
+    copied_.diskNo = row_.diskNo;
+    copied_.blkGrpNo = row_.blkGrpNo;
+    copied_.dat = dat_.file.finalPath();
+    copied_.idx = idx_.file.finalPath();
+    copied_.datBytes = dat_.bytes;
+    copied_.idxBytes = idx_.bytes;
+    copied_.datSha256 = dat_.sha256;
+    copied_.idxSha256 = idx_.sha256;
+    copied_.seconds = SecondsSince(start);
+    copied_.hashSeconds = hashSeconds_;
+    return true;
+  }
+
+ private:
+  static constexpr size_t kPiece = Tr::kBlkSize / 8;
+
+  std::string Group() const { return std::to_string(row_.blkGrpNo); }
+
+  bool Fail(std::string_view text, std::string reason) {
+    failure_ = Outcome{std::string(text), std::move(reason), false};
+    return false;
+  }
+
+  bool Stopped() {
+    if (!control_.StopRequested()) {
+      return false;
+    }
+    Fail(text::kBackupFailed, "stopped: block group " + Group() + " is incomplete; its .part files stay in '" + folder_ + "'");
+    return true;
+  }
+
+  void Hash(Sha256& hash, std::span<const uint8_t> bytes) {
+    const auto start = Clock::now();
+    hash.Update(bytes);
+    hashSeconds_ += SecondsSince(start);
+  }
+
+  bool Create(Written& w) {
+    std::string reason;
+    return w.file.Create(reason) || Fail(text::CannotCreate(w.file.finalPath()), reason);
+  }
+
+  bool Append(Written& w, std::span<const uint8_t> bytes) {
+    std::string reason;
+    if (!w.file.Write(bytes, reason)) {
+      return Fail(w.failedText, reason);
+    }
+    w.bytes += bytes.size();
+    return true;
+  }
+
+  bool CopyData() {
+    std::string reason;
+    for (uint32_t b = 0; b < Tr::kBlkCount; ++b) {
+      if (Stopped()) {
+        return false;
+      }
+      if (disk_.readDataBlk(row_.blkGrpNo, b, *block_) < 0) {
+        return Fail(text::kBackupFailed, "cannot read data block " + std::to_string(b) + " of block group " + Group() +
+                                             " from '" + disk_.path() + "'");
+      }
+      const std::span<const uint8_t> data(block_->data(), Tr::kBlkSize);
+      Hash(dat_.hash, data);
+      for (size_t piece = 0; piece < 8; ++piece) {
+        if (Stopped() || !Append(dat_, data.subspan(piece * kPiece, kPiece))) {
+          return false;
+        }
+        control_.Written(kPiece);
+      }
+      if (!dat_.file.StillInFolder(reason)) {
+        return Fail(dat_.failedText, reason);
+      }
+    }
+    return true;
+  }
+
+  bool CopyIndex() {
+    const auto index = std::make_unique<recdb::BasicDataIdxBlk<Tr>>();
+    if (disk_.readDataIdxBlk(row_.blkGrpNo, *index) < 0) {
+      return Fail(text::kBackupFailed, "cannot read the index block of block group " + Group() + " from '" +
+                                           disk_.path() + "'");
+    }
+    Hash(idx_.hash, index->bytes());
+    std::string reason;
+    return Append(idx_, index->bytes()) && (idx_.file.StillInFolder(reason) || Fail(idx_.failedText, reason));
+  }
+
+  bool Flush(Written& w) {
+    std::string reason;
+    return w.file.Flush(reason) || Fail(w.failedText, reason);
+  }
+
+  // Reads the file back from the medium, a block at a time into the block buffer, and compares its
+  // hash with the hash of what was read from the disk.
+  bool Verify(Written& w) {
+    const std::string expected = w.hash.HexDigest();
+    Sha256 back;
+    std::string reason;
+    for (uint64_t at = 0; at < w.bytes; at += Tr::kBlkSize) {
+      if (Stopped()) {
+        return false;
+      }
+      const std::span<uint8_t> piece(block_->data(), size_t(std::min<uint64_t>(Tr::kBlkSize, w.bytes - at)));
+      if (!w.file.ReadAt(at, piece, reason)) {
+        return Fail(text::kBackupFailed, reason);
+      }
+      Hash(back, piece);
+    }
+    const std::string actual = back.HexDigest();
+    if (expected.empty() || actual != expected) {
+      return Fail(text::kBackupFailed, "'" + w.file.partPath() + "' reads back differently from what was read from '" +
+                                           disk_.path() + "'");
+    }
+    w.sha256 = actual;
+    return true;
+  }
+
+  // An existing pair of these names (and its lines in SHA256SUMS) goes aside; then the index and the
+  // data file are renamed into place, the data file last, so that a pair is never complete too early.
+  bool PutInPlace() {
+    const DateTime now;
+    const Sha256Sums sums(folder_);
+    std::string reason;
+    for (Written* w : {&dat_, &idx_}) {
+      const std::string ext = w == &dat_ ? "dat" : "idx";
+      const std::string aside = recdb::MovedAsidePath(folder_, row_.diskNo, row_.blkGrpNo, ext, now);
+      if (!MoveAside(w->file.finalPath(), aside, reason)) {
+        return Fail(text::CannotCreate(w->file.finalPath()), reason);
+      }
+      if (!sums.Rename(NameIn(w->file.finalPath()), NameIn(aside), reason)) {
+        return Fail(text::kBackupFailed, reason);
+      }
+    }
+    if (!idx_.file.Commit(reason)) {
+      return Fail(idx_.failedText, reason);
+    }
+    if (!dat_.file.Commit(reason)) {
+      idx_.file.Uncommit();
+      return Fail(dat_.failedText, reason);
+    }
+    return SyncFolder(folder_, reason) || Fail(text::kBackupFailed, reason);
+  }
+
+  bool RecordSums() {
+    std::string reason;
+    const Sha256Sums sums(folder_);
+    return sums.Append({{dat_.sha256, NameIn(dat_.file.finalPath())}, {idx_.sha256, NameIn(idx_.file.finalPath())}}, reason) ||
+           Fail(text::kBackupFailed, "the pair of block group " + Group() + " is complete, but " + reason);
+  }
+
+  recdb::BasicDisk<Tr>& disk_;
+  const Row& row_;
+  const std::string& folder_;
+  CopyControl& control_;
+  CopiedGroup& copied_;
+  Outcome& failure_;
+  const std::unique_ptr<recdb::BasicDataBlk<Tr>> block_ = std::make_unique<recdb::BasicDataBlk<Tr>>();
+  Written dat_;
+  Written idx_;
+  double hashSeconds_ = 0;
+};
+
+}  // namespace
+
+template <class Tr>
+bool CopyGroup(recdb::BasicDisk<Tr>& disk, const Row& row, const std::string& folder, CopyControl& control,
+               CopiedGroup& copied, Outcome& failure) {
+  return GroupCopier<Tr>(disk, row, folder, control, copied, failure).Run();
+}
+
+template bool CopyGroup<recdb::V4>(recdb::BasicDisk<recdb::V4>&, const Row&, const std::string&, CopyControl&,
+                                   CopiedGroup&, Outcome&);
+template bool CopyGroup<recdb::V3>(recdb::BasicDisk<recdb::V3>&, const Row&, const std::string&, CopyControl&,
+                                   CopiedGroup&, Outcome&);
+
+}  // namespace orvanto::diskbackup

@@ -1,0 +1,51 @@
+#pragma once
+// A file written beside its final name as NAME.part: created, written, flushed to the medium, read
+// back, and renamed into place only when its owner commits it. Nothing here removes a file: after a
+// failure the NAME.part stays for the person to see. Every failure comes with its reason in words.
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace orvanto::diskbackup {
+
+class PartFile {
+ public:
+  explicit PartFile(std::string finalPath);
+  ~PartFile();
+  PartFile(const PartFile&) = delete;
+  PartFile& operator=(const PartFile&) = delete;
+
+  const std::string& finalPath() const { return finalPath_; }
+  const std::string& partPath() const { return partPath_; }
+
+  // Creates (or empties) NAME.part; a symbolic link in its place is not followed.
+  bool Create(std::string& reason);
+  bool Write(std::span<const uint8_t> bytes, std::string& reason);
+  // False once NAME.part has been removed from its folder (or the folder with it) while open.
+  bool StillInFolder(std::string& reason) const;
+  // Flushes the file to the medium, then drops its cached pages so that reading back reads the medium.
+  bool Flush(std::string& reason);
+  // Reads bytes at offset; a short read is a failure.
+  bool ReadAt(uint64_t offset, std::span<uint8_t> bytes, std::string& reason) const;
+  // Closes and renames NAME.part to NAME (replacing nothing: the caller has moved an old NAME aside).
+  bool Commit(std::string& reason);
+  // Renames NAME back to NAME.part after a commit whose pair could not be completed.
+  void Uncommit();
+
+ private:
+  bool Close(std::string& reason);
+
+  std::string finalPath_;
+  std::string partPath_;
+  int fd_ = -1;
+};
+
+// Flushes a folder's entries (a rename into it) to the medium.
+bool SyncFolder(const std::string& folder, std::string& reason);
+
+// Moves an existing file aside to aside without replacing a file of that name; true when there was
+// nothing to move.
+bool MoveAside(const std::string& path, const std::string& aside, std::string& reason);
+
+}  // namespace orvanto::diskbackup
