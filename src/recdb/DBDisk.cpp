@@ -22,7 +22,7 @@ void IdxErrnoLine(int fd, int readSize, uint32_t g, int64_t pos) {
               static_cast<long long>(pos));
 }
 
-enum class IdxVerdict { kUsable, kEmpty, kDamaged };
+enum class IdxVerdict { kUsable, kEmpty, kDamaged, kBadEntry };
 
 // The checks of a stored (or rebuilt) version 4 index header, with their diagnostic lines.
 template <class IdxHdr>
@@ -46,33 +46,22 @@ IdxVerdict CheckIdxHdr(const IdxHdr& h, int fd, uint32_t g, int64_t pos) {
   return IdxVerdict::kUsable;
 }
 
-// A damaged or empty stored index is rebuilt once, in memory, and judged as a second read of the disk
-// would judge it after a repair: the rebuilt index when it has entries, else the stored header again.
+// Reads group g's stored version 4 index into idx as it is, and judges it: by its header, and by its
+// entries (a channel above 16 is bad data). -1 when it cannot be read.
 template <class Tr>
-int ReadIdxV4(BasicDisk<Tr>& disk, uint32_t g, BasicDataIdxBlk<Tr>& idx) {
+int ReadStoredIdxV4(BasicDisk<Tr>& disk, uint32_t g, BasicDataIdxBlk<Tr>& idx, IdxVerdict& verdict) {
   using DataIdxBlk = BasicDataIdxBlk<Tr>;
   const int m_fd = disk.m_fd;
-  using IdxHdr = typename Tr::IdxHdr;
   const int64_t pos = disk.base() + disk.masterIdx().dataIdxBlkPos(g);
-  IdxHdr h;
+  typename Tr::IdxHdr h;
   idx.reset();
   if (Tr::Read(m_fd, pos, &h, sizeof h) < 0) {
     diag::Write("DBDisk::readDataIdxBlk failed to read DBDataIdxBlkHdr\n");
     diag::Write("DBDisk::readDataIdxBlk m_fd:%d errno:%d\n", m_fd, errno);
     return -1;
   }
-  if (CheckIdxHdr(h, m_fd, g, pos) != IdxVerdict::kUsable) {
-    diag::Write("DBDisk::readDataIdxBlk retryCount:%d\n", 0);
-    // A rebuild without entries is never written back, so the stored header is judged again.
-    const bool rebuilt = disk.rebuildIdxImpl(g, idx) == 0 && idx.count() != 0;
-    if (!rebuilt) {
-      idx.reset();
-    }
-    const IdxVerdict second = CheckIdxHdr(rebuilt ? idx.hdr() : h, m_fd, g, pos);
-    if (second == IdxVerdict::kDamaged) {
-      idx.reset();
-      return -1;
-    }
+  verdict = CheckIdxHdr(h, m_fd, g, pos);
+  if (verdict != IdxVerdict::kUsable) {
     return 0;
   }
   idx.setHdr(h);
@@ -84,7 +73,38 @@ int ReadIdxV4(BasicDisk<Tr>& disk, uint32_t g, BasicDataIdxBlk<Tr>& idx) {
     return -1;
   }
   idx.refresh();
+  for (uint32_t i = 0; i < h.count; ++i) {
+    if (idx.entry(i).ch > 16) {
+      diag::Write("DBDisk::readDataIdxBlk invalid data blkGrpNo:%d dataNo:%d\n", int(g), int(i));
+      idx.entry(i).print();
+      verdict = IdxVerdict::kBadEntry;
+      break;
+    }
+  }
   return 0;
+}
+
+// A damaged, empty or bad stored index is rebuilt once, in memory, and answered as a second read of
+// the disk would answer after a repair: the rebuilt index when it has entries (a rebuild without
+// entries is never written back), else the stored index read and judged again.
+template <class Tr>
+int ReadIdxV4(BasicDisk<Tr>& disk, uint32_t g, BasicDataIdxBlk<Tr>& idx) {
+  IdxVerdict verdict = IdxVerdict::kUsable;
+  if (ReadStoredIdxV4(disk, g, idx, verdict) < 0) {
+    return -1;
+  }
+  if (verdict == IdxVerdict::kUsable) {
+    return 0;
+  }
+  diag::Write("DBDisk::readDataIdxBlk retryCount:%d\n", 0);
+  if (disk.rebuildIdxImpl(g, idx) == 0 && idx.count() != 0) {
+    return 0;  // a rebuilt index holds channels 0 to 15 only and always fits
+  }
+  if (ReadStoredIdxV4(disk, g, idx, verdict) < 0 || verdict == IdxVerdict::kDamaged) {
+    idx.reset();
+    return -1;
+  }
+  return 0;  // empty, or left to the caller
 }
 
 template <class Tr>

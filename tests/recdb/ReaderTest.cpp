@@ -99,30 +99,36 @@ TEST_F(ReaderTest, TheRepeatedHourViewOnAnOrdinaryDayHasNoData) {
   EXPECT_TRUE(groups.empty());
 }
 
-// Channel 16 is accepted; 17 is bad data: the month is answered from an index rebuilt from the group's
-// GOP headers (a GOP of channel 4 on the 5th and one on the 6th), and the disk is left as it was.
-TEST_F(ReaderTest, ChannelSeventeenIsAnsweredFromARebuiltIndex) {
+// Channel 16 is accepted; 17 is bad data: the month is answered from an index rebuilt from the
+// group's GOP headers (a GOP of channel 4 on the 5th and one on the 6th), and the disk is left as it
+// was. Version 4 finds the bad entry as it reads the index, version 3 (no checks there) in the month.
+template <class Tr>
+void ChannelSeventeenIsAnsweredFromARebuiltIndex(const test::TempDir& dir, const std::string& badDataLine) {
   struct Case {
     uint8_t ch;
     bool rebuilt;
   } cases[] = {{16, false}, {17, true}};
   for (const Case& c : cases) {
-    test::Image<recdb::V4> image(dir_.File("v4.img"), 4);
+    test::Image<Tr> image(dir.File("disk.img"), 4);
     image.recordedGroup(1, Local(2025, 3, 5, 10), Local(2025, 3, 6, 10), {Entry(c.ch, Local(2025, 3, 7, 10))});
-    recdb::v4::DBBlkHdr block;
+    typename Tr::BlkHdr block;
+    block.setUsed(1);
     block.count = 2;
-    using Gop = recdb::v4::DBGopHdr;
+    block.start = Local(2025, 3, 5, 10);
+    block.end = Local(2025, 3, 6, 10, 0, 1);
+    using Gop = typename Tr::GopHdr;
     image.block(1, 0, block,
                 {test::Gop<Gop>(4, Local(2025, 3, 5, 10), Local(2025, 3, 5, 10, 0, 1)),
                  test::Gop<Gop>(4, Local(2025, 3, 6, 10), Local(2025, 3, 6, 10, 0, 1))});
     const std::string before = test::Head(image.path(), 4 << 20);
-    auto db = Load(image);
-    recdb::v4::DBReader reader(*db);
+    recdb::BasicDB<Tr> db(dir.File("no-zones.csv"), dir.File("no-zone"));
+    ASSERT_EQ(db.initialize(0, {recdb::BasicDisk<Tr>(image.path())}), 0);
+    recdb::BasicReader<Tr> reader(db);
     recdb::DBMonth month;
     diag::Capture capture;
     EXPECT_EQ(reader.month(2025, 3, month), 0) << int(c.ch);
-    EXPECT_EQ(capture.Contains("DBReader::month invalid data\n"), c.rebuilt);
-    EXPECT_EQ(capture.Contains("DBDisk::rebuildIdx blkGrpNo:1\n"), c.rebuilt);
+    EXPECT_EQ(capture.Contains(badDataLine), c.rebuilt) << capture.Text();
+    EXPECT_EQ(capture.Contains("DBDisk::rebuildIdxImpl blkGrpNo:1\n"), c.rebuilt);
     EXPECT_EQ(month.cell(5).hasData, c.rebuilt ? 1 : 0) << int(c.ch);
     EXPECT_EQ(month.cell(6).hasData, c.rebuilt ? 1 : 0) << int(c.ch);
     EXPECT_EQ(month.cell(7).hasData, c.rebuilt ? 0 : 1) << int(c.ch);
@@ -131,6 +137,11 @@ TEST_F(ReaderTest, ChannelSeventeenIsAnsweredFromARebuiltIndex) {
     }
     EXPECT_EQ(test::Head(image.path(), 4 << 20), before);
   }
+}
+
+TEST_F(ReaderTest, ChannelSeventeenIsAnsweredFromARebuiltIndex) {
+  ChannelSeventeenIsAnsweredFromARebuiltIndex<recdb::V4>(dir_, "DBDisk::readDataIdxBlk invalid data blkGrpNo:1 dataNo:0\n");
+  ChannelSeventeenIsAnsweredFromARebuiltIndex<recdb::V3>(dir_, "DBReader::month invalid data\n");
 }
 
 TEST_F(ReaderTest, TheDayEndsAtItsLastSecondAndStopsTheWalk) {
