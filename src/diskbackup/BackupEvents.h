@@ -27,9 +27,9 @@ struct CopiedGroup {
   std::string dat, idx;  // the final paths
   uint64_t datBytes = 0, idxBytes = 0;
   std::string datSha256, idxSha256;  // lower-case hex, as in SHA256SUMS
-  double seconds = 0;        // the whole group: read, write, flush, verify, rename
-  double verifySeconds = 0;  // of which reading back and comparing
-  double hashSeconds = 0;    // of which hashing (what was read from the disk, and the read-back)
+  double seconds = 0;        // the whole group: read, hash, write, flush, verify, rename
+  double verifySeconds = 0;  // of which reading back, hashing and comparing
+  double hashSeconds = 0;    // of which hashing what was read from the disk
 };
 
 // How a run ended: the text to show exactly as shown, and for a failure what failed in plain words.

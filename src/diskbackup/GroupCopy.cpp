@@ -3,6 +3,7 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <thread>
 
 #include "diskbackup/Messages.h"
 #include "diskbackup/PartFile.h"
@@ -123,7 +124,8 @@ class GroupCopier {
                                              " from '" + disk_.path() + "'");
       }
       const std::span<const uint8_t> data(block_->data(), Tr::kBlkSize);
-      Hash(dat_.hash, data);
+      // Hashed on a second core while its pieces are written: both only read the block.
+      const std::jthread hashing([this, data] { Hash(dat_.hash, data); });
       for (size_t piece = 0; piece < 8; ++piece) {
         if (Stopped() || !Append(dat_, data.subspan(piece * kPiece, kPiece))) {
           return false;
@@ -167,7 +169,7 @@ class GroupCopier {
       if (!w.file.ReadAt(at, piece, reason)) {
         return Fail(text::kBackupFailed, reason);
       }
-      Hash(back, piece);
+      back.Update(piece);
     }
     const std::string actual = back.HexDigest();
     if (expected.empty() || actual != expected) {

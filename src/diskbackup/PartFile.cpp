@@ -35,6 +35,7 @@ bool PartFile::Create(std::string& reason) {
 }
 
 bool PartFile::Write(std::span<const uint8_t> bytes, std::string& reason) {
+  const uint64_t start = size_;
   while (!bytes.empty()) {
     const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) {
@@ -48,7 +49,9 @@ bool PartFile::Write(std::span<const uint8_t> bytes, std::string& reason) {
       return false;
     }
     bytes = bytes.subspan(size_t(n));
+    size_ += uint64_t(n);
   }
+  ::sync_file_range(fd_, off_t(start), off_t(size_ - start), SYNC_FILE_RANGE_WRITE);
   return true;
 }
 
@@ -72,6 +75,7 @@ bool PartFile::Flush(std::string& reason) {
   }
   // Clean pages only, so this is safe after the flush; the read-back then comes from the medium.
   ::posix_fadvise(fd_, 0, 0, POSIX_FADV_DONTNEED);
+  ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
   return true;
 }
 

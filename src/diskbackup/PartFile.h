@@ -21,10 +21,13 @@ class PartFile {
 
   // Creates (or empties) NAME.part; a symbolic link in its place is not followed.
   bool Create(std::string& reason);
+  // Appends, and starts writing the bytes to the medium at once (without waiting), so that the
+  // flush at the end finds little left to do.
   bool Write(std::span<const uint8_t> bytes, std::string& reason);
   // False once NAME.part has been removed from its folder (or the folder with it) while open.
   bool StillInFolder(std::string& reason) const;
-  // Flushes the file to the medium, then drops its cached pages so that reading back reads the medium.
+  // Flushes the file to the medium, then drops its cached pages so that reading back reads the medium
+  // (sequentially, with the larger read-ahead that allows).
   bool Flush(std::string& reason);
   // Reads bytes at offset; a short read is a failure.
   bool ReadAt(uint64_t offset, std::span<uint8_t> bytes, std::string& reason) const;
@@ -39,6 +42,7 @@ class PartFile {
   std::string finalPath_;
   std::string partPath_;
   int fd_ = -1;
+  uint64_t size_ = 0;
 };
 
 // Flushes a folder's entries (a rename into it) to the medium.
