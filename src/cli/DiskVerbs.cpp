@@ -70,7 +70,7 @@ int LoadAndRun(const GlobalOptions& options, const std::string& image, Needs nee
 template <class Run>
 void WithDatabase(const GlobalOptions& options, const std::string& image, Needs needs, Run run) {
   if (const std::string problem = recdb::DriveProblem(image); !problem.empty()) {
-    Fail("'" + image + "' " + problem + ": only disk image files and block devices are read");
+    Fail("'" + image + "' " + problem);
   }
   int rc = LoadAndRun<recdb::V4>(options, image, needs, run);
   if (rc == -4) {

@@ -29,7 +29,7 @@ struct CopiedGroup {
   std::string datSha256, idxSha256;  // lower-case hex, as in SHA256SUMS
   double seconds = 0;        // the whole group: read, hash, write, flush, verify, rename
   double verifySeconds = 0;  // of which reading back, hashing and comparing
-  double hashSeconds = 0;    // of which hashing what was read from the disk
+  double hashSeconds = 0;    // hashing what was read from the disk (on a second core, beside the writes)
 };
 
 // How a run ended: the text to show exactly as shown, and for a failure what failed in plain words.

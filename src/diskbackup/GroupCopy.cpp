@@ -3,6 +3,7 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <system_error>
 #include <thread>
 
 #include "diskbackup/Messages.h"
@@ -124,8 +125,14 @@ class GroupCopier {
                                              " from '" + disk_.path() + "'");
       }
       const std::span<const uint8_t> data(block_->data(), Tr::kBlkSize);
-      // Hashed on a second core while its pieces are written: both only read the block.
-      const std::jthread hashing([this, data] { Hash(dat_.hash, data); });
+      // Hashed on a second core while its pieces are written (both only read the block); here and now
+      // when no thread can be had.
+      std::jthread hashing;
+      try {
+        hashing = std::jthread([this, data] { Hash(dat_.hash, data); });
+      } catch (const std::system_error&) {
+        Hash(dat_.hash, data);
+      }
       for (size_t piece = 0; piece < 8; ++piece) {
         if (Stopped() || !Append(dat_, data.subspan(piece * kPiece, kPiece))) {
           return false;

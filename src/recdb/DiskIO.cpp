@@ -74,11 +74,11 @@ const char* KindProblem(mode_t mode) {
   if (S_ISREG(mode) || S_ISBLK(mode)) {
     return "";
   }
-  return S_ISFIFO(mode)  ? "is a FIFO"
-         : S_ISDIR(mode) ? "is a directory"
-         : S_ISCHR(mode) ? "is a character device"
-         : S_ISSOCK(mode) ? "is a socket"
-                          : "is neither a regular file nor a block device";
+  return S_ISFIFO(mode)   ? "is a FIFO, not a disk image or block device"
+         : S_ISDIR(mode)  ? "is a directory, not a disk image or block device"
+         : S_ISCHR(mode)  ? "is a character device, not a disk image or block device"
+         : S_ISSOCK(mode) ? "is a socket, not a disk image or block device"
+                          : "is not a disk image or block device";
 }
 
 void CloseKeepingErrno(int fd) {

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
+
 #include "diskbackup/BackupSearch.h"
 #include "diskbackup/Messages.h"
+#include "diskbackup/PostedEvents.h"
 #include "DiskBackupTestSupport.h"
 
 namespace {
@@ -99,6 +102,36 @@ TEST_F(BackupSearchTest, AStopEndsTheListingButStillSaysDone) {
   EXPECT_EQ(events.rows.size(), 1u);
   ASSERT_EQ(events.finished.size(), 1u);
   EXPECT_EQ(events.finished[0].text, "Done.");
+}
+
+// An owner with a user interface sees the events only when its UI thread runs the posted tasks, in
+// the order they were posted.
+TEST_F(BackupSearchTest, PostedEventsReachTheOwnerOnlyThroughItsQueue) {
+  const std::string image = test::MakeDiskImage(dir_, "disk.img", 4, 2);
+  auto database = test::LoadDatabase<recdb::V4>(dir_, image);
+  std::mutex mutex;
+  std::vector<std::function<void()>> queue;
+  test::RecordedEvents owner;
+  db::PostedEvents posted(owner, [&](std::function<void()> task) {
+    std::lock_guard lock(mutex);
+    queue.push_back(std::move(task));
+  });
+  db::BackupSearch search(database.get(), posted);
+  uint32_t first = 0, last = 0;
+  ASSERT_EQ(database->disk(0).readStartEnd(first, last), 0);
+  search.Prepare(DateTime(int32_t(first), 0), DateTime(int32_t(last), 0), false);
+  ASSERT_EQ(search.Start(), 0);
+  search.Join();
+  EXPECT_TRUE(owner.rows.empty());
+  EXPECT_EQ(queue.size(), 5u);  // two rows, two progress steps, the message
+  for (const auto& task : queue) {
+    task();
+  }
+  EXPECT_EQ(owner.rows.size(), 2u);
+  EXPECT_EQ(owner.sizes, (std::vector<uint32_t>{128, 256}));
+  EXPECT_EQ(owner.progress, (std::vector<int>{0, 100}));
+  ASSERT_EQ(owner.finished.size(), 1u);
+  EXPECT_EQ(owner.finished[0].text, "Done.");
 }
 
 TEST_F(BackupSearchTest, WithoutADatabaseItEndsWithoutAMessage) {

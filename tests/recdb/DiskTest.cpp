@@ -312,7 +312,7 @@ TEST_F(DBDiskTest, ARepairThatCannotBeWrittenStillAnswersFromMemory) {
   diag::Capture capture;
   EXPECT_EQ(disk.rebuildIdx(1, *idx), 0);
   EXPECT_EQ(idx->count(), 2u);
-  EXPECT_TRUE(capture.Contains("OpenDrive '" + image.path() + "' is a FIFO\n"));
+  EXPECT_TRUE(capture.Contains("OpenDrive '" + image.path() + "' is a FIFO, not a disk image or block device\n"));
   EXPECT_TRUE(capture.Contains("DBDisk::rebuildIdx failed to open '" + image.path() + "'\n"));
   EXPECT_TRUE(capture.Contains("DBDisk::writeIdx failed to writeDataIdxBlk blkGrpNo:1\n"));
 }
