@@ -16,8 +16,8 @@ namespace {
 template <class Tr>
 void Query(const std::string& path) {
   recdb::BasicDB<Tr> db("/nonexistent/zones.csv", "/nonexistent/timezone");
-  if (db.initialize(0, {recdb::BasicDisk<Tr>(path)}) != 0) {
-    return;
+  if (db.initialize(0, {recdb::BasicDisk<Tr>(path)}) != 0 || db.blkGrpHdrList().empty()) {
+    return;  // no database, or one without recordings
   }
   const auto groups = db.blkGrpHdrList();
   const DateTime newest(int32_t(groups.back().end), 0);
