@@ -2,6 +2,7 @@
 
 #include "diskbackup/GroupCopy.h"
 #include "diskbackup/Messages.h"
+#include "foundation/Diagnostics.h"
 
 namespace orvanto::diskbackup {
 
@@ -44,6 +45,9 @@ void BackupCopy::Run() {
         return db ? CopyRows(*db) : Outcome{std::string(text::kBackupFailed), "no recorder database is loaded", false};
       },
       database_);
+  if (!outcome.ok) {
+    diag::Write("BackupCopy::Run %s %s\n", outcome.text.c_str(), outcome.reason.c_str());
+  }
   events_.Finished(outcome);
 }
 

@@ -164,8 +164,8 @@ TEST_F(BackupCopyTest, AnExistingFileIsMovedAsideWithItsSum) {
   ASSERT_EQ(events.finished.size(), 1u);
   EXPECT_EQ(events.finished[0].text, "Backup done.") << events.finished[0].reason;
   std::string aside;
-  for (const DateTime& t : {before, after}) {
-    const std::string path = recdb::MovedAsidePath(out, 0, group.blkGrpNo, "dat", t);
+  for (int32_t t = before.Seconds(); t <= after.Seconds(); ++t) {
+    const std::string path = recdb::MovedAsidePath(out, 0, group.blkGrpNo, "dat", DateTime(t, 0));
     if (std::filesystem::exists(path)) {
       aside = path;
     }
