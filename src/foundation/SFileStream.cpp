@@ -57,13 +57,19 @@ bool SFileStream::Open(const std::string& path, int flags) {
   return IsOpen();
 }
 
+// False when the buffered bytes could not be written or the system reports a failed close (a
+// delayed write error): the caller must not take the file for complete.
 bool SFileStream::Close() {
-  Flush();
+  bool closed = Flush();
   if (IsOpen()) {
-    ::close(descriptor_);
+    closed = ::close(descriptor_) == 0 && closed;
   }
   descriptor_ = -1;
-  return true;
+  return closed;
+}
+
+bool SFileStream::Sync() {
+  return Flush() && IsOpen() && ::fsync(descriptor_) == 0;
 }
 
 int SFileStream::Read(void* buffer, int count) {
@@ -114,10 +120,10 @@ int64_t SFileStream::Size() {
 }
 
 int SFileStream::Seek(int64_t offset, Origin origin) {
-  Flush();
+  const bool flushed = Flush();
   const int whence = origin == kCurrent ? SEEK_CUR : origin == kEnd ? SEEK_END : SEEK_SET;
-  ::lseek(descriptor_, static_cast<off_t>(offset), whence);
-  return 0;
+  const bool moved = ::lseek(descriptor_, static_cast<off_t>(offset), whence) >= 0;
+  return flushed && moved ? 0 : -1;
 }
 
 }  // namespace SIO

@@ -1,6 +1,8 @@
 #pragma once
 // A file stream over a POSIX descriptor with an optional write buffer: small writes gather in the
 // buffer, and Close, Size and Seek flush it first so the file holds every accepted byte before a seek.
+// A write larger than the buffer goes straight to the file after the buffered bytes. Failures are
+// reported: Write returns 0, Flush, Sync and Close false, Seek -1 (also when the flush before it failed).
 
 #include <cstdint>
 #include <memory>
@@ -28,6 +30,8 @@ class SFileStream : public SStream {
   int Read(void* buffer, int count) override;
   int Write(const void* data, int count) override;
   bool Flush() override;
+  // Flush, then ask the system to put the file's bytes on the disk (fsync); false when either fails.
+  bool Sync();
   int64_t Size() override;
   int Seek(int64_t offset, Origin origin) override;
 

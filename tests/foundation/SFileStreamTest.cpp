@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "TestSupport.h"
 
@@ -61,6 +62,56 @@ TEST_F(SFileStreamTest, SeekSizeAndCloseFlushFirst) {
   EXPECT_EQ(OnDisk(), "aXcdeY!");
 }
 
+// A video chunk may be larger than the writer's 1 MiB buffer: it must land whole and in order between
+// the buffered bytes around it.
+TEST_F(SFileStreamTest, WritesLargerThanTheBufferLandWholeAndInOrder) {
+  constexpr int kCapacity = 1 << 20;
+  SFileStream stream(kCapacity);
+  ASSERT_TRUE(stream.Open(path_, SFileStream::kCreate));
+  std::string big(3 * kCapacity + 7, '\0');
+  for (size_t i = 0; i < big.size(); ++i) {
+    big[i] = static_cast<char>('a' + i % 26);
+  }
+  EXPECT_EQ(stream.Write("head", 4), 4);
+  EXPECT_EQ(stream.Write(big.data(), static_cast<int>(big.size())), static_cast<int>(big.size()));
+  EXPECT_EQ(stream.Write(big.data(), kCapacity), kCapacity);  // exactly the capacity: buffered
+  EXPECT_EQ(stream.Write("tail", 4), 4);
+  EXPECT_TRUE(stream.Close());
+  EXPECT_EQ(OnDisk(), "head" + big + big.substr(0, kCapacity) + "tail");
+}
+
+TEST_F(SFileStreamTest, SyncWritesTheBufferedBytes) {
+  SFileStream stream(64);
+  ASSERT_TRUE(stream.Open(path_, SFileStream::kCreate));
+  stream.Write("kept", 4);
+  EXPECT_TRUE(stream.Sync());
+  EXPECT_EQ(OnDisk(), "kept");
+  EXPECT_TRUE(stream.Close());
+  EXPECT_FALSE(stream.Sync());  // closed
+}
+
+// A full disk must be seen by the caller: the write (unbuffered), the flush, the seek that flushes and
+// the close all report it.
+TEST_F(SFileStreamTest, AFullDiskIsReported) {
+  SFileStream unbuffered;
+  if (!unbuffered.Open("/dev/full", SFileStream::kCreate)) {
+    GTEST_SKIP() << "no /dev/full";
+  }
+  EXPECT_EQ(unbuffered.Write("x", 1), 0);
+  EXPECT_TRUE(unbuffered.Close());  // nothing was pending
+
+  SFileStream buffered(8);
+  ASSERT_TRUE(buffered.Open("/dev/full", SFileStream::kCreate));
+  EXPECT_EQ(buffered.Write("abc", 3), 3);  // only buffered so far
+  EXPECT_FALSE(buffered.Flush());
+  EXPECT_EQ(buffered.Write("abc", 3), 3);
+  EXPECT_EQ(buffered.Seek(0, SFileStream::kBegin), -1);
+  EXPECT_EQ(buffered.Write("abc", 3), 3);
+  EXPECT_FALSE(buffered.Sync());
+  EXPECT_EQ(buffered.Write("abc", 3), 3);
+  EXPECT_FALSE(buffered.Close());
+}
+
 TEST_F(SFileStreamTest, DestructionKeepsTheBufferedBytes) {
   {
     SFileStream stream(64);
@@ -110,6 +161,9 @@ TEST_F(SFileStreamTest, FailuresReturnZero) {
   EXPECT_EQ(stream.Read(&byte, 1), 0);
   EXPECT_EQ(stream.Size(), 0);
   EXPECT_EQ(stream.Write("x", -1), 0);
+  EXPECT_EQ(stream.Seek(0, SFileStream::kBegin), -1);
+  EXPECT_EQ(stream.Write("1", 1), 1);
+  EXPECT_FALSE(stream.Close());  // the buffered byte had nowhere to go
   EXPECT_EQ(SFileStream(-5).BufferCapacity(), 0);
 }
 
