@@ -1,10 +1,17 @@
 #pragma once
-// Small helpers the tests share: a scratch directory and a scoped TZ setting.
+// Small helpers the tests share: a scratch directory, a scoped TZ setting and a child process with a
+// file-size limit (a disk that fills up).
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <random>
 #include <string>
@@ -66,5 +73,22 @@ class ScopedTimeZone {
  private:
   std::optional<std::string> previous_;
 };
+
+// Runs body in a forked child whose files cannot grow past limitBytes (writes beyond it fail with
+// EFBIG, as on a full disk) and returns the child's result, or -1 when the child did not end normally.
+// body must not touch gtest's state: it reports through its result (0..255).
+inline int RunWithFileSizeLimit(rlim_t limitBytes, const std::function<int()>& body) {
+  const pid_t child = fork();
+  if (child == 0) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{limitBytes, limitBytes};
+    _exit(setrlimit(RLIMIT_FSIZE, &limit) == 0 ? body() : 255);
+  }
+  int status = 0;
+  if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) {
+    return -1;
+  }
+  return WEXITSTATUS(status);
+}
 
 }  // namespace test
