@@ -6,7 +6,7 @@
 
 #include "platform/Window.h"
 
-namespace platform {
+namespace orvanto::platform {
 
 struct HeadlessMessageLoop::Completion {
   std::mutex mutex;
@@ -137,4 +137,4 @@ void HeadlessMessageLoop::Complete(Completion& completion, bool ran) {
   completion.finished.notify_all();
 }
 
-}  // namespace platform
+}  // namespace orvanto::platform

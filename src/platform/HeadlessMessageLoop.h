@@ -14,7 +14,7 @@
 
 #include "platform/MessageLoop.h"
 
-namespace platform {
+namespace orvanto::platform {
 
 class HeadlessMessageLoop final : public MessageLoop {
  public:
@@ -58,4 +58,4 @@ class HeadlessMessageLoop final : public MessageLoop {
   uint64_t nextSequence_ = 1;
 };
 
-}  // namespace platform
+}  // namespace orvanto::platform

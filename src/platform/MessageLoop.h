@@ -6,7 +6,7 @@
 
 #include "platform/Messages.h"
 
-namespace platform {
+namespace orvanto::platform {
 
 class MessageLoop {
  public:
@@ -31,4 +31,4 @@ class MessageLoop {
   static intptr_t Deliver(Window& target, const Message& message);
 };
 
-}  // namespace platform
+}  // namespace orvanto::platform

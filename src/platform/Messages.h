@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace platform {
+namespace orvanto::platform {
 
 class Window;
 
@@ -86,4 +86,4 @@ const Payload* NotifyPayloadOf(intptr_t lParam) {
   return reinterpret_cast<const Payload*>(lParam);
 }
 
-}  // namespace platform
+}  // namespace orvanto::platform

@@ -10,7 +10,7 @@
 
 #include "platform/Ui.h"
 
-namespace platform {
+namespace orvanto::platform {
 
 class ScriptedUi final : public Ui {
  public:
@@ -46,4 +46,4 @@ class ScriptedUi final : public Ui {
   std::deque<std::optional<std::string>> answers_;
 };
 
-}  // namespace platform
+}  // namespace orvanto::platform

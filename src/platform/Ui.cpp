@@ -6,7 +6,7 @@
 
 #include "platform/Window.h"
 
-namespace platform {
+namespace orvanto::platform {
 
 // Carries message boxes requested on other threads to the UI thread, keeping their order.
 class Ui::Relay final : public Window {
@@ -70,4 +70,4 @@ std::optional<std::string> Ui::BrowseForFolder(const std::string& title, const s
   return OnUiThread([&] { return ShowFolderBrowser(title, initialFolder); });
 }
 
-}  // namespace platform
+}  // namespace orvanto::platform

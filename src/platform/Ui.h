@@ -8,7 +8,7 @@
 
 #include "platform/MessageLoop.h"
 
-namespace platform {
+namespace orvanto::platform {
 
 struct OpenFileRequest {
   std::string filter;  // "Description|patterns|...", see FileFilter.h
@@ -47,4 +47,4 @@ class Ui {
   std::unique_ptr<Relay> relay_;
 };
 
-}  // namespace platform
+}  // namespace orvanto::platform

@@ -1,6 +1,6 @@
 #include "platform/Window.h"
 
-namespace platform {
+namespace orvanto::platform {
 
 Window::~Window() { loop_.DropMessagesFor(*this); }
 
@@ -15,4 +15,4 @@ intptr_t Window::SendMessage(uint32_t msg, uintptr_t wParam, intptr_t lParam) {
   return result;
 }
 
-}  // namespace platform
+}  // namespace orvanto::platform

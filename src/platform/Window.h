@@ -6,7 +6,7 @@
 
 #include "platform/MessageLoop.h"
 
-namespace platform {
+namespace orvanto::platform {
 
 class Window {
  public:
@@ -36,4 +36,4 @@ inline intptr_t MessageLoop::Deliver(Window& target, const Message& message) {
   return target.OnMessage(message.id, message.wParam, message.lParam);
 }
 
-}  // namespace platform
+}  // namespace orvanto::platform

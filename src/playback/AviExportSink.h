@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+namespace orvanto::playback {
+
 class AviExportSink {
  public:
   virtual ~AviExportSink() = default;
@@ -14,3 +16,5 @@ class AviExportSink {
   // The picture format changed: close the file and start a new one for the same pane, silently.
   virtual void RestartForNewFormat() = 0;
 };
+
+}  // namespace orvanto::playback

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <span>
 
+namespace orvanto::playback {
+
 CFileSearchCtrl::~CFileSearchCtrl() { StopTimer(); }
 
 bool CFileSearchCtrl::IsOpen() const {
@@ -84,7 +86,7 @@ int CFileSearchCtrl::OpenBackupFile(const std::string& path) {
   if (backup_.open(path) != 0) {
     return -1;
   }
-  if (backup_.hdr().m_signature == DBBackupHdr::kSignature) {
+  if (backup_.hdr().m_signature == backup::BackupFileHeader::kSignature) {
     kind_ = kBackupFile;
     gopHdrs_.clear();
     if (backup_.gopHdrList(gopHdrs_) >= 0 && !gopHdrs_.empty()) {
@@ -102,14 +104,14 @@ void CFileSearchCtrl::SetGopCursor(size_t index) {
   readPastFirst_.store(false);
 }
 
-void CFileSearchCtrl::Restart(const DateTime& t, bool backward) {
-  DateTime at = t;
+void CFileSearchCtrl::Restart(const foundation::DateTime& t, bool backward) {
+  foundation::DateTime at = t;
   Seek(at, backward);
 }
 
 // ---- reading ----
 
-int CFileSearchCtrl::Read(const DateTime& t, bool backward) {
+int CFileSearchCtrl::Read(const foundation::DateTime& t, bool backward) {
   if (kind_ == kBackupFile) {
     return ReadBackup(t, backward);
   }
@@ -130,7 +132,7 @@ int CFileSearchCtrl::Read(const DateTime& t, bool backward) {
 // holds nothing to read.
 template <class Tr>
 int CFileSearchCtrl::ReadDatBlock(recdb::BasicDBFile<Tr>& file, std::unique_ptr<recdb::BasicDataBlk<Tr>>& block,
-                                  const DateTime& t, bool backward) {
+                                  const foundation::DateTime& t, bool backward) {
   if (backward && t.Seconds() == 0) {
     return 1;
   }
@@ -148,7 +150,7 @@ int CFileSearchCtrl::ReadDatBlock(recdb::BasicDBFile<Tr>& file, std::unique_ptr<
     std::reverse(gops.begin(), gops.end());
   }
   for (const auto& hdr : gops) {
-    const DateTime start(static_cast<int32_t>(hdr.start), 0);
+    const foundation::DateTime start(static_cast<int32_t>(hdr.start), 0);
     if (backward ? start <= t : start >= t) {
       const auto image = block->gopImage(hdr);
       AddGop(image.data(), static_cast<uint32_t>(image.size()), kind_);
@@ -157,7 +159,7 @@ int CFileSearchCtrl::ReadDatBlock(recdb::BasicDBFile<Tr>& file, std::unique_ptr<
   return 0;
 }
 
-int CFileSearchCtrl::ReadBackup(const DateTime& t, bool backward) {
+int CFileSearchCtrl::ReadBackup(const foundation::DateTime& t, bool backward) {
   if (gopHdrs_.empty() || cursor_.load() >= gopHdrs_.size()) {
     return -1;
   }
@@ -176,12 +178,12 @@ int CFileSearchCtrl::ReadBackup(const DateTime& t, bool backward) {
   int result = 0;
   while (queued < wanted) {
     size_t cursor = cursor_.load();
-    const recdb::v4::DBGopHdr& hdr = gopHdrs_[cursor];
+    const stream::v4::DBGopHdr& hdr = gopHdrs_[cursor];
     if (backup_.readGop(hdr.offset, std::span<uint8_t>(readBuffer_.get(), kReadBufferSize), hdr.size) != 0) {
       result = -1;
       break;
     }
-    const DateTime start(static_cast<int32_t>(hdr.start), 0);
+    const foundation::DateTime start(static_cast<int32_t>(hdr.start), 0);
     if ((backward ? start <= t : start >= t) && AddGop(readBuffer_.get(), hdr.size, kBackupFile) == 0) {
       ++queued;
     }
@@ -234,39 +236,41 @@ void CFileSearchCtrl::Forward() {
   if (position != 0 && position / 1000 >= RangeEnd().Seconds()) {
     // Playback had reached the end: start again from the first recording.
     SetChannelNames();
-    DateTime start = RangeStart();
+    foundation::DateTime start = RangeStart();
     Seek(start, false);
     SetState(kStopped);
   }
-  CSearchCtrl::Forward();
+  PlaybackController::Forward();
 }
 
 void CFileSearchCtrl::StepForward() {
   if (PlayGuard(false)) {
-    CSearchCtrl::StepForward();
+    PlaybackController::StepForward();
   }
 }
 
 void CFileSearchCtrl::Backward() {
   if (PlayGuard(true)) {
-    CSearchCtrl::Backward();
+    PlaybackController::Backward();
   }
 }
 
 void CFileSearchCtrl::StepBackward() {
   if (PlayGuard(true)) {
-    CSearchCtrl::StepBackward();
+    PlaybackController::StepBackward();
   }
 }
 
 void CFileSearchCtrl::Stop() {
   if (IsOpen()) {
-    CSearchCtrl::Stop();
+    PlaybackController::Stop();
   }
 }
 
 void CFileSearchCtrl::Pause() {
   if (IsOpen()) {
-    CSearchCtrl::Pause();
+    PlaybackController::Pause();
   }
 }
+
+}  // namespace orvanto::playback

@@ -10,17 +10,19 @@
 #include <string>
 #include <vector>
 
-#include "backup/DBBackupFile.h"
-#include "playback/CSearchCtrl.h"
+#include "backup/BackupFile.h"
+#include "playback/PlaybackController.h"
 #include "recdb/DBFile.h"
 #include "stream/DBGopHdr.h"
 
-class CFileSearchCtrl : public CSearchCtrl {
+namespace orvanto::playback {
+
+class CFileSearchCtrl : public PlaybackController {
  public:
   static constexpr size_t kReadBufferSize = 2 * 1024 * 1024;
   static constexpr size_t kNoCursor = static_cast<size_t>(-1);
 
-  using CSearchCtrl::CSearchCtrl;
+  using PlaybackController::PlaybackController;
   ~CFileSearchCtrl() override;
 
   void StepBackward() override;
@@ -29,8 +31,8 @@ class CFileSearchCtrl : public CSearchCtrl {
   void Stop() override;
   void Pause() override;
   void StepForward() override;
-  int Read(const DateTime& t, bool backward) override;
-  void Restart(const DateTime& t, bool backward) override;
+  int Read(const foundation::DateTime& t, bool backward) override;
+  void Restart(const foundation::DateTime& t, bool backward) override;
 
   // Opens a backup file (no index path) or a `.dat` pair.
   virtual void Open(const std::string& /*path*/, const std::optional<std::string>& /*indexPath*/) {}
@@ -45,8 +47,8 @@ class CFileSearchCtrl : public CSearchCtrl {
   bool EndOfData() const { return endOfData_.load(); }
 
  protected:
-  const DBBackupFile& BackupFile() const { return backup_; }
-  const std::vector<recdb::v4::DBGopHdr>& GopHeaders() const { return gopHdrs_; }
+  const backup::BackupFile& Backup() const { return backup_; }
+  const std::vector<stream::v4::DBGopHdr>& GopHeaders() const { return gopHdrs_; }
   size_t GopCursor() const { return cursor_.load(); }
   bool CursorAtFirst() const { return cursor_.load() == 0 || gopHdrs_.empty(); }
   // Puts the backup cursor on header `index`; reading may go on in both directions from there.
@@ -65,18 +67,18 @@ class CFileSearchCtrl : public CSearchCtrl {
  private:
   // Guards of the play commands: false when the command must do nothing.
   bool PlayGuard(bool backward);
-  int ReadBackup(const DateTime& t, bool backward);
+  int ReadBackup(const foundation::DateTime& t, bool backward);
   template <class Tr>
-  int ReadDatBlock(recdb::BasicDBFile<Tr>& file, std::unique_ptr<recdb::BasicDataBlk<Tr>>& block, const DateTime& t,
+  int ReadDatBlock(recdb::BasicDBFile<Tr>& file, std::unique_ptr<recdb::BasicDataBlk<Tr>>& block, const foundation::DateTime& t,
                    bool backward);
 
   int kind_ = kBackupFile;
-  DBBackupFile backup_;
+  backup::BackupFile backup_;
   recdb::v3::DBFile dat3_;
   recdb::v4::DBFile dat4_;
   std::unique_ptr<recdb::v3::DBDataBlk> block3_;
   std::unique_ptr<recdb::v4::DBDataBlk> block4_;
-  std::vector<recdb::v4::DBGopHdr> gopHdrs_;
+  std::vector<stream::v4::DBGopHdr> gopHdrs_;
   std::atomic<size_t> cursor_{kNoCursor};
   // The last header (forward) or the first (backward) has been read: nothing is left that way.
   std::atomic<bool> readPastLast_{false};
@@ -86,3 +88,5 @@ class CFileSearchCtrl : public CSearchCtrl {
   std::atomic<bool> endOfData_{false};
   std::unique_ptr<uint8_t[]> readBuffer_;
 };
+
+}  // namespace orvanto::playback

@@ -2,12 +2,14 @@
 
 #include <cstdio>
 
-#include "app/AppSettings.h"
-#include "app/StringTable.h"
+#include "settings/AppSettings.h"
+#include "settings/StringTable.h"
 #include "foundation/Diagnostics.h"
 #include "playback/MainWindowModel.h"
 
-COrvantoFileSearchCtrl::COrvantoFileSearchCtrl(platform::MessageLoop& loop, CMMTimer::Mode timerMode,
+namespace orvanto::playback {
+
+COrvantoFileSearchCtrl::COrvantoFileSearchCtrl(platform::MessageLoop& loop, foundation::TickTimer::Mode timerMode,
                                                MainWindowModel* mainWindow)
     : CFileSearchCtrl(loop, timerMode), mainWindow_(mainWindow) {}
 
@@ -35,7 +37,7 @@ std::string COrvantoFileSearchCtrl::StateText(int state, int speedLevel) {
 
 std::string COrvantoFileSearchCtrl::ChannelTitle(int index) {
   char title[32];
-  std::snprintf(title, sizeof title, AppSettings::Current().IsRestrictedProduct() ? "CH-%d" : "CAM-%d", index + 1);
+  std::snprintf(title, sizeof title, settings::AppSettings::Current().IsRestrictedProduct() ? "CH-%d" : "CAM-%d", index + 1);
   return title;
 }
 
@@ -45,7 +47,7 @@ void COrvantoFileSearchCtrl::UpdateStateText() {
   }
   const std::string text = StateText(GetState(), SpeedLevel());
   for (int i = 0; i < kChannels; ++i) {
-    WIN32_COMMON::CPane* pane = mainWindow_->Panes().Pane(i);
+    display::PaneModel* pane = mainWindow_->Panes().Pane(i);
     pane->SetStateText(text);
     pane->Redraw();
   }
@@ -57,7 +59,7 @@ void COrvantoFileSearchCtrl::SetChannelNames() {
     return;
   }
   for (int i = 0; i < ChannelCount(); ++i) {
-    WIN32_COMMON::CPane* pane = mainWindow_->Panes().Pane(i);
+    display::PaneModel* pane = mainWindow_->Panes().Pane(i);
     pane->Clear();
     pane->SetTitle(ChannelTitle(i));
   }
@@ -120,7 +122,7 @@ void COrvantoFileSearchCtrl::OnPositionChanged() {
   }
 }
 
-void COrvantoFileSearchCtrl::Present(const CDataHdr& frame, uint8_t* payload) {
+void COrvantoFileSearchCtrl::Present(const stream::FrameHeader& frame, uint8_t* payload) {
   if (mainWindow_) {
     mainWindow_->PresentFrame(frame, payload);
   }
@@ -128,7 +130,7 @@ void COrvantoFileSearchCtrl::Present(const CDataHdr& frame, uint8_t* payload) {
 
 void COrvantoFileSearchCtrl::ShowFailed() {
   if (mainWindow_) {
-    mainWindow_->Ui().MessageBox(strings::LocalizedText(strings::kFailed, "Failed."));
+    mainWindow_->Ui().MessageBox(settings::LocalizedText(settings::kFailed, "Failed."));
   }
 }
 
@@ -151,7 +153,7 @@ void COrvantoFileSearchCtrl::Open(const std::string& path, const std::optional<s
       ShowFailed();
       return;
     }
-    const DBBackupHdr& hdr = BackupFile().hdr();
+    const backup::BackupFileHeader& hdr = Backup().hdr();
     hdr.print();
     channelMask_ = static_cast<uint16_t>(hdr.m_channel);
     firstTime = GopHeaders().front().start;
@@ -160,12 +162,12 @@ void COrvantoFileSearchCtrl::Open(const std::string& path, const std::optional<s
   }
   SetUpChannels(gridSize);
   SetBlockCount(blocks);
-  SetRangeStart(DateTime(static_cast<int32_t>(firstTime), 0));
-  SetRangeEnd(DateTime(static_cast<int32_t>(lastTime), 0));
+  SetRangeStart(foundation::DateTime(static_cast<int32_t>(firstTime), 0));
+  SetRangeEnd(foundation::DateTime(static_cast<int32_t>(lastTime), 0));
   SetCurrentBlock(0);
   SetEndOfData(false);
   if (mainWindow_) {
-    PositionSlider& slider = mainWindow_->Slider();
+    PositionSliderModel& slider = mainWindow_->Slider();
     slider.SetRange(0, static_cast<int>(static_cast<int64_t>(lastTime) - firstTime));
     slider.SetPos(0);
     slider.SetBaseTime(static_cast<int32_t>(firstTime));
@@ -197,7 +199,7 @@ void COrvantoFileSearchCtrl::SetUpChannels(int gridSize) {
   }
   mainWindow_->ShowButton(MainWindowModel::kLayout3Button, show3x3);
   mainWindow_->ShowButton(MainWindowModel::kLayout4Button, show4x4);
-  WIN32_COMMON::CPaneMgr& panes = mainWindow_->Panes();
+  display::PaneGrid& panes = mainWindow_->Panes();
   for (int i : untitled) {
     panes.Pane(i)->SetShowTitle(false);
   }
@@ -208,7 +210,7 @@ void COrvantoFileSearchCtrl::SetUpChannels(int gridSize) {
 
 // ---- seeking ----
 
-bool COrvantoFileSearchCtrl::Seek(DateTime& t, bool backward) {
+bool COrvantoFileSearchCtrl::Seek(foundation::DateTime& t, bool backward) {
   if (!IsOpen()) {
     return false;
   }
@@ -230,9 +232,9 @@ bool COrvantoFileSearchCtrl::Seek(DateTime& t, bool backward) {
     SetCurrentBlock(0);
     return false;
   }
-  diag::Write("============= GOTO ==============\n");
-  diag::Write("%s", t.Text(false, true).c_str());
-  diag::Write("================ CUR =============\n");
+  foundation::diag::Write("============= GOTO ==============\n");
+  foundation::diag::Write("%s", t.Text(false, true).c_str());
+  foundation::diag::Write("================ CUR =============\n");
   if (SourceKind() == kBackupFile) {
     GopHeaders()[GopCursor()].print();
   }
@@ -246,7 +248,7 @@ bool COrvantoFileSearchCtrl::Seek(DateTime& t, bool backward) {
 }
 
 // The first block with GOPs whose end second is t's second or later.
-bool COrvantoFileSearchCtrl::SeekBlock(const DateTime& t) {
+bool COrvantoFileSearchCtrl::SeekBlock(const foundation::DateTime& t) {
   for (; CurrentBlock() < BlockCount(); SetCurrentBlock(CurrentBlock() + 1)) {
     uint32_t count = 0;
     uint32_t end = 0;
@@ -261,10 +263,10 @@ bool COrvantoFileSearchCtrl::SeekBlock(const DateTime& t) {
 }
 
 // The first GOP that starts at or after t.
-bool COrvantoFileSearchCtrl::SeekBackup(const DateTime& t, bool backward) {
+bool COrvantoFileSearchCtrl::SeekBackup(const foundation::DateTime& t, bool backward) {
   const auto& headers = GopHeaders();
   for (size_t i = 0; i < headers.size(); ++i) {
-    const DateTime start(static_cast<int32_t>(headers[i].start), 0);
+    const foundation::DateTime start(static_cast<int32_t>(headers[i].start), 0);
     if (start >= t) {
       SetGopCursor(i);
       SetLastPresentedTime(start);
@@ -276,3 +278,5 @@ bool COrvantoFileSearchCtrl::SeekBackup(const DateTime& t, bool backward) {
   }
   return false;
 }
+
+}  // namespace orvanto::playback

@@ -9,12 +9,14 @@
 
 #include "playback/CFileSearchCtrl.h"
 
+namespace orvanto::playback {
+
 class MainWindowModel;
 
 class COrvantoFileSearchCtrl : public CFileSearchCtrl {
  public:
   // mainWindow may be null: then nothing is presented and no position is posted.
-  COrvantoFileSearchCtrl(platform::MessageLoop& loop, CMMTimer::Mode timerMode, MainWindowModel* mainWindow);
+  COrvantoFileSearchCtrl(platform::MessageLoop& loop, foundation::TickTimer::Mode timerMode, MainWindowModel* mainWindow);
   ~COrvantoFileSearchCtrl() override;
 
   void StepBackward() override;
@@ -23,9 +25,9 @@ class COrvantoFileSearchCtrl : public CFileSearchCtrl {
   void Stop() override;
   void Pause() override;
   void StepForward() override;
-  bool Seek(DateTime& t, bool backward) override;
+  bool Seek(foundation::DateTime& t, bool backward) override;
   void OnPositionChanged() override;
-  void Present(const CDataHdr& frame, uint8_t* payload) override;
+  void Present(const stream::FrameHeader& frame, uint8_t* payload) override;
   void Open(const std::string& path, const std::optional<std::string>& indexPath) override;
   void SetChannelNames() override;
 
@@ -40,9 +42,11 @@ class COrvantoFileSearchCtrl : public CFileSearchCtrl {
  private:
   void ShowFailed();
   void SetUpChannels(int gridSize);
-  bool SeekBackup(const DateTime& t, bool backward);
-  bool SeekBlock(const DateTime& t);
+  bool SeekBackup(const foundation::DateTime& t, bool backward);
+  bool SeekBlock(const foundation::DateTime& t);
 
   MainWindowModel* const mainWindow_;
   uint16_t channelMask_ = 0xFFFF;
 };
+
+}  // namespace orvanto::playback

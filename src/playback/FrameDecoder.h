@@ -4,14 +4,16 @@
 
 #include <memory>
 
-#include "codec/H264Codec.h"
+#include "media/H264Codec.h"
+
+namespace orvanto::playback {
 
 class FrameDecoder {
  public:
   virtual ~FrameDecoder() = default;
   virtual bool initialize(int width, int height, int bitsPerPixel, int stride) = 0;
   // True when a picture was written into `picture`.
-  virtual bool Decode(H264Codec::VENDOR vendor, unsigned char* data, unsigned int length, int width, int height,
+  virtual bool Decode(media::H264Codec::VENDOR vendor, unsigned char* data, unsigned int length, int width, int height,
                       unsigned char* picture, bool checkWatermark, int* watermarkResult, bool deinterlace) = 0;
   virtual int DecodeAudio(unsigned char* input, unsigned int length, unsigned char* output) = 0;
   virtual int Stuffing(char* output, char* input, int keyFrame, int inputLength) = 0;
@@ -22,7 +24,7 @@ class H264FrameDecoder final : public FrameDecoder {
   bool initialize(int width, int height, int bitsPerPixel, int stride) override {
     return codec_.initialize(width, height, bitsPerPixel, stride);
   }
-  bool Decode(H264Codec::VENDOR vendor, unsigned char* data, unsigned int length, int width, int height,
+  bool Decode(media::H264Codec::VENDOR vendor, unsigned char* data, unsigned int length, int width, int height,
               unsigned char* picture, bool checkWatermark, int* watermarkResult, bool deinterlace) override {
     return codec_.Decode(vendor, data, length, width, height, picture, checkWatermark, watermarkResult,
                          deinterlace) != nullptr;
@@ -35,5 +37,7 @@ class H264FrameDecoder final : public FrameDecoder {
   }
 
  private:
-  H264Codec codec_;
+  media::H264Codec codec_;
 };
+
+}  // namespace orvanto::playback

@@ -2,15 +2,17 @@
 
 #include <algorithm>
 
-#include "app/AppSettings.h"
+#include "settings/AppSettings.h"
 #include "platform/Messages.h"
 #include "playback/COrvantoFileSearchCtrl.h"
+
+namespace orvanto::playback {
 
 MainWindowModel::MainWindowModel(platform::MessageLoop& loop, platform::Ui& ui, Options options)
     : platform::Window(loop),
       ui_(ui),
       options_(std::move(options)),
-      framePath_(panes_, options_.makeDecoder, options_.openAudio) {
+      presenter_(panes_, options_.makeDecoder, options_.openAudio) {
   panes_.SetLayoutObserver([this](int n, int first) { return LayoutChanged(n, first); });
 }
 
@@ -22,7 +24,7 @@ MainWindowModel::~MainWindowModel() {
 }
 
 void MainWindowModel::Initialize() {
-  framePath_.Audio().Configure(this, 1, 8000);
+  presenter_.Audio().Configure(this, 1, 8000);
   panes_.SetClientSize(kClientWidth, kClientHeight);
   panes_.SetLayout(2, -1);
   panes_.SetSourceLayout(2);
@@ -49,7 +51,7 @@ void MainWindowModel::ShowButton(int id, bool visible) {
 }
 
 bool MainWindowModel::Command(int id) {
-  CSearchCtrl* c = controller_.get();
+  PlaybackController* c = controller_.get();
   switch (id) {
     case kStepBackwardButton: if (c) c->StepBackward(); return true;
     case kBackwardButton: if (c) c->Backward(); return true;
@@ -63,23 +65,23 @@ bool MainWindowModel::Command(int id) {
     case kLayout4Button: LayoutCommand(4); return true;
     case kFileCommand: FileCommand(); return true;
     case kWatermarkCommand: ToggleWatermark(); return true;
-    case kDeinterlaceCommand: framePath_.SetDeinterlace(!framePath_.Deinterlace()); return true;
+    case kDeinterlaceCommand: presenter_.SetDeinterlace(!presenter_.Deinterlace()); return true;
     default: return false;
   }
 }
 
 void MainWindowModel::ToggleWatermark() {
-  for (int ch = 0; ch < CFramePath::kChannels; ++ch) {
-    framePath_.SetWatermarkCheck(ch, !framePath_.WatermarkCheck(ch));
+  for (int ch = 0; ch < FramePresenter::kChannels; ++ch) {
+    presenter_.SetWatermarkCheck(ch, !presenter_.WatermarkCheck(ch));
   }
-  ui_.MessageBox(framePath_.WatermarkCheck(0) ? "Watermark ON" : "Watermark OFF");
+  ui_.MessageBox(presenter_.WatermarkCheck(0) ? "Watermark ON" : "Watermark OFF");
 }
 
 // ---- "&File" ----
 
 void MainWindowModel::FileCommand() {
   platform::OpenFileRequest request;
-  request.filter = AppSettings::Current().IsRestrictedProduct() ? "DVR DB Files (*.backupdb)|*.backupdb|"
+  request.filter = settings::AppSettings::Current().IsRestrictedProduct() ? "DVR DB Files (*.backupdb)|*.backupdb|"
                                                                 : "DVR DB Files (*.dat;*.backupdb)|*.dat;*.backupdb|";
   if (const std::optional<std::string> path = ui_.OpenFileDialog(request)) {
     OpenFile(*path);
@@ -100,8 +102,8 @@ MainWindowModel::OpenPaths MainWindowModel::PathsToOpen(const std::string& chose
 }
 
 void MainWindowModel::OpenFile(const std::string& path) {
-  for (int i = 0; i < WIN32_COMMON::CPaneMgr::kPanes; ++i) {
-    WIN32_COMMON::CPane* pane = panes_.Pane(i);
+  for (int i = 0; i < display::PaneGrid::kPanes; ++i) {
+    display::PaneModel* pane = panes_.Pane(i);
     pane->Clear();
     pane->Redraw();
     pane->SetTitle(COrvantoFileSearchCtrl::ChannelTitle(i));
@@ -117,7 +119,7 @@ void MainWindowModel::OpenFile(const std::string& path) {
   controller->SetPostObserver(postObserver_);
   fileController_ = controller.get();
   controller_ = std::move(controller);
-  framePath_.ResetLastFrameTimes();
+  presenter_.ResetLastFrameTimes();
   const OpenPaths paths = PathsToOpen(path);
   fileController_->Open(paths.path, paths.indexPath);
   sourceKind_ = fileController_->SourceKind();
@@ -143,7 +145,7 @@ void MainWindowModel::LayoutCommand(int n) {
 }
 
 void MainWindowModel::PauseOnEmptyPage() {
-  if (sourceKind_ != CSearchCtrl::kBackupFile || !fileController_) {
+  if (sourceKind_ != PlaybackController::kBackupFile || !fileController_) {
     return;
   }
   const int first = panes_.FirstVisiblePane();
@@ -170,7 +172,7 @@ void MainWindowModel::PaneDoubleClicked(int pane) {
 }
 
 intptr_t MainWindowModel::LayoutChanged(int n, int first) {
-  CSearchCtrl* c = controller_.get();
+  PlaybackController* c = controller_.get();
   if (c) {
     c->SetFirstVisibleChannel(first);
     c->SetLayoutSize(n);
@@ -182,14 +184,14 @@ intptr_t MainWindowModel::LayoutChanged(int n, int first) {
     if (c) {
       c->SetResyncThreshold(0);
     }
-    if (framePath_.AudioOn()) {
+    if (presenter_.AudioOn()) {
       SetAudio(false);
     }
   }
   if (c) {
     const int last = std::min(first + n * n, c->ChannelCount());
     for (int i = first; i < last; ++i) {
-      WIN32_COMMON::CPane* pane = panes_.Pane(i);
+      display::PaneModel* pane = panes_.Pane(i);
       if (pane && pane->ShowingPicture()) {
         const std::string title = pane->Title();
         const std::string state = pane->StateText();
@@ -208,17 +210,17 @@ void MainWindowModel::SliderReleased() {
   if (!controller_) {
     return;
   }
-  SeekTo(DateTime(controller_->RangeStart().Seconds() + slider_.Pos(), 0));
+  SeekTo(foundation::DateTime(controller_->RangeStart().Seconds() + slider_.Pos(), 0));
 }
 
-void MainWindowModel::SeekTo(const DateTime& t) {
+void MainWindowModel::SeekTo(const foundation::DateTime& t) {
   if (!controller_) {
     return;
   }
-  DateTime at = t;
+  foundation::DateTime at = t;
   const int state = controller_->GetState();
-  controller_->Seek(at, state == CSearchCtrl::kSteppingBackward || state == CSearchCtrl::kPlayingBackward);
-  framePath_.ResetLastFrameTimes();
+  controller_->Seek(at, state == PlaybackController::kSteppingBackward || state == PlaybackController::kPlayingBackward);
+  presenter_.ResetLastFrameTimes();
 }
 
 void MainWindowModel::FollowClock() {
@@ -230,13 +232,13 @@ void MainWindowModel::FollowClock() {
 
 // ---- frames and messages ----
 
-void MainWindowModel::PresentFrame(const CDataHdr& h, uint8_t* p) {
+void MainWindowModel::PresentFrame(const stream::FrameHeader& h, uint8_t* p) {
   if (decoding_.load()) {
     PlaybackStatus status;
-    if (CSearchCtrl* c = controller_.get()) {
+    if (PlaybackController* c = controller_.get()) {
       status = {true, c->GetState(), c->SpeedLevel(), c->ChannelCount()};
     }
-    framePath_.PresentFrame(h, p, status);
+    presenter_.PresentFrame(h, p, status);
   }
   if (frameObserver_) {
     frameObserver_(h);
@@ -269,3 +271,5 @@ intptr_t MainWindowModel::OnMessage(uint32_t msg, uintptr_t wParam, intptr_t lPa
       return 0;
   }
 }
+
+}  // namespace orvanto::playback

@@ -11,13 +11,15 @@
 #include <optional>
 #include <string>
 
-#include "display/CPaneMgr.h"
-#include "foundation/MMTimer.h"
+#include "display/PaneGrid.h"
+#include "foundation/TickTimer.h"
 #include "platform/Ui.h"
 #include "platform/Window.h"
-#include "playback/CFramePath.h"
-#include "playback/CSearchCtrl.h"
-#include "playback/PositionSlider.h"
+#include "playback/FramePresenter.h"
+#include "playback/PlaybackController.h"
+#include "playback/PositionSliderModel.h"
+
+namespace orvanto::playback {
 
 class COrvantoFileSearchCtrl;
 
@@ -43,9 +45,9 @@ class MainWindowModel : public platform::Window {
   static constexpr int kClientHeight = 600;
 
   struct Options {
-    CMMTimer::Mode timerMode = CMMTimer::Mode::Thread;
-    CFramePath::DecoderFactory makeDecoder = CFramePath::MakeH264Decoder;
-    CAudioOutput::DeviceFactory openAudio = CAudioOutput::OpenDefaultDevice;
+    foundation::TickTimer::Mode timerMode = foundation::TickTimer::Mode::Thread;
+    FramePresenter::DecoderFactory makeDecoder = FramePresenter::MakeH264Decoder;
+    media::AudioOutput::DeviceFactory openAudio = media::AudioOutput::OpenDefaultDevice;
   };
 
   MainWindowModel(platform::MessageLoop& loop, platform::Ui& ui, Options options);
@@ -70,26 +72,26 @@ class MainWindowModel : public platform::Window {
   void LayoutCommand(int n);
   void SliderReleased();
   // What a slider release does for the time t: seek there (backward while playing backward).
-  void SeekTo(const DateTime& t);
+  void SeekTo(const foundation::DateTime& t);
   void PaneDoubleClicked(int pane);
 
   // The frame path, as the controllers call it.
-  void PresentFrame(const CDataHdr& h, uint8_t* p);
-  void InitDecoders(int width, int height) { framePath_.InitDecoders(width, height); }
-  void SetAudio(bool on) { framePath_.SetAudio(on); }
+  void PresentFrame(const stream::FrameHeader& h, uint8_t* p);
+  void InitDecoders(int width, int height) { presenter_.InitDecoders(width, height); }
+  void SetAudio(bool on) { presenter_.SetAudio(on); }
   // Off: presented frames skip the frame path (headless runs that do not decode).
   void SetDecoding(bool on) { decoding_.store(on); }
   // Told of every presented frame after the frame path (playback thread).
-  void SetFrameObserver(std::function<void(const CDataHdr&)> observer) { frameObserver_ = std::move(observer); }
+  void SetFrameObserver(std::function<void(const stream::FrameHeader&)> observer) { frameObserver_ = std::move(observer); }
   // Given to every controller this window creates, before it opens its source.
-  void SetControllerPostObserver(CSearchCtrl::PostObserver observer) { postObserver_ = std::move(observer); }
+  void SetControllerPostObserver(PlaybackController::PostObserver observer) { postObserver_ = std::move(observer); }
 
-  WIN32_COMMON::CPaneMgr& Panes() { return panes_; }
-  CFramePath& FramePath() { return framePath_; }
-  PositionSlider& Slider() { return slider_; }
+  display::PaneGrid& Panes() { return panes_; }
+  FramePresenter& Presenter() { return presenter_; }
+  PositionSliderModel& Slider() { return slider_; }
   bool ButtonVisible(int id) const;
   void ShowButton(int id, bool visible);
-  CSearchCtrl* Controller() { return controller_.get(); }
+  PlaybackController* Controller() { return controller_.get(); }
   COrvantoFileSearchCtrl* FileController() { return fileController_; }
   int SourceKind() const { return sourceKind_; }
   int ZoomReturnPage() const { return zoomReturnPage_; }
@@ -106,16 +108,18 @@ class MainWindowModel : public platform::Window {
 
   platform::Ui& ui_;
   const Options options_;
-  WIN32_COMMON::CPaneMgr panes_;
-  CFramePath framePath_;
-  PositionSlider slider_;
+  display::PaneGrid panes_;
+  FramePresenter presenter_;
+  PositionSliderModel slider_;
   bool button3x3Visible_ = false;
   bool button4x4Visible_ = false;
-  std::unique_ptr<CSearchCtrl> controller_;
+  std::unique_ptr<PlaybackController> controller_;
   COrvantoFileSearchCtrl* fileController_ = nullptr;  // the controller when it plays files
   int zoomReturnPage_ = 0;
   int sourceKind_ = 2;
   std::atomic<bool> decoding_{true};
-  std::function<void(const CDataHdr&)> frameObserver_;
-  CSearchCtrl::PostObserver postObserver_;
+  std::function<void(const stream::FrameHeader&)> frameObserver_;
+  PlaybackController::PostObserver postObserver_;
 };
+
+}  // namespace orvanto::playback

@@ -10,7 +10,7 @@
 #include "platform/HeadlessMessageLoop.h"
 #include "platform/Window.h"
 
-namespace platform {
+namespace orvanto::platform {
 namespace {
 
 using namespace std::chrono_literals;
@@ -219,4 +219,4 @@ TEST(HeadlessMessageLoopTest, PaneGridNotificationTravelsAsAPointerWhileTheSendL
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace orvanto::platform

@@ -10,7 +10,7 @@
 #include "platform/HeadlessMessageLoop.h"
 #include "platform/ScriptedUi.h"
 
-namespace platform {
+namespace orvanto::platform {
 namespace {
 
 using namespace std::chrono_literals;
@@ -86,4 +86,4 @@ TEST(ScriptedUiTest, ADialogAskedForOnAnotherThreadRunsOnTheUiThreadAndTheCaller
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace orvanto::platform

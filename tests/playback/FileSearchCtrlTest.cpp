@@ -6,9 +6,11 @@
 #include "PlaybackHarness.h"
 #include "platform/Messages.h"
 
+namespace orvanto::playback {
+
 namespace {
 
-using S = CSearchCtrl::State;
+using S = PlaybackController::State;
 
 TEST(FileSearchCtrlTest, ChosenFileNamesOpenTheRightFiles) {
   struct Case {
@@ -103,7 +105,7 @@ TEST(FileSearchCtrlTest, OneReadQueuesAtMostSpeedFactorTimesLayoutSize) {
   h.Ctrl().Forward();
   h.Ctrl().Forward();
   ASSERT_EQ(h.Ctrl().SpeedLevel(), 2);
-  EXPECT_EQ(h.Ctrl().Read(DateTime(0, 0), false), 0);
+  EXPECT_EQ(h.Ctrl().Read(foundation::DateTime(0, 0), false), 0);
   EXPECT_EQ(h.Ctrl().QueuedGops(), 10);
 }
 
@@ -126,7 +128,7 @@ TEST(FileSearchCtrlTest, SeekStartsAtFirstGopAtOrAfterTheSecond) {
     h.main.OpenFile(path);
     h.Ctrl().Backward();
     h.shown.clear();
-    DateTime t(1004, 0);
+    foundation::DateTime t(1004, 0);
     EXPECT_TRUE(h.Ctrl().Seek(t, true));
     h.Ticks(400);
     ASSERT_GE(h.shown.size(), 2u);
@@ -138,7 +140,7 @@ TEST(FileSearchCtrlTest, SeekStartsAtFirstGopAtOrAfterTheSecond) {
   {
     PlaybackHarness h;
     h.main.OpenFile(path);
-    DateTime after(1100, 0);
+    foundation::DateTime after(1100, 0);
     EXPECT_FALSE(h.Ctrl().Seek(after, false));
     EXPECT_EQ(h.Ctrl().GetState(), S::kPaused);
     EXPECT_EQ(h.main.Panes().Pane(0)->StateText(), "||");
@@ -178,15 +180,15 @@ TEST(FileSearchCtrlTest, ReadAtEitherEndOfTheListQueuesNothingMore) {
   PlaybackHarness h;
   h.main.OpenFile(path);  // the seek read GOPs 0 and 1
   auto& c = h.Ctrl();
-  EXPECT_EQ(c.Read(DateTime(0, 0), false), 0);
+  EXPECT_EQ(c.Read(foundation::DateTime(0, 0), false), 0);
   EXPECT_EQ(c.QueuedGops(), 3);
   for (int i = 0; i < 3; ++i) {
-    EXPECT_EQ(c.Read(DateTime(0, 0), false), -1);
+    EXPECT_EQ(c.Read(foundation::DateTime(0, 0), false), -1);
     EXPECT_EQ(c.QueuedGops(), 3);
     EXPECT_EQ(c.GetState(), S::kPlayingForward);
     EXPECT_FALSE(c.EndOfData());
   }
-  DateTime last(1002, 0);
+  foundation::DateTime last(1002, 0);
   ASSERT_TRUE(c.Seek(last, true));  // reads GOPs 2 and 1 backward
   EXPECT_EQ(c.QueuedGops(), 2);
   EXPECT_EQ(c.Read(last, true), 0);
@@ -282,3 +284,5 @@ TEST(FileSearchCtrlTest, HostileBackupFilesPlayWhatIsSound) {
 }
 
 }  // namespace
+
+}  // namespace orvanto::playback

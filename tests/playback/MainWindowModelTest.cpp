@@ -3,9 +3,11 @@
 #include "PlaybackHarness.h"
 #include "platform/Messages.h"
 
+namespace orvanto::playback {
+
 namespace {
 
-using S = CSearchCtrl::State;
+using S = PlaybackController::State;
 
 class MainWindowModelTest : public ::testing::Test {
  protected:
@@ -89,7 +91,7 @@ TEST_F(MainWindowModelTest, SliderFollowsTheClockUnlessHeld) {
 TEST_F(MainWindowModelTest, LayoutChangeClearsShownPicturesButKeepsTexts) {
   Open(4, 0xF, 4);
   h.main.SetDecoding(true);
-  WIN32_COMMON::PictureDescription d;
+  display::PictureDescription d;
   d.ch = 0;
   h.main.Panes().ShowPicture(d);
   h.main.Panes().Pane(0)->SetStateText("> x1");
@@ -106,15 +108,17 @@ TEST_F(MainWindowModelTest, FileCommandAsksForAFileAndOpensIt) {
   h.main.Command(MainWindowModel::kFileCommand);
   ASSERT_NE(h.main.Controller(), nullptr);
   EXPECT_TRUE(h.Ctrl().IsOpen());
-  EXPECT_EQ(h.main.SourceKind(), CSearchCtrl::kBackupFile);
+  EXPECT_EQ(h.main.SourceKind(), PlaybackController::kBackupFile);
   const auto requests = h.ui.Requests();
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].text, "DVR DB Files (*.dat;*.backupdb)|*.dat;*.backupdb|");
 
   h.ui.ScriptAnswer(std::nullopt);  // cancelled: the controller stays
-  CSearchCtrl* before = h.main.Controller();
+  PlaybackController* before = h.main.Controller();
   h.main.Command(MainWindowModel::kFileCommand);
   EXPECT_EQ(h.main.Controller(), before);
 }
 
 }  // namespace
+
+}  // namespace orvanto::playback

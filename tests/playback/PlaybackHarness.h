@@ -5,12 +5,14 @@
 #include <memory>
 #include <vector>
 
-#include "GopFixture.h"
-#include "codec/NullAudioDevice.h"
+#include "support/GopFixture.h"
+#include "media/NullAudioDevice.h"
 #include "platform/HeadlessMessageLoop.h"
 #include "platform/ScriptedUi.h"
 #include "playback/COrvantoFileSearchCtrl.h"
 #include "playback/MainWindowModel.h"
+
+namespace orvanto::playback {
 
 struct Shown {
   int ch;
@@ -26,9 +28,9 @@ struct Shown {
 
 inline MainWindowModel::Options HeadlessOptions() {
   MainWindowModel::Options options;
-  options.timerMode = CMMTimer::Mode::Manual;
-  options.openAudio = [](const AudioFormat& format, uint32_t bytes) -> std::unique_ptr<AudioDevice> {
-    return std::make_unique<NullAudioDevice>(format, bytes);
+  options.timerMode = foundation::TickTimer::Mode::Manual;
+  options.openAudio = [](const media::AudioFormat& format, uint32_t bytes) -> std::unique_ptr<media::AudioDevice> {
+    return std::make_unique<media::NullAudioDevice>(format, bytes);
   };
   return options;
 }
@@ -39,8 +41,8 @@ class PlaybackHarness {
       : ui(loop), main(loop, ui, std::move(options)) {
     main.Initialize();
     main.SetDecoding(false);
-    main.SetFrameObserver([this](const CDataHdr& h) {
-      CSearchCtrl* c = main.Controller();
+    main.SetFrameObserver([this](const stream::FrameHeader& h) {
+      PlaybackController* c = main.Controller();
       shown.push_back({h.ch, h.timeSec, h.timeUsec, c->PositionMs(), c->GetState()});
     });
   }
@@ -80,3 +82,5 @@ inline std::vector<fixture::Gop> Recording(int channels, int32_t start, int seco
   }
   return gops;
 }
+
+}  // namespace orvanto::playback

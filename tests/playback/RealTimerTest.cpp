@@ -11,17 +11,19 @@
 #include "PlaybackHarness.h"
 #include "platform/Messages.h"
 
+namespace orvanto::playback {
+
 namespace {
 
 using namespace std::chrono_literals;
-using S = CSearchCtrl::State;
+using S = PlaybackController::State;
 
 // Present blocks until released, so that a tick is surely running when StopTimer is called.
-class BlockingCtrl final : public CSearchCtrl {
+class BlockingCtrl final : public PlaybackController {
  public:
-  explicit BlockingCtrl(platform::MessageLoop& loop) : CSearchCtrl(loop, CMMTimer::Mode::Thread) {}
+  explicit BlockingCtrl(platform::MessageLoop& loop) : PlaybackController(loop, foundation::TickTimer::Mode::Thread) {}
   ~BlockingCtrl() override { StopTimer(); }
-  int Read(const DateTime&, bool) override {
+  int Read(const foundation::DateTime&, bool) override {
     if (!fed_) {
       fed_ = true;
       const auto image = fixture::V4Image(fixture::MakeGop(0, 1000, 3));
@@ -29,7 +31,7 @@ class BlockingCtrl final : public CSearchCtrl {
     }
     return 0;
   }
-  void Present(const CDataHdr&, uint8_t*) override {
+  void Present(const stream::FrameHeader&, uint8_t*) override {
     inPresent.store(true);
     while (!release.load()) std::this_thread::sleep_for(1ms);
     presentDone.store(true);
@@ -45,8 +47,8 @@ class BlockingCtrl final : public CSearchCtrl {
 TEST(RealTimerTest, StopTimerWaitsForTheRunningTick) {
   platform::HeadlessMessageLoop loop;
   BlockingCtrl ctrl(loop);
-  ctrl.SetRangeStart(DateTime(1000, 0));
-  ctrl.SetRangeEnd(DateTime(1010, 0));
+  ctrl.SetRangeStart(foundation::DateTime(1000, 0));
+  ctrl.SetRangeEnd(foundation::DateTime(1010, 0));
   ctrl.Forward();
   while (!ctrl.inPresent.load()) std::this_thread::sleep_for(1ms);
   std::thread releaser([&] {
@@ -66,10 +68,10 @@ TEST(RealTimerTest, EndOfRangeInsideATickEndsPaused) {
   auto gops = Recording(1, 1000, 30, 5);
   fixture::WriteBackupFile(path, gops, 4, 0x1);
   MainWindowModel::Options options = HeadlessOptions();
-  options.timerMode = CMMTimer::Mode::Thread;
+  options.timerMode = foundation::TickTimer::Mode::Thread;
   PlaybackHarness h(options);
   h.main.OpenFile(path);
-  h.Ctrl().SetRangeEnd(DateTime(1001, 0));  // the clock passes the end long before the data does
+  h.Ctrl().SetRangeEnd(foundation::DateTime(1001, 0));  // the clock passes the end long before the data does
   for (int i = 0; i < 4; ++i) h.Ctrl().Forward();  // x16
   ASSERT_TRUE(h.loop.RunUntil([&] { return !h.Ctrl().TimerArmed(); }, 60s));
   h.loop.DeliverPending();
@@ -83,10 +85,10 @@ TEST(RealTimerTest, CommandsDuringPlaybackEndStopped) {
   const std::string path = dir.File("busy.backupdb");
   fixture::WriteBackupFile(path, Recording(4, 1000, 8, 10), 4, 0xF);
   MainWindowModel::Options options = HeadlessOptions();
-  options.timerMode = CMMTimer::Mode::Thread;
+  options.timerMode = foundation::TickTimer::Mode::Thread;
   PlaybackHarness h(options);
   std::atomic<int> frames{0};
-  h.main.SetFrameObserver([&](const CDataHdr&) { ++frames; });
+  h.main.SetFrameObserver([&](const stream::FrameHeader&) { ++frames; });
   h.main.SetDecoding(true);
   h.main.OpenFile(path);
   auto& c = h.Ctrl();
@@ -98,7 +100,7 @@ TEST(RealTimerTest, CommandsDuringPlaybackEndStopped) {
   after(12);
   h.main.Command(MainWindowModel::kLayout1Button);
   h.main.Command(MainWindowModel::kLayout2Button);
-  h.main.SeekTo(DateTime(1003, 0));
+  h.main.SeekTo(foundation::DateTime(1003, 0));
   after(20);
   c.Backward();
   after(22);
@@ -118,11 +120,11 @@ TEST(RealTimerTest, RealTimerPresentsWhatManualStepsPresent) {
   manual.main.OpenFile(path);
   manual.Run();
   MainWindowModel::Options options = HeadlessOptions();
-  options.timerMode = CMMTimer::Mode::Thread;
+  options.timerMode = foundation::TickTimer::Mode::Thread;
   PlaybackHarness real(options);
   std::vector<Shown> shown;
   std::mutex mutex;
-  real.main.SetFrameObserver([&](const CDataHdr& h) {
+  real.main.SetFrameObserver([&](const stream::FrameHeader& h) {
     std::lock_guard lock(mutex);
     shown.push_back({h.ch, h.timeSec, h.timeUsec, real.main.Controller()->PositionMs(), 0});
   });
@@ -138,3 +140,5 @@ TEST(RealTimerTest, RealTimerPresentsWhatManualStepsPresent) {
 }
 
 }  // namespace
+
+}  // namespace orvanto::playback
