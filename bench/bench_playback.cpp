@@ -9,9 +9,8 @@
 #include <string>
 
 #include "media/NullAudioDevice.h"
-#include "platform/HeadlessMessageLoop.h"
+#include "platform/HeadlessTaskQueue.h"
 #include "platform/ScriptedUi.h"
-#include "playback/COrvantoFileSearchCtrl.h"
 #include "playback/MainWindowModel.h"
 #include "sample/SampleRecording.h"
 
@@ -45,19 +44,20 @@ void BM_EngineNullPresenter(benchmark::State& state) {
   int64_t frames = 0;
   int64_t runs = 0;
   for (auto _ : state) {
-    platform::HeadlessMessageLoop loop;
+    platform::HeadlessTaskQueue loop;
     platform::ScriptedUi ui(loop);
+    const orvanto::settings::AppSettings settings;
     orvanto::playback::MainWindowModel::Options options;
     options.timerMode = orvanto::foundation::TickTimer::Mode::Manual;
     options.openAudio = [](const orvanto::media::AudioFormat& format, uint32_t bytes) -> std::unique_ptr<orvanto::media::AudioDevice> {
       return std::make_unique<orvanto::media::NullAudioDevice>(format, bytes);
     };
-    orvanto::playback::MainWindowModel main(loop, ui, options);
+    orvanto::playback::MainWindowModel main(loop, ui, settings, options);
     main.Initialize();
     main.SetDecoding(false);
     main.SetFrameObserver([&](const orvanto::stream::FrameHeader&) { ++frames; });
     main.OpenFile(path);
-    orvanto::playback::COrvantoFileSearchCtrl& ctrl = *main.FileController();
+    orvanto::playback::PlaybackController& ctrl = *main.Controller();
     while (ctrl.TimerArmed() || loop.PendingCount() > 0) {
       loop.DeliverPending();
       ctrl.StepTimer();

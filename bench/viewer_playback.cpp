@@ -22,8 +22,7 @@
 #include "ui/MainWindow.h"
 #include "ui/ScreenTypeProfile.h"
 #include "media/NullAudioDevice.h"
-#include "platform/Messages.h"
-#include "platform_qt/QtMessageLoop.h"
+#include "platform_qt/QtTaskQueue.h"
 #include "platform/ScriptedUi.h"
 #include "sample/SampleRecording.h"
 
@@ -85,9 +84,8 @@ int main(int argc, char** argv) {
   }
 
   orvanto::settings::AppSettings settings;
-  orvanto::settings::AppSettings::SetCurrent(&settings);
   orvanto::ui::ScreenTypeProfile profile(QStringLiteral("orvanto-bench"));
-  platform::QtMessageLoop loop;
+  platform::QtTaskQueue loop;
   platform::ScriptedUi ui(loop);
   orvanto::ui::MainWindow::Options windowOptions;
   windowOptions.model.openAudio = [](const orvanto::media::AudioFormat& format, uint32_t bytes) -> std::unique_ptr<orvanto::media::AudioDevice> {
@@ -98,8 +96,10 @@ int main(int argc, char** argv) {
     orvanto::ui::MainWindow window(loop, ui, settings, profile, windowOptions);
     TickLog ticks;
     std::atomic<uint64_t> frames{0};
-    window.Model().SetControllerPostObserver([&](uint32_t msg) {
-      if (msg == platform::msg::kPositionChanged) ticks.Add(window.Model().Controller()->PositionMs());
+    window.Model().SetControllerEventObserver([&](orvanto::playback::PlaybackController::Event event) {
+      if (event == orvanto::playback::PlaybackController::Event::kPositionChanged) {
+        ticks.Add(window.Model().Controller()->PositionMs());
+      }
     });
     window.Model().SetFrameObserver([&](const orvanto::stream::FrameHeader&) { ++frames; });
     window.show();

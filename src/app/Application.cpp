@@ -3,8 +3,9 @@
 #include <QFileInfo>
 #include <filesystem>
 
+#include "app/TerminationSignals.h"
 #include "ui/MainWindow.h"
-#include "platform_qt/QtMessageLoop.h"
+#include "platform_qt/QtTaskQueue.h"
 #include "platform_qt/QtUi.h"
 
 namespace orvanto::app {
@@ -20,10 +21,9 @@ QString ExecutableName(char** argv) {
 Application::Application(int& argc, char** argv) : QApplication(argc, argv), profile_(ExecutableName(argv)) {
   setOrganizationName(QString::fromLatin1(ui::ScreenTypeProfile::kOrganization));
   setApplicationName(ExecutableName(argv));
-  settings::AppSettings::SetCurrent(&settings_);
 }
 
-Application::~Application() { settings::AppSettings::SetCurrent(nullptr); }
+Application::~Application() = default;
 
 Application* Application::Instance() { return dynamic_cast<Application*>(QCoreApplication::instance()); }
 
@@ -32,9 +32,10 @@ int Application::InitInstance(const std::string& file, const std::function<void(
   if (std::filesystem::exists("types.dat", error)) settings_.LoadProductType("types.dat");
   settings_.SetDirectDrawEnabled(profile_.DirectDraw());
 
-  platform::QtMessageLoop loop;
-  platform::QtUi ui(loop, QStringLiteral("Orvanto"));
-  ui::MainWindow window(loop, ui, settings_, profile_, ui::MainWindow::Options());
+  platform::QtTaskQueue tasks;
+  platform::QtUi ui(tasks, QStringLiteral("Orvanto"));
+  ui::MainWindow window(tasks, ui, settings_, profile_, ui::MainWindow::Options());
+  const TerminationSignals termination([&window] { window.reject(); });
   window.show();
   if (!file.empty()) window.OpenFile(file);
   if (beforeRun) beforeRun(window);

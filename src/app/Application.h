@@ -18,7 +18,6 @@ class MainWindow;
 
 namespace orvanto::app {
 
-
 class Application final : public QApplication {
  public:
   Application(int& argc, char** argv);

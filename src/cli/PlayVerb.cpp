@@ -19,10 +19,8 @@
 
 #include "cli/Verbs.h"
 #include "media/NullAudioDevice.h"
-#include "platform/HeadlessMessageLoop.h"
-#include "platform/Messages.h"
+#include "platform/HeadlessTaskQueue.h"
 #include "platform/ScriptedUi.h"
-#include "playback/COrvantoFileSearchCtrl.h"
 #include "playback/MainWindowModel.h"
 
 namespace orvanto::cli {
@@ -102,8 +100,9 @@ std::vector<Command> ParseCommands(const std::string& list) {
   return commands;
 }
 
-const char* MessageName(uint32_t msg) {
-  return msg == platform::msg::kEndOfData ? "0x4C8" : msg == platform::msg::kPositionChanged ? "0x52C" : "other";
+// The events by the recorder software's message numbers, as stored expectations name them.
+const char* EventName(playback::PlaybackController::Event event) {
+  return event == playback::PlaybackController::Event::kEndOfData ? "0x4C8" : "0x52C";
 }
 
 uint32_t PictureCrc(const display::PaneModel& pane) {
@@ -122,17 +121,17 @@ uint32_t PictureCrc(const display::PaneModel& pane) {
 class Player {
  public:
   explicit Player(const PlayArgs& args)
-      : args_(args), ui_(loop_), main_(loop_, ui_, Options(args)), commands_(ParseCommands(args.commands)) {
+      : args_(args), ui_(tasks_), main_(tasks_, ui_, settings_, Options(args)), commands_(ParseCommands(args.commands)) {
     main_.Initialize();
     main_.SetDecoding(args.decode);
     main_.SetFrameObserver([this](const stream::FrameHeader& h) { OnFrame(h); });
-    main_.SetControllerPostObserver([this](uint32_t msg) { OnPosted(msg); });
+    main_.SetControllerEventObserver([this](playback::PlaybackController::Event event) { OnEvent(event); });
   }
 
   int Run() {
     main_.OpenFile(args_.file);
-    loop_.DeliverPending();
-    playback::COrvantoFileSearchCtrl* ctrl = main_.FileController();
+    tasks_.DeliverPending();
+    playback::PlaybackController* ctrl = main_.Controller();
     if (!ctrl || !ctrl->IsOpen()) {
       for (const std::string& text : ui_.MessageTexts()) std::cerr << text << '\n';
       Fail("cannot play '" + args_.file + "'", 1);
@@ -155,11 +154,11 @@ class Player {
     return options;
   }
 
-  void RunManual(playback::COrvantoFileSearchCtrl& ctrl) {
+  void RunManual(playback::PlaybackController& ctrl) {
     for (int64_t k = 0; k < args_.maxTicks; ++k) {
-      loop_.DeliverPending();
+      tasks_.DeliverPending();
       ApplyCommandsUpTo(k);
-      if (!ctrl.TimerArmed() && loop_.PendingCount() == 0 && next_ == commands_.size()) {
+      if (!ctrl.TimerArmed() && tasks_.PendingCount() == 0 && next_ == commands_.size()) {
         return;
       }
       tick_.store(k);
@@ -170,13 +169,13 @@ class Player {
     }
   }
 
-  void RunRealtime(playback::COrvantoFileSearchCtrl& ctrl) {
+  void RunRealtime(playback::PlaybackController& ctrl) {
     for (;;) {
       const int64_t done = static_cast<int64_t>(ctrl.TickCount());
-      loop_.DeliverPending();
+      tasks_.DeliverPending();
       ApplyCommandsUpTo(done);
       if (FramesReached() || done >= args_.maxTicks ||
-          (!ctrl.TimerArmed() && loop_.PendingCount() == 0 && next_ == commands_.size())) {
+          (!ctrl.TimerArmed() && tasks_.PendingCount() == 0 && next_ == commands_.size())) {
         break;
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -210,7 +209,7 @@ class Player {
   }
 
   int64_t CurrentTick() const {
-    playback::COrvantoFileSearchCtrl* ctrl = const_cast<playback::MainWindowModel&>(main_).FileController();
+    const playback::PlaybackController* ctrl = main_.Controller();
     return args_.realtime && ctrl ? static_cast<int64_t>(ctrl->TickCount()) - 1 : tick_.load();
   }
 
@@ -225,7 +224,7 @@ class Player {
     r["codec"] = h.codec;
     r["size"] = h.size;
     r["pos_ms"] = ctrl->PositionMs();
-    r["state"] = ctrl->GetState();
+    r["state"] = static_cast<int>(ctrl->State());
     r["speed"] = ctrl->SpeedLevel();
     if (args_.decode) {
       display::PaneModel& pane = *main_.Panes().Pane(h.ch);
@@ -236,18 +235,18 @@ class Player {
     ++frames_;
   }
 
-  void OnPosted(uint32_t msg) {
+  void OnEvent(playback::PlaybackController::Event event) {
     Record r;
     r["tick"] = CurrentTick();
-    r["msg"] = MessageName(msg);
+    r["msg"] = EventName(event);
     Print(r);
   }
 
   void PrintFinal(playback::PlaybackController& ctrl) {
     Record r;
     r["final"] = true;
-    r["state"] = ctrl.GetState();
-    r["prev_state"] = ctrl.PreviousState();
+    r["state"] = static_cast<int>(ctrl.State());
+    r["prev_state"] = static_cast<int>(ctrl.PreviousState());
     r["speed"] = ctrl.SpeedLevel();
     r["pos_ms"] = ctrl.PositionMs();
     r["queued"] = ctrl.QueuedGops();
@@ -260,8 +259,9 @@ class Player {
   }
 
   const PlayArgs& args_;
-  platform::HeadlessMessageLoop loop_;
+  platform::HeadlessTaskQueue tasks_;
   platform::ScriptedUi ui_;
+  const settings::AppSettings settings_;
   playback::MainWindowModel main_;
   std::vector<Command> commands_;
   size_t next_ = 0;

@@ -8,6 +8,9 @@
 int main(int argc, char** argv) {
   CLI::App app{"Orvanto: recordings of multi-channel digital video recorders, without a window"};
   app.require_subcommand(1);
+  // The global options may come before or after the verb ("disk info IMG --json"): options a verb does not
+  // know fall through to the top; the verbs made below inherit this.
+  app.fallthrough();
   orvanto::cli::GlobalOptions options;
   app.add_option("--tz-csv", options.tzCsv, "Time-zone rules (CSV)")->capture_default_str();
   app.add_option("--zone-file", options.zoneFile, "File naming the current zone")->capture_default_str();

@@ -26,10 +26,10 @@ PaneModel* PaneGrid::Pane(int index) {
   return index >= 0 && index < kPanes ? panes_[static_cast<size_t>(index)].get() : nullptr;
 }
 
-intptr_t PaneGrid::SetLayout(int n, int first) {
+void PaneGrid::SetLayout(int n, int first) {
   const int layout = layout_.load();
   if (n == layout && first == firstVisible_.load()) {
-    return 0;
+    return;
   }
   if (n == layout && first == -1) {
     const int next = firstVisible_.load() + n * n;
@@ -40,7 +40,9 @@ intptr_t PaneGrid::SetLayout(int n, int first) {
   }
   previousLayout_.store(layout);
   Arrange(clientWidth_, clientHeight_);
-  return observer_ ? observer_(layout_.load(), firstVisible_.load()) : 0;
+  if (observer_) {
+    observer_(layout_.load(), firstVisible_.load());
+  }
 }
 
 void PaneGrid::SetClientSize(int width, int height) {

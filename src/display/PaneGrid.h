@@ -18,9 +18,8 @@ class PaneGrid {
   static constexpr int kPanes = 98;
   static constexpr int kMaxLayout = 8;
 
-  // Called after every layout change with the new layout and first visible pane; its result is
-  // SetLayout's result.
-  using LayoutObserver = std::function<intptr_t(int layout, int firstVisiblePane)>;
+  // Called after every layout change with the new layout and first visible pane.
+  using LayoutObserver = std::function<void(int layout, int firstVisiblePane)>;
 
   PaneGrid();
   PaneGrid(const PaneGrid&) = delete;
@@ -31,8 +30,8 @@ class PaneGrid {
   int FirstVisiblePane() const { return firstVisible_.load(); }
   int PreviousLayout() const { return previousLayout_.load(); }
 
-  // first -1 pages on when n is the current layout (back to 0 past pane 15). 0 without a change.
-  intptr_t SetLayout(int n, int first);
+  // first -1 pages on when n is the current layout (back to 0 past pane 15).
+  void SetLayout(int n, int first);
   void SetSourceLayout(int n) { previousLayout_.store(n); }
   void SetLayoutObserver(LayoutObserver observer) { observer_ = std::move(observer); }
   // Called at the end of every Arrange (UI thread), so that pane windows can follow the placements.

@@ -16,9 +16,19 @@ void PaneModel::AllocateBuffers() {
 
 bool PaneModel::Clear() {
   std::lock_guard lock(mutex_);
-  showingPicture_ = false;
   title_.clear();
   stateText_.clear();
+  ClearPictureLocked();
+  return true;
+}
+
+void PaneModel::ClearPicture() {
+  std::lock_guard lock(mutex_);
+  ClearPictureLocked();
+}
+
+void PaneModel::ClearPictureLocked() {
+  showingPicture_ = false;
   streamCode_ = 0;
   const int width = description_.width;
   const int height = description_.height;
@@ -32,7 +42,6 @@ bool PaneModel::Clear() {
     std::memset(front_.get(), 0, BufferBytes());
   }
   stride_ = width * bitsPerPixel_ / 8;
-  return true;
 }
 
 uint8_t* PaneModel::GetFrameBuffer() {

@@ -34,6 +34,8 @@ class PaneModel {
 
   // Forgets the picture and the texts (size and rate code kept), zeroes the buffers. Always true.
   bool Clear();
+  // The same, keeping the title and the state text (a pane that lags or leaves the page).
+  void ClearPicture();
   // The buffer the decoder writes next; allocated and zeroed on first use.
   uint8_t* GetFrameBuffer();
   // Row length for a picture of that width.
@@ -85,6 +87,7 @@ class PaneModel {
 
  private:
   void AllocateBuffers();
+  void ClearPictureLocked();
 
   const int index_;
   mutable std::mutex mutex_;

@@ -1,6 +1,9 @@
 #include "media/ChannelDecoder.h"
 
 #include <algorithm>
+#include <array>
+
+#include "codec/ImaAdpcm.h"
 
 namespace orvanto::media {
 
@@ -10,8 +13,21 @@ constexpr int kFieldHeight = 288;  // taller pictures are interlaced frames
 
 }  // namespace
 
-ChannelPictureDecoder::ChannelPictureDecoder(int bitsPerPixel, bool checkWatermark, bool deinterlace)
-    : bitsPerPixel_(bitsPerPixel), checkWatermark_(checkWatermark), deinterlace_(deinterlace) {}
+DecodedPicture DecodePicture(VideoDecoder& decoder, const FramePayload& split, int width, int height,
+                             uint8_t* picture, bool checkWatermark, bool deinterlace) {
+  const bool check = checkWatermark && split.vendor == H264Codec::VENDOR_WATERMARKED;
+  int forged = 0;
+  const bool shown = decoder.Decode(split.vendor, split.video, split.videoBytes, width, height, picture, check,
+                                    check ? &forged : nullptr, deinterlace && height > kFieldHeight);
+  return {shown, shown && forged == 1};
+}
+
+ChannelPictureDecoder::ChannelPictureDecoder(int bitsPerPixel, bool checkWatermark, bool deinterlace,
+                                             std::unique_ptr<VideoDecoder> decoder)
+    : decoder_(std::move(decoder)),
+      bitsPerPixel_(bitsPerPixel),
+      checkWatermark_(checkWatermark),
+      deinterlace_(deinterlace) {}
 
 void ChannelPictureDecoder::Restart(uint16_t codec, int width, int height) {
   streamCodec_ = codec;
@@ -19,7 +35,7 @@ void ChannelPictureDecoder::Restart(uint16_t codec, int width, int height) {
   height_ = height;
   stride_ = width * (bitsPerPixel_ / 8);
   picture_.assign(static_cast<size_t>(stride_) * static_cast<size_t>(height), 0);
-  decoder_.initialize(width, height, bitsPerPixel_, stride_);
+  decoder_->Initialize(width, height, bitsPerPixel_, stride_);
 }
 
 bool ChannelPictureDecoder::Decode(const stream::FrameHeader& h, uint8_t* p) {
@@ -34,39 +50,44 @@ bool ChannelPictureDecoder::Decode(const stream::FrameHeader& h, uint8_t* p) {
   if (streamCodec_ != h.codec || width != width_ || height != height_) {
     Restart(h.codec, width, height);
   }
-  const bool check = checkWatermark_ && split.vendor == H264Codec::VENDOR_WATERMARKED;
-  int forged = 0;
-  const bool decoded = decoder_.Decode(split.vendor, split.video, split.videoBytes, width, height, picture_.data(),
-                                       check, check ? &forged : nullptr,
-                                       deinterlace_ && height > kFieldHeight) != nullptr;
-  forged_ = decoded && forged == 1;
-  return decoded;
+  const DecodedPicture decoded =
+      DecodePicture(*decoder_, split, width, height, picture_.data(), checkWatermark_, deinterlace_);
+  forged_ = decoded.forged;
+  return decoded.shown;
 }
 
-ChannelSoundDecoder::ChannelSoundDecoder() : block_(H264Codec::kMaxAudioOutputBytes / sizeof(int16_t)) {}
-
-int ChannelSoundDecoder::SampleRate(uint16_t codec) {
-  if (codec == 5) {
-    return 16000;
+int ChannelSoundDecoder::SampleRate(uint16_t streamCode) {
+  switch (FamilyOf(streamCode)) {
+    case StreamFamily::kPlain:
+      return 16000;
+    case StreamFamily::kWatermarked:
+      return 8000;
+    case StreamFamily::kNone:
+      break;
   }
-  return codec == 0 || codec == 2 ? 8000 : 0;
+  return 0;
 }
 
-size_t ChannelSoundDecoder::Decode(uint16_t codec, const FramePayload& payload, std::vector<int16_t>& samples) {
+size_t ChannelSoundDecoder::Decode(uint16_t streamCode, const FramePayload& payload, std::vector<int16_t>& samples) {
   if (!payload.sound || payload.soundBytes == 0) {
     return 0;
   }
   const size_t before = samples.size();
-  if (codec == 5) {
-    const uint32_t blocks = payload.soundBytes / codec::G726Decoder::kBlockBytes;
-    for (uint32_t k = 0; k < blocks; ++k) {
-      const int n = g723_.DecodeBuffer(payload.sound + size_t{k} * codec::G726Decoder::kBlockBytes, codec::G726Decoder::kBlockBytes,
-                                       block_.data(), codec::G726Decoder::kBlockSamples);
-      samples.insert(samples.end(), block_.begin(), block_.begin() + std::max(n, 0));
+  const std::span<const uint8_t> sound(payload.sound, payload.soundBytes);
+  const StreamFamily family = FamilyOf(streamCode);
+  if (family == StreamFamily::kPlain) {
+    std::array<int16_t, codec::G726Decoder::kBlockSamples> block;
+    for (size_t at = 0; at + codec::G726Decoder::kBlockBytes <= sound.size(); at += codec::G726Decoder::kBlockBytes) {
+      const int n = g726_.DecodeBuffer(sound.data() + at, codec::G726Decoder::kBlockBytes, block.data(),
+                                       codec::G726Decoder::kBlockSamples);
+      samples.insert(samples.end(), block.begin(), block.begin() + std::max(n, 0));
     }
-  } else if (codec == 0 || codec == 2) {
-    const int bytes = ima_.DecodeAudio(payload.sound, payload.soundBytes, reinterpret_cast<unsigned char*>(block_.data()));
-    samples.insert(samples.end(), block_.begin(), block_.begin() + bytes / static_cast<int>(sizeof(int16_t)));
+  } else if (family == StreamFamily::kWatermarked) {
+    std::array<int16_t, codec::ImaAdpcm::kBlockSamples> block;
+    for (size_t at = 0; at + codec::ImaAdpcm::kBlockBytes <= sound.size(); at += codec::ImaAdpcm::kBlockBytes) {
+      codec::ImaAdpcm::DecodeBlock(sound.subspan(at).first<codec::ImaAdpcm::kBlockBytes>(), block);
+      samples.insert(samples.end(), block.begin(), block.end());
+    }
   }
   return samples.size() - before;
 }

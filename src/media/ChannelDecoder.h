@@ -1,32 +1,42 @@
 #pragma once
-// One channel's frames decoded as the frame path decodes them, without panes: the picture into a
-// buffer of its own (24 or 32 bits per pixel, rows packed), the sound into 16-bit mono samples. For
-// the decode and sound verbs, their tests and benchmarks.
+// A channel's frames decoded the way every path decodes them (the viewer's panes, the decode and sound
+// verbs, exports): which bytes the decoder gets, when the watermark is tested, when rows are blended,
+// and how each stream family's sound becomes 16-bit mono samples.
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
-#include "media/FramePayload.h"
 #include "codec/G726Decoder.h"
-#include "media/H264Codec.h"
+#include "media/FramePayload.h"
+#include "media/VideoDecoder.h"
 #include "stream/FrameHeader.h"
 
 namespace orvanto::media {
 
+struct DecodedPicture {
+  bool shown = false;   // a picture was written
+  bool forged = false;  // it failed the watermark test (only when the test was asked for)
+};
+
+// Decodes a split frame's video into `picture`: the watermark test only for the watermarked family and
+// only when asked; with deinterlace, the rows of pictures taller than 288 (interlaced frames) are blended.
+DecodedPicture DecodePicture(VideoDecoder& decoder, const FramePayload& split, int width, int height,
+                             uint8_t* picture, bool checkWatermark, bool deinterlace);
+
+// One channel's pictures into a buffer of its own (24 or 32 bits per pixel, rows packed), for the verbs.
 class ChannelPictureDecoder {
  public:
-  // checkWatermark: ask for the codec 0/2 watermark test; deinterlace: blend row pairs of pictures
-  // taller than 288 rows (the viewer's Deinterlace option).
-  ChannelPictureDecoder(int bitsPerPixel, bool checkWatermark, bool deinterlace);
+  ChannelPictureDecoder(int bitsPerPixel, bool checkWatermark, bool deinterlace,
+                        std::unique_ptr<VideoDecoder> decoder = MakeH264VideoDecoder());
 
-  // Decodes the picture of frame h with payload p (h.size bytes; a codec 5 key frame's prefix is
-  // written to). The decoder starts afresh at the frame's size whenever the codec or the picture size
-  // changes. True when a picture resulted; frames of an unknown size or codec give none.
+  // Decodes the picture of frame h with payload p (h.size bytes; a codec 5 key frame's prefix is written
+  // to). The decoder starts afresh at the frame's size whenever the codec or the picture size changes.
+  // True when a picture resulted; frames of an unknown size or codec give none.
   bool Decode(const stream::FrameHeader& h, uint8_t* p);
 
-  // Of the last picture: whether it failed the watermark test (only when the test is asked for).
-  bool Forged() const { return forged_; }
+  bool Forged() const { return forged_; }  // of the last picture
   int Width() const { return width_; }
   int Height() const { return height_; }
   int Stride() const { return stride_; }
@@ -36,7 +46,7 @@ class ChannelPictureDecoder {
  private:
   void Restart(uint16_t codec, int width, int height);
 
-  H264Codec decoder_;
+  std::unique_ptr<VideoDecoder> decoder_;
   int bitsPerPixel_;
   bool checkWatermark_;
   bool deinterlace_;
@@ -48,21 +58,19 @@ class ChannelPictureDecoder {
   std::vector<uint8_t> picture_;
 };
 
+// One stream of sound: G.726-24 blocks (codec 5, whose decoder state carries over between frames) or IMA
+// ADPCM blocks (codec 0 and 2).
 class ChannelSoundDecoder {
  public:
-  ChannelSoundDecoder();
+  // Samples per second of a codec's sound: 16000 for codec 5, 8000 for codec 0 and 2, else 0.
+  static int SampleRate(uint16_t streamCode);
 
-  // Samples per second of a stream family's sound: 16000 for codec 5, 8000 for codec 0 and 2, else 0.
-  static int SampleRate(uint16_t codec);
-
-  // Appends the decoded sound of one split frame (the codec's blocks; a partial last block is left
-  // out) to samples and returns how many were appended. The G.726 state carries over between calls.
-  size_t Decode(uint16_t codec, const FramePayload& payload, std::vector<int16_t>& samples);
+  // Appends the decoded sound of one split frame (the codec's whole blocks; a partial last block is left
+  // out) to samples and returns how many were appended.
+  size_t Decode(uint16_t streamCode, const FramePayload& payload, std::vector<int16_t>& samples);
 
  private:
-  codec::G726Decoder g723_;
-  H264Codec ima_;  // its DecodeAudio undoes the IMA blocks of codec 0/2
-  std::vector<int16_t> block_;
+  codec::G726Decoder g726_;
 };
 
 }  // namespace orvanto::media

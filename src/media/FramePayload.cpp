@@ -62,13 +62,24 @@ bool SplitVendor1(const stream::FrameHeader& h, uint8_t* p, FramePayload& out) {
 
 }  // namespace
 
-bool HasPayloadLayout(uint16_t codec) { return codec == 0 || codec == 2 || codec == 5; }
+StreamFamily FamilyOf(uint16_t codec) {
+  switch (codec) {
+    case 0:
+    case 2:
+      return StreamFamily::kWatermarked;
+    case 5:
+      return StreamFamily::kPlain;
+    default:
+      return StreamFamily::kNone;
+  }
+}
 
 bool SplitFramePayload(const stream::FrameHeader& h, uint8_t* p, FramePayload& out) {
-  if (!p || !HasPayloadLayout(h.codec)) {
+  const StreamFamily family = FamilyOf(h.codec);
+  if (!p || family == StreamFamily::kNone) {
     return false;
   }
-  return h.codec == 5 ? SplitVendor1(h, p, out) : SplitVendor0(h, p, out);
+  return family == StreamFamily::kPlain ? SplitVendor1(h, p, out) : SplitVendor0(h, p, out);
 }
 
 }  // namespace orvanto::media

@@ -24,8 +24,13 @@ struct FramePayload {
   uint32_t soundBytes = 0;
 };
 
-// True for the stream families that have a payload layout (codec 0, 2 and 5).
-bool HasPayloadLayout(uint16_t codec);
+// The stream families, by a frame's codec code.
+enum class StreamFamily {
+  kNone,         // a code without a known payload layout
+  kWatermarked,  // codec 0 and 2 (vendor 0): watermarked Annex-B H.264, IMA ADPCM sound at 8,000 samples/s
+  kPlain,        // codec 5 (vendor 1): bare slices, parameter sets added, G.726-24 sound at 16,000 samples/s
+};
+StreamFamily FamilyOf(uint16_t codec);
 
 // Splits the h.size bytes at p. A codec 5 key frame of a known picture size gets its parameter sets
 // written into p's prefix (p changes in place). False, with out untouched, for a codec without a

@@ -20,6 +20,8 @@ SdlAudioDevice::SdlAudioDevice(const AudioFormat& format, uint32_t bufferBytes)
 
 std::unique_ptr<SdlAudioDevice> SdlAudioDevice::Open(const AudioFormat& format, uint32_t bufferBytes) {
   std::unique_ptr<SdlAudioDevice> device(new SdlAudioDevice(format, bufferBytes));
+  // SDL would take SIGINT and SIGTERM for itself, and the program would no longer end on them.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return nullptr;
   device->subsystemStarted_ = true;
 

@@ -24,7 +24,7 @@ class ScriptedUi final : public Ui {
     bool hideReadOnly = false;   // open-file dialog only
   };
 
-  explicit ScriptedUi(MessageLoop& loop) : Ui(loop) {}
+  explicit ScriptedUi(TaskQueue& tasks) : Ui(tasks) {}
 
   // Queues the answer to the next file or folder request; nothing means "cancelled".
   void ScriptAnswer(std::optional<std::string> answer);

@@ -8,7 +8,7 @@
 
 namespace orvanto::platform {
 
-QtUi::QtUi(MessageLoop& loop, QString title) : Ui(loop), title_(std::move(title)) {}
+QtUi::QtUi(TaskQueue& tasks, QString title) : Ui(tasks), title_(std::move(title)) {}
 
 QStringList QtUi::NameFilters(const std::string& filter) {
   QStringList filters;

@@ -12,7 +12,7 @@ namespace orvanto::platform {
 
 class QtUi final : public Ui {
  public:
-  QtUi(MessageLoop& loop, QString title);
+  QtUi(TaskQueue& tasks, QString title);
 
   // Qt's "Description (pattern pattern)" name filters of a "Description|patterns|" filter text.
   static QStringList NameFilters(const std::string& filter);

@@ -1,19 +1,22 @@
 #include "playback/MainWindowModel.h"
 
 #include <algorithm>
+#include <cstdio>
 
-#include "settings/AppSettings.h"
-#include "platform/Messages.h"
-#include "playback/COrvantoFileSearchCtrl.h"
+#include "playback/BackupFileSource.h"
+#include "playback/DatPairSource.h"
+#include "settings/StringTable.h"
 
 namespace orvanto::playback {
 
-MainWindowModel::MainWindowModel(platform::MessageLoop& loop, platform::Ui& ui, Options options)
-    : platform::Window(loop),
+MainWindowModel::MainWindowModel(platform::TaskQueue& tasks, platform::Ui& ui, const settings::AppSettings& settings,
+                                 Options options)
+    : owner_(tasks),
       ui_(ui),
+      settings_(settings),
       options_(std::move(options)),
       presenter_(panes_, options_.makeDecoder, options_.openAudio) {
-  panes_.SetLayoutObserver([this](int n, int first) { return LayoutChanged(n, first); });
+  panes_.SetLayoutObserver([this](int n, int first) { LayoutChanged(n, first); });
 }
 
 MainWindowModel::~MainWindowModel() {
@@ -39,14 +42,6 @@ bool MainWindowModel::ButtonVisible(int id) const {
     case kLayout3Button: return button3x3Visible_;
     case kLayout4Button: return button4x4Visible_;
     default: return true;
-  }
-}
-
-void MainWindowModel::ShowButton(int id, bool visible) {
-  if (id == kLayout3Button) {
-    button3x3Visible_ = visible;
-  } else if (id == kLayout4Button) {
-    button4x4Visible_ = visible;
   }
 }
 
@@ -77,12 +72,24 @@ void MainWindowModel::ToggleWatermark() {
   ui_.MessageBox(presenter_.WatermarkCheck(0) ? "Watermark ON" : "Watermark OFF");
 }
 
+std::string MainWindowModel::ChannelTitle(int index) const {
+  char title[32];
+  std::snprintf(title, sizeof title, settings_.IsRestrictedProduct() ? "CH-%d" : "CAM-%d", index + 1);
+  return title;
+}
+
+void MainWindowModel::Close() {
+  if (controller_) {
+    controller_->Close();
+  }
+}
+
 // ---- "&File" ----
 
 void MainWindowModel::FileCommand() {
   platform::OpenFileRequest request;
-  request.filter = settings::AppSettings::Current().IsRestrictedProduct() ? "DVR DB Files (*.backupdb)|*.backupdb|"
-                                                                : "DVR DB Files (*.dat;*.backupdb)|*.dat;*.backupdb|";
+  request.filter = settings_.IsRestrictedProduct() ? "DVR DB Files (*.backupdb)|*.backupdb|"
+                                                   : "DVR DB Files (*.dat;*.backupdb)|*.dat;*.backupdb|";
   if (const std::optional<std::string> path = ui_.OpenFileDialog(request)) {
     OpenFile(*path);
   }
@@ -106,23 +113,93 @@ void MainWindowModel::OpenFile(const std::string& path) {
     display::PaneModel* pane = panes_.Pane(i);
     pane->Clear();
     pane->Redraw();
-    pane->SetTitle(COrvantoFileSearchCtrl::ChannelTitle(i));
+    pane->SetTitle(ChannelTitle(i));
   }
+  const OpenPaths paths = PathsToOpen(path);
+  if (paths.indexPath) {
+    OpenSource(std::make_unique<DatPairSource>(paths.path, *paths.indexPath));
+  } else {
+    OpenSource(std::make_unique<BackupFileSource>(paths.path));
+  }
+}
+
+// The previous controller goes; a new one opens the source on the grid's page.
+void MainWindowModel::OpenSource(std::unique_ptr<RecordingSource> source) {
   if (controller_) {
     controller_->Stop();
     controller_.reset();
-    fileController_ = nullptr;
   }
-  auto controller = std::make_unique<COrvantoFileSearchCtrl>(Loop(), options_.timerMode, this);
-  controller->SetFirstVisibleChannel(panes_.FirstVisiblePane());
-  controller->SetLayoutSize(panes_.Layout());
-  controller->SetPostObserver(postObserver_);
-  fileController_ = controller.get();
-  controller_ = std::move(controller);
+  controller_ = std::make_unique<PlaybackController>(owner_.Queue(), options_.timerMode, *this);
+  controller_->SetPage(panes_.FirstVisiblePane(), panes_.Layout());
+  controller_->SetEventObserver(eventObserver_);
   presenter_.ResetLastFrameTimes();
-  const OpenPaths paths = PathsToOpen(path);
-  fileController_->Open(paths.path, paths.indexPath);
-  sourceKind_ = fileController_->SourceKind();
+  controller_->Open(std::move(source));
+  sourceKind_ = static_cast<int>(controller_->Source()->Kind());
+}
+
+// ---- what the controller shows ----
+
+void MainWindowModel::ShowMessage(const UserMessage& message) {
+  ui_.MessageBox(settings::LocalizedText(message.textId, message.text, settings_.UseJapaneseText()));
+}
+
+void MainWindowModel::ShowPlayState(const std::string& text) {
+  for (int i = 0; i < PlaybackController::kChannels; ++i) {
+    display::PaneModel* pane = panes_.Pane(i);
+    pane->SetStateText(text);
+    pane->Redraw();
+  }
+}
+
+// 8 channels switch off the title of pane 8, 16 those of panes 16 and 17 (the grid's spare panes).
+void MainWindowModel::SetUpChannels(const ChannelGrid& grid) {
+  button3x3Visible_ = grid.gridSize >= 3;
+  button4x4Visible_ = grid.gridSize == 4;
+  if (grid.gridSize == 4) {
+    panes_.Pane(16)->SetShowTitle(false);
+    panes_.Pane(17)->SetShowTitle(false);
+  } else if (grid.gridSize == 3) {
+    panes_.Pane(8)->SetShowTitle(false);
+  }
+  panes_.SetChannelCount(grid.channelCount);
+  panes_.SetSourceLayout(grid.gridSize);
+  panes_.SetLayout(grid.gridSize, 0);
+}
+
+void MainWindowModel::ResetChannelPanes(int channelCount) {
+  for (int i = 0; i < channelCount; ++i) {
+    display::PaneModel* pane = panes_.Pane(i);
+    pane->Clear();
+    pane->SetTitle(ChannelTitle(i));
+  }
+}
+
+void MainWindowModel::SetRange(const foundation::DateTime& first, const foundation::DateTime& last) {
+  slider_.SetRange(0, static_cast<int>(int64_t{last.Seconds()} - first.Seconds()));
+  slider_.SetPos(0);
+  slider_.SetBaseTime(first.Seconds());
+}
+
+void MainWindowModel::PositionChanged() {
+  owner_.Post([this] {
+    FollowClock();
+    if (changeObserver_) {
+      changeObserver_();
+    }
+  });
+}
+
+void MainWindowModel::PresentFrame(const stream::FrameHeader& h, uint8_t* p) {
+  if (decoding_.load()) {
+    PlaybackStatus status;
+    if (PlaybackController* c = controller_.get()) {
+      status = {true, c->State(), c->SpeedLevel(), c->ChannelCount()};
+    }
+    presenter_.PresentFrame(h, p, status);
+  }
+  if (frameObserver_) {
+    frameObserver_(h);
+  }
 }
 
 // ---- layouts ----
@@ -144,18 +221,19 @@ void MainWindowModel::LayoutCommand(int n) {
   PauseOnEmptyPage();
 }
 
+// A backup file's page without any recorded channel pauses playback.
 void MainWindowModel::PauseOnEmptyPage() {
-  if (sourceKind_ != PlaybackController::kBackupFile || !fileController_) {
+  if (sourceKind_ != static_cast<int>(GopImageKind::kBackupFile) || !controller_ || !controller_->Source()) {
     return;
   }
   const int first = panes_.FirstVisiblePane();
   const int last = std::min(first + panes_.Layout() * panes_.Layout(), controller_->ChannelCount());
   for (int ch = first; ch < last; ++ch) {
-    if (fileController_->ChannelMask() & (1u << ch)) {
+    if (controller_->Source()->ChannelMask() & (1u << ch)) {
       return;
     }
   }
-  fileController_->Pause();
+  controller_->Pause();
 }
 
 void MainWindowModel::PaneDoubleClicked(int pane) {
@@ -171,11 +249,10 @@ void MainWindowModel::PaneDoubleClicked(int pane) {
   PauseOnEmptyPage();
 }
 
-intptr_t MainWindowModel::LayoutChanged(int n, int first) {
+void MainWindowModel::LayoutChanged(int n, int first) {
   PlaybackController* c = controller_.get();
   if (c) {
-    c->SetFirstVisibleChannel(first);
-    c->SetLayoutSize(n);
+    c->SetPage(first, n);
   }
   if (n == 1 && c) {
     c->SetResyncThreshold(5);
@@ -193,15 +270,10 @@ intptr_t MainWindowModel::LayoutChanged(int n, int first) {
     for (int i = first; i < last; ++i) {
       display::PaneModel* pane = panes_.Pane(i);
       if (pane && pane->ShowingPicture()) {
-        const std::string title = pane->Title();
-        const std::string state = pane->StateText();
-        pane->Clear();
-        pane->SetTitle(title);
-        pane->SetStateText(state);
+        pane->ClearPicture();
       }
     }
   }
-  return 0;
 }
 
 // ---- slider ----
@@ -217,9 +289,7 @@ void MainWindowModel::SeekTo(const foundation::DateTime& t) {
   if (!controller_) {
     return;
   }
-  foundation::DateTime at = t;
-  const int state = controller_->GetState();
-  controller_->Seek(at, state == PlaybackController::kSteppingBackward || state == PlaybackController::kPlayingBackward);
+  controller_->Seek(t, IsBackward(controller_->State()));
   presenter_.ResetLastFrameTimes();
 }
 
@@ -227,48 +297,6 @@ void MainWindowModel::FollowClock() {
   const int64_t s = controller_ ? controller_->PositionMs() / 1000 - controller_->RangeStart().Seconds() : 0;
   if (s != slider_.Pos()) {
     slider_.SetPosIfIdle(static_cast<int>(s));
-  }
-}
-
-// ---- frames and messages ----
-
-void MainWindowModel::PresentFrame(const stream::FrameHeader& h, uint8_t* p) {
-  if (decoding_.load()) {
-    PlaybackStatus status;
-    if (PlaybackController* c = controller_.get()) {
-      status = {true, c->GetState(), c->SpeedLevel(), c->ChannelCount()};
-    }
-    presenter_.PresentFrame(h, p, status);
-  }
-  if (frameObserver_) {
-    frameObserver_(h);
-  }
-}
-
-intptr_t MainWindowModel::OnMessage(uint32_t msg, uintptr_t wParam, intptr_t lParam) {
-  switch (msg) {
-    case platform::msg::kPositionChanged:
-      FollowClock();
-      return 0;
-    case platform::msg::kPaneDoubleClicked:
-      PaneDoubleClicked(static_cast<int>(wParam));
-      return 0;
-    case platform::msg::kNotify: {
-      const platform::NotifyHeader* header = platform::NotifyHeaderOf(lParam);
-      if (header && header->controlId == platform::notify::kPaneGridControlId &&
-          header->code == platform::notify::kLayoutChanged) {
-        const auto* payload = platform::NotifyPayloadOf<platform::PaneGridNotify>(lParam);
-        return LayoutChanged(payload->layout, payload->firstVisiblePane);
-      }
-      return 0;
-    }
-    case platform::msg::kClose:
-      if (controller_) {
-        controller_->SendMessage(platform::msg::kClose);
-      }
-      return 0;
-    default:
-      return 0;
   }
 }
 

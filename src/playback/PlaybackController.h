@@ -1,148 +1,160 @@
 #pragma once
-// The playback controller: the clock, the play states and the merge of the channels' GOPs into one
-// time-ordered run of frames. A concrete controller supplies the data (Read, Seek) and the
-// presentation (Present). Ticks run on the controller's timer: its own thread, or the caller of
-// StepTimer in manual mode.
+// The playback controller: the clock, the play states and speeds, and the merge of the channels' GOPs into
+// one time-ordered run of frames, over a recording source that fills its queue. Each transport command is
+// written once here; the source adds its own gates and the view shows the outcome.
 //
-// Threads: commands, Seek and destruction on the UI thread; Tick (with Read, Present,
-// OnPositionChanged, OnEnd) on the timer thread. Whatever rebuilds state stops the timer first, and
-// StopTimer waits until no tick runs. The play state, speed, clock and page are atomics written by
-// the UI thread and read by the next tick.
+// A tick (every 25 ms of playback clock) asks the source for more GOPs while fewer than 20 are queued,
+// then presents every frame whose time has come and advances the clock by 25 * 2^speed ms. Ticks run on
+// the timer's thread, or on the caller of StepTimer in manual mode.
 
 #include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <thread>
 #include <vector>
 
 #include "foundation/DateTime.h"
 #include "foundation/TickTimer.h"
-#include "platform/Window.h"
+#include "platform/TaskQueue.h"
+#include "playback/PlayState.h"
+#include "playback/PlaybackView.h"
+#include "playback/RecordingSource.h"
 #include "stream/FrameHeader.h"
 #include "stream/GopQueue.h"
 
 namespace orvanto::playback {
 
-class PlaybackController : public platform::Window {
+class PlaybackController final : public GopSink {
  public:
-  enum State : int {
-    kStopped = 0,
-    kSteppingBackward = 1,
-    kPlayingBackward = 2,
-    kPlayingForward = 3,
-    kPaused = 5,
-    kSteppingForward = 6,
-  };
-  // Kinds of stored GOP image given to AddGop.
-  enum GopKind : int { kVersion3 = 0, kVersion4 = 1, kBackupFile = 2 };
-
   static constexpr int kChannels = stream::GopQueue::kChannels;
   static constexpr int kMaxQueuedGops = 20;
   static constexpr unsigned kTickMs = 25;
 
-  // Told of every message the controller posts (after posting), on the posting thread.
-  using PostObserver = std::function<void(uint32_t msg)>;
+  // Events the controller sends to another thread, named by the recorder software's message numbers.
+  enum class Event {
+    kEndOfData,        // 0x4C8: the tick found nothing more to read; the UI thread stops playback
+    kPositionChanged,  // 0x52C: the clock moved; the view's slider follows
+  };
+  // Told of every event as it is sent (on the sending thread).
+  using EventObserver = std::function<void(Event)>;
 
-  PlaybackController(platform::MessageLoop& loop, foundation::TickTimer::Mode timerMode);
-  ~PlaybackController() override;
+  PlaybackController(platform::TaskQueue& tasks, foundation::TickTimer::Mode timerMode, PlaybackView& view);
+  ~PlaybackController();
+  PlaybackController(const PlaybackController&) = delete;
+  PlaybackController& operator=(const PlaybackController&) = delete;
 
-  virtual void StepBackward();
-  virtual void Backward();
-  virtual void Forward();
-  virtual void Stop();
-  virtual void Pause();
-  virtual void StepForward();
-  virtual bool Seek(foundation::DateTime& t, bool backward);
-  virtual void Reset();
-  virtual int Read(const foundation::DateTime& t, bool backward);
-  virtual void Tick();
-  virtual void OnPositionChanged() {}
-  virtual void Restart(const foundation::DateTime& /*t*/, bool /*backward*/) {}
-  virtual void OnSpeedChanged(int /*level*/) {}
-  virtual void OnEnd(const foundation::DateTime& t, bool backward);
-  virtual void Present(const stream::FrameHeader& frame, uint8_t* payload) = 0;
+  // Opens the source and starts playing forward from its beginning; false (after "Failed.") when it
+  // cannot be opened, and every command then does nothing.
+  bool Open(std::unique_ptr<RecordingSource> source);
+  bool IsOpen() const { return source_ && source_->IsOpen(); }
+  const RecordingSource* Source() const { return source_.get(); }
 
-  void StartTimer();
-  void StopTimer();
-  void Reposition(bool backward);
-  void SetPositionMs(int64_t ms) { position_.store(ms); }
-  void SetRangeStart(const foundation::DateTime& t);
-  void SetRangeEnd(const foundation::DateTime& t) { rangeEnd_ = t; }
-  // Converts and queues a stored GOP image: 0, or -1 (nothing queued) for an unknown kind or a
-  // channel not below the channel count.
-  int AddGop(const uint8_t* image, uint32_t size, int kind);
-  void FillFrameList();
+  // The transport commands (UI thread; Pause also from the tick).
+  void Forward();
+  void Backward();
+  void StepForward();
+  void StepBackward();
+  void Pause();
+  void Stop();
+  // Playback from time t: the source finds the place, the clock goes there. False when nothing is there.
+  bool Seek(const foundation::DateTime& t, bool backward);
+  // The window closes: no tick runs any more.
+  void Close();
 
-  int ChannelCount() const { return channelCount_.load(); }
-  void SetChannelCount(int count) { channelCount_.store(count); }
-  int GetState() const { return state_.load(); }
-  int PreviousState() const { return previousState_.load(); }
+  // The grid's page, so that the channels outside it are consumed unseen (UI thread).
+  void SetPage(int firstVisibleChannel, int layoutSize);
+  int FirstVisibleChannel() const { return firstVisible_.load(); }
+  int LayoutSize() const { return layoutSize_.load(); }
+  // With one pane shown, a frame this many seconds away from the clock moves the clock to it (0: off).
+  void SetResyncThreshold(int seconds) { resyncThreshold_.store(seconds); }
+  int ResyncThreshold() const { return resyncThreshold_.load(); }
+
+  PlayState State() const { return state_.load(); }
+  PlayState PreviousState() const { return previousState_.load(); }
   int SpeedLevel() const { return speed_.load(); }
   int64_t PositionMs() const { return position_.load(); }
+  int ChannelCount() const { return channelCount_; }
   foundation::DateTime RangeStart() const { return rangeStart_; }
   foundation::DateTime RangeEnd() const { return rangeEnd_; }
-  foundation::DateTime LastPresentedTime() const { return lastPresented_; }
-  int FirstVisibleChannel() const { return firstVisible_.load(); }
-  void SetFirstVisibleChannel(int ch) { firstVisible_.store(ch); }
-  int LayoutSize() const { return layoutSize_.load(); }
-  void SetLayoutSize(int n) { layoutSize_.store(n); }
-  int ResyncThreshold() const { return resyncThreshold_.load(); }
-  void SetResyncThreshold(int seconds) { resyncThreshold_.store(seconds); }
   bool EndReached() const { return endReached_.load(); }
   int QueuedGops() { return queue_.Total(); }
 
-  // Timer access for the headless runner and tests.
+  // Converts and queues a stored GOP image (tick thread, or UI thread with the timer stopped): 0, or -1
+  // (nothing queued) for a channel not below the channel count.
+  int AddGop(std::span<const uint8_t> image, GopImageKind kind) override;
+
+  // The timer, for the headless runner and tests.
   bool TimerArmed() const { return timer_.TimerId() != 0; }
   bool StepTimer() { return timer_.Step(); }  // manual mode: one tick if armed
+  void StopTimer();
   uint64_t TickCount() const { return tickCount_.load(); }
-  void SetPostObserver(PostObserver observer) { postObserver_ = std::move(observer); }
-
- protected:
-  intptr_t OnMessage(uint32_t msg, uintptr_t wParam, intptr_t lParam) override;
-  // Posts msg to target and tells the post observer.
-  void Post(platform::Window& target, uint32_t msg);
-
-  void SetState(int state) { state_.store(state); }
-  void SetPreviousState(int state) { previousState_.store(state); }
-  void SetSpeedLevel(int level) { speed_.store(level); }
-  void SetLastPresentedTime(const foundation::DateTime& t) { lastPresented_ = t; }
-  bool IsBackwardState() const { return IsBackward(state_.load()); }
-  static bool IsBackward(int state) { return state == kSteppingBackward || state == kPlayingBackward; }
-  stream::GopQueue& Queue() { return queue_; }
-  void ClearQueue();  // the queue with its GOPs and the frames listed from them
+  void SetEventObserver(EventObserver observer) { eventObserver_ = std::move(observer); }
 
  private:
+  friend struct PlaybackControllerTestPeer;  // tests start from states that commands would take long to reach
+
+  // What ResetKeeping carries over.
+  enum Keep : unsigned { kKeepNothing = 0, kKeepPlayState = 1, kKeepPosition = 2, kKeepLastPresented = 4 };
+
+  void StartTimer();
+  void Tick();
+  int Read(const foundation::DateTime& t, bool backward);
+  void Reposition(bool backward);
+  void ResetKeeping(unsigned keep);
+  void ClearQueue();  // the queue with its GOPs and the frames listed from them
+  void SetUpChannels(int gridSize);
+  void SetRangeStart(const foundation::DateTime& t);
+  void ShowState();
+  void OnEnd();
+  void Send(Event event);
+
+  // The commands without the source's gates and the state text.
+  bool PassesEndOfData(bool backward);
   void PlayCommand(bool backward);
   void StepCommand(bool backward);
-  bool PresentDueFrames(bool backward);  // step 4 of a tick; false when the tick ends there
+  void PlayOrStep(TransportCommand command);
+
+  // The merge.
+  bool PresentDueFrames(bool backward);  // false when the tick ends there
+  void FillFrameList();
   void TakeListedFrame(int ch);
   void SpaceFrameTime(int ch, stream::FrameHeader& frame, bool backward);
 
-  std::atomic<int> channelCount_{4};
-  std::atomic<int> state_{kStopped};
-  std::atomic<int> previousState_{kStopped};
+  // Fixed for the controller's life.
+  platform::TaskOwner owner_;
+  PlaybackView& view_;
   foundation::TickTimer timer_;
-  std::atomic<bool> inTick_{false};
-  std::atomic<std::thread::id> tickThread_{};
-  std::atomic<uint64_t> tickCount_{0};
-  std::array<foundation::DateTime, kChannels> lastFrameTime_;
-  foundation::DateTime lastPresented_{0, 0};
-  int maxSpeed_ = 4;
-  std::atomic<int> speed_{0};
-  std::atomic<int64_t> position_{0};
-  std::atomic<bool> stepPending_{false};
+  EventObserver eventObserver_;
+
+  // Set on the UI thread while the timer is stopped (Open, Seek); read by the tick.
+  std::unique_ptr<RecordingSource> source_;
+  int channelCount_ = 4;
   foundation::DateTime rangeStart_{0, 0};
   foundation::DateTime rangeEnd_{0, 0};
-  stream::GopQueue queue_;
-  std::array<int, kChannels> frameIndex_{};
-  std::array<bool, kChannels> listed_{};
-  std::vector<stream::FrameHeader> frameList_;
+
+  // Where the UI thread and the tick meet: written by commands, read (and some advanced) by the tick.
+  std::atomic<PlayState> state_{PlayState::kStopped};
+  std::atomic<PlayState> previousState_{PlayState::kStopped};
+  std::atomic<int> speed_{0};
+  std::atomic<int64_t> position_{0};  // the clock, in ms since 1970
+  std::atomic<bool> stepPending_{false};
   std::atomic<bool> endReached_{false};
   std::atomic<int> resyncThreshold_{0};
   std::atomic<int> firstVisible_{0};
   std::atomic<int> layoutSize_{4};
-  PostObserver postObserver_;
+  std::atomic<bool> inTick_{false};
+  std::atomic<std::thread::id> tickThread_{};
+  std::atomic<uint64_t> tickCount_{0};
+
+  // The merge: the tick's while the timer runs, the UI thread's while it is stopped.
+  stream::GopQueue queue_;  // locks itself: gates read its size at any time
+  std::array<int, kChannels> frameIndex_{};
+  std::array<bool, kChannels> listed_{};
+  std::vector<stream::FrameHeader> frameList_;
+  std::array<foundation::DateTime, kChannels> lastFrameTime_;
+  foundation::DateTime lastPresented_{0, 0};
 };
 
 }  // namespace orvanto::playback

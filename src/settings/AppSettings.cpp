@@ -18,25 +18,12 @@ std::string CurrentDirectory() {
   return error ? std::string() : path.string();
 }
 
-std::atomic<AppSettings*>& CurrentOverride() {
-  static std::atomic<AppSettings*> settings{nullptr};
-  return settings;
-}
-
 bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
 AppSettings::AppSettings() : startDirectory_(CurrentDirectory()) {}
-
-AppSettings& AppSettings::Current() {
-  if (AppSettings* settings = CurrentOverride().load()) return *settings;
-  static AppSettings defaultSettings;
-  return defaultSettings;
-}
-
-AppSettings* AppSettings::SetCurrent(AppSettings* settings) { return CurrentOverride().exchange(settings); }
 
 bool AppSettings::LoadProductType(const std::string& path) {
   // Only a regular file: a device or a pipe named types.dat could block or never end.
@@ -59,8 +46,6 @@ bool IsJapaneseSystemLanguage() {
   }
   return false;
 }
-
-bool UseJapaneseText() { return AppSettings::Current().UseJapaneseText(); }
 
 int32_t ParseLeadingInt(std::string_view text) {
   constexpr int64_t kMin = std::numeric_limits<int32_t>::min();

@@ -18,11 +18,6 @@ class AppSettings {
   AppSettings(const AppSettings&) = delete;
   AppSettings& operator=(const AppSettings&) = delete;
 
-  // The settings of this process: the one set with SetCurrent, else a default object made on first use.
-  static AppSettings& Current();
-  // Makes `settings` the current object (null: back to the default one); returns the previous one set.
-  static AppSettings* SetCurrent(AppSettings* settings);
-
   // Product type := the first line of the file, read as a decimal number (0 when it has no digits).
   // A missing, unreadable or empty file leaves the product type as it is. Returns whether a line was read.
   bool LoadProductType(const std::string& path = "types.dat");
@@ -45,9 +40,6 @@ class AppSettings {
 
 // True when the first non-empty of LC_ALL, LC_MESSAGES and LANG starts with "ja". Read on every call.
 bool IsJapaneseSystemLanguage();
-
-// AppSettings::Current().UseJapaneseText().
-bool UseJapaneseText();
 
 // The C `atoi` rule on a bounded text: leading white space, an optional sign, then digits up to the
 // first non-digit (none: 0). Never reads past the text; out-of-range values are clamped to int32.

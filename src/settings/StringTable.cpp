@@ -3,9 +3,8 @@
 #include <array>
 #include <utility>
 
-#include "settings/AppSettings.h"
-
 namespace orvanto::settings {
+
 namespace {
 
 constexpr std::array<std::pair<int, std::string_view>, 15> kTable{{
@@ -38,10 +37,6 @@ std::string_view ResourceText(int id) {
 std::string LocalizedText(int id, std::string_view englishText, bool japanese) {
   const std::string_view resource = japanese ? ResourceText(id) : std::string_view();
   return std::string(resource.empty() ? englishText : resource);
-}
-
-std::string LocalizedText(int id, std::string_view englishText) {
-  return LocalizedText(id, englishText, UseJapaneseText());
 }
 
 }  // namespace orvanto::settings

@@ -7,7 +7,7 @@
 
 namespace orvanto::settings {
 
-enum Id : int {
+enum StringId : int {
   kAboutMenu = 101,    // always this text: "&About Orvanto..."
   kFailed = 102,       // "Failed."
   kChangeTo1x1 = 103,  // "Please change to 1x1"
@@ -31,8 +31,5 @@ std::string_view ResourceText(int id);
 // `englishText` (already formatted by the caller), or the resource text of `id` in Japanese text mode.
 // An id without a resource text keeps the English.
 std::string LocalizedText(int id, std::string_view englishText, bool japanese);
-
-// The same, with Japanese text mode as it is now (UseJapaneseText()).
-std::string LocalizedText(int id, std::string_view englishText);
 
 }  // namespace orvanto::settings

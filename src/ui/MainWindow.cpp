@@ -14,26 +14,8 @@
 #include "ui/PositionSlider.h"
 #include "ui/ScreenTypeProfile.h"
 #include "settings/StringTable.h"
-#include "platform/Messages.h"
 
 namespace orvanto::ui {
-
-// The model, and after every message it handles (clock, double-click) the widgets follow it.
-class MainWindow::WindowModel final : public playback::MainWindowModel {
- public:
-  WindowModel(platform::MessageLoop& loop, platform::Ui& ui, playback::MainWindowModel::Options options, MainWindow& window)
-      : playback::MainWindowModel(loop, ui, std::move(options)), window_(window) {}
-
- protected:
-  intptr_t OnMessage(uint32_t msg, uintptr_t wParam, intptr_t lParam) override {
-    const intptr_t result = playback::MainWindowModel::OnMessage(msg, wParam, lParam);
-    window_.FollowModel();
-    return result;
-  }
-
- private:
-  MainWindow& window_;
-};
 
 namespace {
 
@@ -77,7 +59,7 @@ QAction* FindAction(const QMenu& menu, int id) {
 
 }  // namespace
 
-MainWindow::MainWindow(platform::MessageLoop& loop, platform::Ui& ui, settings::AppSettings& settings,
+MainWindow::MainWindow(platform::TaskQueue& tasks, platform::Ui& ui, settings::AppSettings& settings,
                          ScreenTypeProfile& profile, Options options)
     : settings_(settings), profile_(profile), ui_(ui), options_(std::move(options)) {
   setWindowTitle(QStringLiteral("Orvanto %1").arg(QStringLiteral("1.3.1")));
@@ -91,7 +73,8 @@ MainWindow::MainWindow(platform::MessageLoop& loop, platform::Ui& ui, settings::
   auto* about = new QShortcut(QKeySequence(Qt::Key_F1), this);  // stands in for the system-menu item
   connect(about, &QShortcut::activated, this, [this] { ShowAbout(); });
 
-  model_ = std::make_unique<WindowModel>(loop, ui, options_.model, *this);
+  model_ = std::make_unique<playback::MainWindowModel>(tasks, ui, settings_, options_.model);
+  model_->SetChangeObserver([this] { FollowModel(); });
   grid_ = new PaneGridWidget(model_->Panes(), settings_.DirectDrawEnabled(), this, options_.probe);
   if (settings_.IsRestrictedProduct()) {
     for (int i = 0; i < display::PaneGrid::kPanes; ++i) grid_->View(i)->Labels().UseRestrictedLabels();
@@ -100,7 +83,8 @@ MainWindow::MainWindow(platform::MessageLoop& loop, platform::Ui& ui, settings::
   model_->Initialize();
   grid_->FollowClientSize();
   grid_->SetDoubleClickHandler([this](int pane) {
-    model_->SendMessage(platform::msg::kPaneDoubleClicked, static_cast<uintptr_t>(pane));
+    model_->PaneDoubleClicked(pane);
+    FollowModel();
   });
 
   CreateButtons();
@@ -273,7 +257,8 @@ void MainWindow::ToggleScreenType() {
   profile_.SetDirectDraw(on);
   settings_.SetDirectDrawEnabled(on);  // the panes keep their kind until the next start
   ui_.MessageBox(settings::LocalizedText(settings::kRestartForScreenType,
-                                        "Restart the program to apply the changed screen type."));
+                                         "Restart the program to apply the changed screen type.",
+                                         settings_.UseJapaneseText()));
 }
 
 void MainWindow::ShowAbout() {
@@ -338,7 +323,7 @@ void MainWindow::keyPressEvent(QKeyEvent* event) {
 }
 
 void MainWindow::done(int result) {
-  model_->SendMessage(platform::msg::kClose);  // stops the controller's timer first
+  model_->Close();  // stops the controller's timer first
   QDialog::done(result);
 }
 

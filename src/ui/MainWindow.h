@@ -51,7 +51,7 @@ class MainWindow final : public QDialog {
     PaneGridWidget::OpenGLProbe probe;  // null: try OpenGL for real
   };
 
-  MainWindow(platform::MessageLoop& loop, platform::Ui& ui, settings::AppSettings& settings, ScreenTypeProfile& profile,
+  MainWindow(platform::TaskQueue& tasks, platform::Ui& ui, settings::AppSettings& settings, ScreenTypeProfile& profile,
               Options options);
   ~MainWindow() override;
 
@@ -81,8 +81,6 @@ class MainWindow final : public QDialog {
   void done(int result) override;
 
  private:
-  class WindowModel;
-
   void CreateButtons();
   void CreateMenus();
   void AddToolTips();
@@ -95,7 +93,7 @@ class MainWindow final : public QDialog {
   ScreenTypeProfile& profile_;
   platform::Ui& ui_;
   const Options options_;
-  std::unique_ptr<WindowModel> model_;
+  std::unique_ptr<playback::MainWindowModel> model_;
   PaneGridWidget* grid_ = nullptr;
   PositionSlider* slider_ = nullptr;
   QSlider* secondTrackbar_ = nullptr;

@@ -58,11 +58,8 @@ TEST(PaneGridTest, SetLayoutPagesAndNotifies) {
     PaneGrid grid;
     grid.SetLayout(c.layout, c.first);
     std::vector<std::pair<int, int>> told;
-    grid.SetLayoutObserver([&](int n, int first) {
-      told.emplace_back(n, first);
-      return 7;
-    });
-    EXPECT_EQ(grid.SetLayout(c.n, c.requested), 7);
+    grid.SetLayoutObserver([&](int n, int first) { told.emplace_back(n, first); });
+    grid.SetLayout(c.n, c.requested);
     EXPECT_EQ(grid.Layout(), c.expectLayout);
     EXPECT_EQ(grid.FirstVisiblePane(), c.expectFirst);
     EXPECT_EQ(grid.PreviousLayout(), c.layout);
@@ -70,7 +67,7 @@ TEST(PaneGridTest, SetLayoutPagesAndNotifies) {
   }
   PaneGrid grid;
   int notifications = 0;
-  grid.SetLayoutObserver([&](int, int) { return ++notifications; });
+  grid.SetLayoutObserver([&](int, int) { ++notifications; });
   grid.SetLayout(4, 0);  // the current layout and page
   EXPECT_EQ(notifications, 0);
 }

@@ -39,7 +39,7 @@ TEST(DecodePlaybackTest, EveryPresentedFrameIsShown) {
     h.Run();
     EXPECT_GT(frames, 100) << codec;
     EXPECT_EQ(shownAsPresented, frames) << codec;
-    EXPECT_EQ(h.Ctrl().GetState(), PlaybackController::kStopped);
+    EXPECT_EQ(h.Ctrl().State(), PlayState::kStopped);
   }
 }
 

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstring>
+#include <span>
 #include <vector>
 
 #include "codec/G726Decoder.h"
+#include "codec/ImaAdpcm.h"
 #include "media/NullAudioDevice.h"
 #include "playback/FramePresenter.h"
 #include "playback/PlaybackController.h"
@@ -13,37 +17,26 @@ namespace orvanto::playback {
 namespace {
 
 struct DecoderLog {
-  const unsigned char* data = nullptr;
-  unsigned int length = 0;
+  const uint8_t* data = nullptr;
+  uint32_t length = 0;
   int decodes = 0;
   bool checkWatermark = false;
-  const unsigned char* audioIn = nullptr;
-  unsigned int audioLength = 0;
-  int audioCalls = 0;
   int forgedResult = 0;
 };
 
-class RecordingDecoder final : public FrameDecoder {
+class RecordingDecoder final : public media::VideoDecoder {
  public:
   explicit RecordingDecoder(DecoderLog& log) : log_(log) {}
-  bool initialize(int, int, int, int) override { return true; }
-  bool Decode(media::H264Codec::VENDOR, unsigned char* data, unsigned int length, int, int, unsigned char*,
-              bool checkWatermark, int* watermarkResult, bool) override {
+  bool Initialize(int, int, int, int) override { return true; }
+  bool Decode(media::H264Codec::VENDOR, uint8_t* data, uint32_t length, int, int, uint8_t*, bool checkWatermark,
+              int* forged, bool) override {
     log_.data = data;
     log_.length = length;
     log_.checkWatermark = checkWatermark;
     ++log_.decodes;
-    if (watermarkResult) *watermarkResult = log_.forgedResult;
+    if (forged) *forged = log_.forgedResult;
     return true;
   }
-  int DecodeAudio(unsigned char* input, unsigned int length, unsigned char* output) override {
-    log_.audioIn = input;
-    log_.audioLength = length;
-    ++log_.audioCalls;
-    std::memset(output, 1, 200);
-    return 200;
-  }
-  int Stuffing(char*, char*, int, int) override { return 0; }
 
  private:
   DecoderLog& log_;
@@ -85,7 +78,7 @@ class FramePresenterTest : public ::testing::Test {
   }
   static void SetPrefix(std::vector<uint8_t>& p, uint32_t word) { std::memcpy(p.data(), &word, 4); }
 
-  PlaybackStatus forwardX1{true, PlaybackController::kPlayingForward, 0, 4};
+  PlaybackStatus forwardX1{true, PlayState::kPlayingForward, 0, 4};
   display::PaneGrid panes;
   std::array<DecoderLog, 16> logs;
   std::vector<std::vector<uint8_t>> writes;
@@ -126,20 +119,31 @@ TEST_F(FramePresenterTest, Codec5SoundStartsAfterTheRoundedVideoLength) {
   EXPECT_EQ(std::memcmp(writes.back().data(), expected, 256), 0);
 }
 
+// The last 3 KiB are 192 IMA blocks: 4,800 samples, played ten times louder (held within half the range)
+// at 8,000 samples/s.
 TEST_F(FramePresenterTest, Codec0SoundIsSplitOffTheEndOfThePayload) {
   panes.SetLayout(1, 0);
   std::vector<uint8_t> p(4096 + 3072);
   SetPrefix(p, 0xABC3);
+  for (size_t i = 4096; i < p.size(); ++i) p[i] = static_cast<uint8_t>(i % 16 == 2 ? 5 : i * 13);  // step index 5
   const auto h = Frame(0, 0, stream::kFrameP | stream::kFrameAudio, static_cast<uint32_t>(p.size()));
+  const size_t before = writes.size();
   path.PresentFrame(h, p.data(), forwardX1);
   EXPECT_EQ(logs[0].data, p.data());
   EXPECT_EQ(logs[0].length, 4096u);
-  EXPECT_EQ(logs[0].audioCalls, 0);  // the audio flag is off: no sound
+  EXPECT_EQ(writes.size(), before);  // the audio flag is off: no sound
   path.SetAudio(true);
   path.PresentFrame(h, p.data(), forwardX1);
-  EXPECT_EQ(logs[0].audioIn, p.data() + 4096);
-  EXPECT_EQ(logs[0].audioLength, 3072u);
   EXPECT_EQ(path.Audio().SampleRate(), 8000);
+  std::vector<int16_t> expected;
+  for (size_t at = 4096; at < p.size(); at += 16) {
+    std::array<int16_t, codec::ImaAdpcm::kBlockSamples> block;
+    codec::ImaAdpcm::DecodeBlock(std::span<const uint8_t>(p).subspan(at).first<16>(), block);
+    for (const int16_t sample : block) expected.push_back(static_cast<int16_t>(std::clamp(sample * 10, -16384, 16383)));
+  }
+  ASSERT_FALSE(writes.empty());
+  ASSERT_EQ(writes.back().size(), 4800u * 2);
+  EXPECT_EQ(std::memcmp(writes.back().data(), expected.data(), writes.back().size()), 0);
 }
 
 TEST_F(FramePresenterTest, SoundOnlyForTheChannelShownAloneAtForwardX1) {
@@ -149,12 +153,12 @@ TEST_F(FramePresenterTest, SoundOnlyForTheChannelShownAloneAtForwardX1) {
     bool on;
   };
   const Case cases[] = {
-      {2, 0, {true, PlaybackController::kPlayingForward, 0, 4}, false},
-      {1, 0, {true, PlaybackController::kPlayingForward, 0, 4}, true},
-      {1, 1, {true, PlaybackController::kPlayingForward, 0, 4}, false},
-      {1, 0, {true, PlaybackController::kPlayingForward, 1, 4}, false},
-      {1, 0, {true, PlaybackController::kPaused, 0, 4}, false},
-      {1, 0, {false, 0, 0, 0}, false},
+      {2, 0, {true, PlayState::kPlayingForward, 0, 4}, false},
+      {1, 0, {true, PlayState::kPlayingForward, 0, 4}, true},
+      {1, 1, {true, PlayState::kPlayingForward, 0, 4}, false},
+      {1, 0, {true, PlayState::kPlayingForward, 1, 4}, false},
+      {1, 0, {true, PlayState::kPaused, 0, 4}, false},
+      {1, 0, {false, PlayState::kStopped, 0, 0}, false},
   };
   for (const Case& c : cases) {
     panes.SetLayout(c.layout, c.first);
@@ -162,7 +166,7 @@ TEST_F(FramePresenterTest, SoundOnlyForTheChannelShownAloneAtForwardX1) {
     std::vector<uint8_t> p(64 + 128 + 48);
     SetPrefix(p, 100);
     path.PresentFrame(Frame(0, 5, stream::kFrameP | stream::kFrameAudio, static_cast<uint32_t>(p.size())), p.data(), c.status);
-    EXPECT_EQ(path.AudioOn(), c.on) << c.layout << " " << c.first << " " << c.status.state;
+    EXPECT_EQ(path.AudioOn(), c.on) << c.layout << " " << c.first << " " << static_cast<int>(c.status.state);
   }
 }
 
@@ -209,7 +213,7 @@ TEST_F(FramePresenterTest, LaggingPanesAreBlankedPastTheLimit) {
                       [](const media::AudioFormat& f, uint32_t b) -> std::unique_ptr<media::AudioDevice> {
                         return std::make_unique<media::NullAudioDevice>(f, b);
                       });
-    const PlaybackStatus x2{true, PlaybackController::kPlayingForward, 1, 4};
+    const PlaybackStatus x2{true, PlayState::kPlayingForward, 1, 4};
     std::vector<uint8_t> p(512);
     frames.PresentFrame(Frame(1, 2, stream::kFrameI, 512, 1000), p.data(), x2);
     grid.Pane(1)->SetTitle("CAM-2");

@@ -7,9 +7,9 @@
 
 #include "support/GopFixture.h"
 #include "media/NullAudioDevice.h"
-#include "platform/HeadlessMessageLoop.h"
+#include "platform/HeadlessTaskQueue.h"
 #include "platform/ScriptedUi.h"
-#include "playback/COrvantoFileSearchCtrl.h"
+#include "playback/PlaybackController.h"
 #include "playback/MainWindowModel.h"
 
 namespace orvanto::playback {
@@ -19,7 +19,7 @@ struct Shown {
   int32_t sec;
   int32_t usec;
   int64_t positionMs;
-  int state;
+  PlayState state;
   bool operator<(const Shown& o) const {
     return ch != o.ch ? ch < o.ch : sec != o.sec ? sec < o.sec : usec < o.usec;
   }
@@ -38,18 +38,18 @@ inline MainWindowModel::Options HeadlessOptions() {
 class PlaybackHarness {
  public:
   explicit PlaybackHarness(MainWindowModel::Options options = HeadlessOptions())
-      : ui(loop), main(loop, ui, std::move(options)) {
+      : ui(loop), main(loop, ui, settings, std::move(options)) {
     main.Initialize();
     main.SetDecoding(false);
     main.SetFrameObserver([this](const stream::FrameHeader& h) {
       PlaybackController* c = main.Controller();
-      shown.push_back({h.ch, h.timeSec, h.timeUsec, c->PositionMs(), c->GetState()});
+      shown.push_back({h.ch, h.timeSec, h.timeUsec, c->PositionMs(), c->State()});
     });
   }
 
-  COrvantoFileSearchCtrl& Ctrl() { return *main.FileController(); }
+  PlaybackController& Ctrl() { return *main.Controller(); }
 
-  // Messages, then one tick; until the timer is disarmed with nothing left to deliver.
+  // Tasks, then one tick; until the timer is disarmed with nothing left to deliver.
   void Run(int maxTicks = 100000) {
     for (int i = 0; i < maxTicks; ++i) {
       loop.DeliverPending();
@@ -66,8 +66,9 @@ class PlaybackHarness {
     }
   }
 
-  platform::HeadlessMessageLoop loop;
+  platform::HeadlessTaskQueue loop;
   platform::ScriptedUi ui;
+  settings::AppSettings settings;
   MainWindowModel main;
   std::vector<Shown> shown;
 };

@@ -8,30 +8,21 @@
 #include <mutex>
 #include <thread>
 
+#include "ControllerFixture.h"
 #include "PlaybackHarness.h"
-#include "platform/Messages.h"
 
 namespace orvanto::playback {
 
 namespace {
 
 using namespace std::chrono_literals;
-using S = PlaybackController::State;
+using S = PlayState;
 
-// Present blocks until released, so that a tick is surely running when StopTimer is called.
-class BlockingCtrl final : public PlaybackController {
+// A view whose PresentFrame blocks until released, so that a tick is surely running when StopTimer is
+// called.
+class BlockingView final : public test_controller::QuietView {
  public:
-  explicit BlockingCtrl(platform::MessageLoop& loop) : PlaybackController(loop, foundation::TickTimer::Mode::Thread) {}
-  ~BlockingCtrl() override { StopTimer(); }
-  int Read(const foundation::DateTime&, bool) override {
-    if (!fed_) {
-      fed_ = true;
-      const auto image = fixture::V4Image(fixture::MakeGop(0, 1000, 3));
-      AddGop(image.data(), static_cast<uint32_t>(image.size()), kVersion4);
-    }
-    return 0;
-  }
-  void Present(const stream::FrameHeader&, uint8_t*) override {
+  void PresentFrame(const stream::FrameHeader&, uint8_t*) override {
     inPresent.store(true);
     while (!release.load()) std::this_thread::sleep_for(1ms);
     presentDone.store(true);
@@ -39,24 +30,23 @@ class BlockingCtrl final : public PlaybackController {
   std::atomic<bool> inPresent{false};
   std::atomic<bool> release{false};
   std::atomic<bool> presentDone{false};
-
- private:
-  bool fed_ = false;
 };
 
 TEST(RealTimerTest, StopTimerWaitsForTheRunningTick) {
-  platform::HeadlessMessageLoop loop;
-  BlockingCtrl ctrl(loop);
-  ctrl.SetRangeStart(foundation::DateTime(1000, 0));
-  ctrl.SetRangeEnd(foundation::DateTime(1010, 0));
+  platform::HeadlessTaskQueue loop;
+  BlockingView view;
+  PlaybackController ctrl(loop, foundation::TickTimer::Mode::Thread, view);
+  PlaybackControllerTestPeer::Attach(ctrl, std::make_unique<test_controller::FakeSource>(
+                                               std::vector<fixture::Gop>{fixture::MakeGop(0, 1000, 3)}));
+  PlaybackControllerTestPeer::SetRange(ctrl, 1000, 1010);
   ctrl.Forward();
-  while (!ctrl.inPresent.load()) std::this_thread::sleep_for(1ms);
+  while (!view.inPresent.load()) std::this_thread::sleep_for(1ms);
   std::thread releaser([&] {
     std::this_thread::sleep_for(20ms);
-    ctrl.release.store(true);
+    view.release.store(true);
   });
   ctrl.StopTimer();
-  EXPECT_TRUE(ctrl.presentDone.load());
+  EXPECT_TRUE(view.presentDone.load());
   EXPECT_FALSE(ctrl.TimerArmed());
   releaser.join();
 }
@@ -71,11 +61,13 @@ TEST(RealTimerTest, EndOfRangeInsideATickEndsPaused) {
   options.timerMode = foundation::TickTimer::Mode::Thread;
   PlaybackHarness h(options);
   h.main.OpenFile(path);
-  h.Ctrl().SetRangeEnd(foundation::DateTime(1001, 0));  // the clock passes the end long before the data does
-  for (int i = 0; i < 4; ++i) h.Ctrl().Forward();  // x16
+  h.Ctrl().StopTimer();
+  PlaybackControllerTestPeer::SetRange(h.Ctrl(), 1000, 1001);  // the clock passes the end long before the data does
+  PlaybackControllerTestPeer::SetState(h.Ctrl(), S::kStopped);
+  for (int i = 0; i < 5; ++i) h.Ctrl().Forward();  // from stopped to x16
   ASSERT_TRUE(h.loop.RunUntil([&] { return !h.Ctrl().TimerArmed(); }, 60s));
   h.loop.DeliverPending();
-  EXPECT_EQ(h.Ctrl().GetState(), S::kPaused);
+  EXPECT_EQ(h.Ctrl().State(), S::kPaused);
   EXPECT_EQ(h.Ctrl().QueuedGops(), 0);
 }
 
@@ -107,7 +99,7 @@ TEST(RealTimerTest, CommandsDuringPlaybackEndStopped) {
   c.StepForward();
   c.Forward();
   for (int i = 0; i < 4; ++i) c.Forward();  // x16 to the end
-  ASSERT_TRUE(h.loop.RunUntil([&] { return !c.TimerArmed() && c.GetState() == S::kStopped; }, 60s));
+  ASSERT_TRUE(h.loop.RunUntil([&] { return !c.TimerArmed() && c.State() == S::kStopped; }, 60s));
   EXPECT_EQ(c.QueuedGops(), 0);
 }
 
@@ -126,11 +118,11 @@ TEST(RealTimerTest, RealTimerPresentsWhatManualStepsPresent) {
   std::mutex mutex;
   real.main.SetFrameObserver([&](const stream::FrameHeader& h) {
     std::lock_guard lock(mutex);
-    shown.push_back({h.ch, h.timeSec, h.timeUsec, real.main.Controller()->PositionMs(), 0});
+    shown.push_back({h.ch, h.timeSec, h.timeUsec, real.main.Controller()->PositionMs(), S::kStopped});
   });
   real.main.OpenFile(path);
   ASSERT_TRUE(real.loop.RunUntil(
-      [&] { return !real.Ctrl().TimerArmed() && real.Ctrl().GetState() == S::kStopped; }, 60s));
+      [&] { return !real.Ctrl().TimerArmed() && real.Ctrl().State() == S::kStopped; }, 60s));
   std::lock_guard lock(mutex);
   ASSERT_EQ(shown.size(), manual.shown.size());
   for (size_t i = 0; i < shown.size(); ++i) {

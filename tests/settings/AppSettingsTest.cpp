@@ -136,14 +136,11 @@ TEST(AppSettingsTest, JapaneseTextModeFollowsTheLanguageAtEachCall) {
 TEST(AppSettingsTest, RestrictedProductTypeTurnsJapaneseTextModeOnOnAnEnglishSystem) {
   test::ScopedEnglishSystem english;
   AppSettings settings;
-  AppSettings* previous = AppSettings::SetCurrent(&settings);
   settings.SetProductType(14);
-  EXPECT_FALSE(UseJapaneseText());
+  EXPECT_FALSE(settings.UseJapaneseText());
   settings.SetProductType(kRestrictedProductType);
   EXPECT_TRUE(settings.IsRestrictedProduct());
-  EXPECT_TRUE(UseJapaneseText());
-  AppSettings::SetCurrent(previous);
-  EXPECT_NE(&AppSettings::Current(), &settings);
+  EXPECT_TRUE(settings.UseJapaneseText());
 }
 
 }  // namespace

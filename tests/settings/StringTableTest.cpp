@@ -49,12 +49,10 @@ TEST(StringTableTest, LocalizedTextPicksTheLanguageAtTheMomentOfUse) {
   EXPECT_EQ(settings::LocalizedText(999, "Watermark ON", true), "Watermark ON");
 
   test::ScopedEnglishSystem english;
-  AppSettings settings;
-  AppSettings* previous = AppSettings::SetCurrent(&settings);
-  EXPECT_EQ(settings::LocalizedText(settings::kChangeTo1x1, "Please change to 1x1"), "Please change to 1x1");
-  settings.SetProductType(kRestrictedProductType);
-  EXPECT_EQ(settings::LocalizedText(settings::kChangeTo1x1, "Please change to 1x1"), "1画面に変更してください。");
-  AppSettings::SetCurrent(previous);
+  AppSettings app;
+  EXPECT_EQ(LocalizedText(kChangeTo1x1, "Please change to 1x1", app.UseJapaneseText()), "Please change to 1x1");
+  app.SetProductType(kRestrictedProductType);
+  EXPECT_EQ(LocalizedText(kChangeTo1x1, "Please change to 1x1", app.UseJapaneseText()), "1画面に変更してください。");
 }
 
 }  // namespace

@@ -13,7 +13,7 @@
 #include "ui/HoverButton.h"
 #include "ui/PositionSlider.h"
 #include "platform_qt/QtUi.h"
-#include "platform/Window.h"
+#include "platform/TaskQueue.h"
 #include "sample/PictureDrawer.h"
 #include "sample/SampleRecording.h"
 
@@ -71,40 +71,39 @@ TEST(HoverButtonTest, LitImageWhilePointedAtOrPressed) {
   EXPECT_EQ(shown(), lit);
 }
 
-class Recorder final : public platform::Window {
- public:
-  using platform::Window::Window;
-  std::vector<uint32_t> received;
-
- protected:
-  intptr_t OnMessage(uint32_t msg, uintptr_t, intptr_t) override {
-    received.push_back(msg);
-    return static_cast<intptr_t>(msg) + 1;
+// An owner that records the tasks it runs, by number.
+struct Recorder {
+  explicit Recorder(platform::TaskQueue& tasks) : owner(tasks) {}
+  void Post(int n) {
+    owner.Post([this, n] { ran.push_back(n); });
   }
+  platform::TaskOwner owner;
+  std::vector<int> ran;
 };
 
-TEST(QtMessageLoopTest, PostedMessagesArriveInOrderAndDieWithTheirWindow) {
+TEST(QtTaskQueueTest, PostedTasksRunInOrderAndDieWithTheirOwner) {
   viewer_test::EnsureQtApplication();
-  platform::QtMessageLoop loop;
-  Recorder kept(loop);
-  auto dropped = std::make_unique<Recorder>(loop);
+  platform::QtTaskQueue tasks;
+  Recorder kept(tasks);
+  auto dropped = std::make_unique<Recorder>(tasks);
   std::thread poster([&] {
-    for (uint32_t i = 1; i <= 3; ++i) kept.PostMessage(i);
-    dropped->PostMessage(9);
+    for (int i = 1; i <= 3; ++i) kept.Post(i);
+    dropped->Post(9);
   });
   poster.join();
   dropped.reset();
-  auto reborn = std::make_unique<Recorder>(loop);  // may live where the dropped one did
+  auto reborn = std::make_unique<Recorder>(tasks);  // may live where the dropped one did
   QCoreApplication::processEvents();
-  EXPECT_EQ(kept.received, (std::vector<uint32_t>{1, 2, 3}));
-  EXPECT_TRUE(reborn->received.empty());
+  EXPECT_EQ(kept.ran, (std::vector<int>{1, 2, 3}));
+  EXPECT_TRUE(reborn->ran.empty());
 
-  // From another thread, a sent message waits for the UI thread and returns its result.
-  std::atomic<intptr_t> result{0};
-  std::thread sender([&] { result = kept.SendMessage(41); });
+  // From another thread, a task run on the UI thread is waited for.
+  std::atomic<int> result{0};
+  std::thread sender([&] { result = kept.owner.RunOnUiThreadAndWait([&] { kept.ran.push_back(41); }) ? 42 : -1; });
   while (result.load() == 0) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
   sender.join();
   EXPECT_EQ(result.load(), 42);
+  EXPECT_EQ(kept.ran.back(), 41);
 }
 
 TEST(QtUiTest, FilterTextBecomesQtNameFilters) {

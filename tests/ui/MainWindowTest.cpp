@@ -13,7 +13,6 @@
 #include "ui/ToolTip.h"
 #include "ui/PositionSlider.h"
 #include "ui/PaneText.h"
-#include "platform/Messages.h"
 #include "support/GopFixture.h"
 
 namespace orvanto::ui {
@@ -133,12 +132,12 @@ TEST(MainWindowTest, LayoutButtonsPageAnEightChannelSource) {
 TEST(MainWindowTest, APageWithoutRecordedChannelsPauses) {
   Viewer v;
   v.dlg->OpenFile(WriteRecording(v, 4, 8, 0x000F));
-  EXPECT_EQ(v.Ctrl().GetState(), playback::PlaybackController::kPlayingForward);
+  EXPECT_EQ(v.Ctrl().State(), playback::PlayState::kPlayingForward);
   QTest::mouseClick(v.dlg->Button(M::kLayout2Button), Qt::LeftButton);
-  EXPECT_EQ(v.Ctrl().GetState(), playback::PlaybackController::kPlayingForward);  // channels 0-3
+  EXPECT_EQ(v.Ctrl().State(), playback::PlayState::kPlayingForward);  // channels 0-3
   QTest::mouseClick(v.dlg->Button(M::kLayout2Button), Qt::LeftButton);
   EXPECT_EQ(VisiblePanes(*v.dlg), (std::vector<int>{4, 5, 6, 7}));
-  EXPECT_EQ(v.Ctrl().GetState(), playback::PlaybackController::kPaused);
+  EXPECT_EQ(v.Ctrl().State(), playback::PlayState::kPaused);
 }
 
 TEST(MainWindowTest, DoubleClickZoomsIntoAPaneAndBack) {

@@ -1,5 +1,5 @@
 #pragma once
-// The main window as the tests drive it: Qt's offscreen platform, the Qt message loop, a scripted Ui,
+// The main window as the tests drive it: Qt's offscreen platform, the Qt task queue, a scripted Ui,
 // the manual playback timer, silent sound and a settings profile under a fresh temporary folder.
 
 #include <QApplication>
@@ -15,9 +15,10 @@
 #include "ui/MainWindow.h"
 #include "ui/ScreenTypeProfile.h"
 #include "media/NullAudioDevice.h"
-#include "platform_qt/QtMessageLoop.h"
+#include "platform_qt/QtTaskQueue.h"
 #include "platform/ScriptedUi.h"
-#include "playback/COrvantoFileSearchCtrl.h"
+#include "playback/PlaybackController.h"
+#include "support/TestSupport.h"
 
 namespace orvanto::ui {
 
@@ -32,26 +33,7 @@ inline void EnsureQtApplication() {
   new QApplication(argc, argv);  // lives as long as the test process
 }
 
-class TempDir {
- public:
-  TempDir() {
-    const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-    path_ = std::filesystem::temp_directory_path() / ("orvanto-viewer-" + std::to_string(stamp));
-    std::filesystem::create_directories(path_);
-  }
-  ~TempDir() {
-    std::error_code error;
-    std::filesystem::remove_all(path_, error);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  std::string File(const std::string& name) const { return (path_ / name).string(); }
-
- private:
-  std::filesystem::path path_;
-};
-
-inline MainWindow::Options TestOptions(const TempDir& dir) {
+inline MainWindow::Options TestOptions(const test::TempDir& dir) {
   MainWindow::Options options;
   options.model.timerMode = foundation::TickTimer::Mode::Manual;
   options.model.openAudio = [](const media::AudioFormat& format, uint32_t bytes) -> std::unique_ptr<media::AudioDevice> {
@@ -73,19 +55,15 @@ class Viewer {
       : profile_(QStringLiteral("orvanto-tests")) {
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QString::fromStdString(dir.File("config")));
     settings.SetProductType(productType);
-    previous_ = settings::AppSettings::SetCurrent(&settings);
     if (withVehicleLibrary) std::ofstream(dir.File("vehicle.dll")) << "MZ";
     dlg = std::make_unique<MainWindow>(loop, ui, settings, profile_, TestOptions(dir));
   }
-  ~Viewer() {
-    dlg.reset();
-    settings::AppSettings::SetCurrent(previous_);
-  }
+  ~Viewer() { dlg.reset(); }
 
   ScreenTypeProfile& Profile() { return profile_; }
   playback::MainWindowModel& Model() { return dlg->Model(); }
-  playback::COrvantoFileSearchCtrl& Ctrl() { return *dlg->Model().FileController(); }
-  // Posted messages and repaint requests, then one tick of the playback timer; n times.
+  playback::PlaybackController& Ctrl() { return *dlg->Model().Controller(); }
+  // Posted tasks and repaint requests, then one tick of the playback timer; n times.
   void Ticks(int n) {
     for (int i = 0; i < n; ++i) {
       QCoreApplication::processEvents();
@@ -95,14 +73,13 @@ class Viewer {
   }
 
   QtStarted started;
-  TempDir dir;
-  platform::QtMessageLoop loop;
+  test::TempDir dir;
+  platform::QtTaskQueue loop;
   platform::ScriptedUi ui{loop};
   settings::AppSettings settings;
 
  private:
   ScreenTypeProfile profile_;
-  settings::AppSettings* previous_ = nullptr;
 
  public:
   std::unique_ptr<MainWindow> dlg;

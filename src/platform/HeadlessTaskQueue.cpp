@@ -1,23 +1,21 @@
-#include "platform/HeadlessMessageLoop.h"
+#include "platform/HeadlessTaskQueue.h"
 
 #include <algorithm>
 #include <utility>
 #include <vector>
 
-#include "platform/Window.h"
-
 namespace orvanto::platform {
 
-struct HeadlessMessageLoop::Completion {
+struct HeadlessTaskQueue::Completion {
   std::mutex mutex;
   std::condition_variable finished;
   bool done = false;
   bool ran = false;
 };
 
-HeadlessMessageLoop::HeadlessMessageLoop() : uiThread_(std::this_thread::get_id()) {}
+HeadlessTaskQueue::HeadlessTaskQueue() : uiThread_(std::this_thread::get_id()) {}
 
-HeadlessMessageLoop::~HeadlessMessageLoop() {
+HeadlessTaskQueue::~HeadlessTaskQueue() {
   std::deque<Entry> abandoned;
   {
     std::lock_guard lock(mutex_);
@@ -28,48 +26,45 @@ HeadlessMessageLoop::~HeadlessMessageLoop() {
   }
 }
 
-void HeadlessMessageLoop::Post(Window& target, const Message& message) {
+void HeadlessTaskQueue::Enqueue(Entry entry) {
   {
     std::lock_guard lock(mutex_);
-    Entry entry;
     entry.sequence = nextSequence_++;
-    entry.target = &target;
-    entry.message = message;
     queue_.push_back(std::move(entry));
   }
   arrived_.notify_all();
 }
 
-bool HeadlessMessageLoop::IsUiThread() const { return std::this_thread::get_id() == uiThread_; }
+void HeadlessTaskQueue::Post(const TaskOwner& owner, std::function<void()> task) {
+  Entry entry;
+  entry.task = std::move(task);
+  entry.owner = &owner;
+  Enqueue(std::move(entry));
+}
 
-bool HeadlessMessageLoop::RunOnUiThreadAndWait(std::function<void()> task, const Window* owner) {
+bool HeadlessTaskQueue::IsUiThread() const { return std::this_thread::get_id() == uiThread_; }
+
+bool HeadlessTaskQueue::RunOnUiThreadAndWait(std::function<void()> task, const TaskOwner* owner) {
   if (IsUiThread()) {
     task();
     return true;
   }
   auto completion = std::make_shared<Completion>();
-  {
-    std::lock_guard lock(mutex_);
-    Entry entry;
-    entry.sequence = nextSequence_++;
-    entry.task = std::move(task);
-    entry.owner = owner;
-    entry.completion = completion;
-    queue_.push_back(std::move(entry));
-  }
-  arrived_.notify_all();
+  Entry entry;
+  entry.task = std::move(task);
+  entry.owner = owner;
+  entry.completion = completion;
+  Enqueue(std::move(entry));
   std::unique_lock lock(completion->mutex);
   completion->finished.wait(lock, [&] { return completion->done; });
   return completion->ran;
 }
 
-void HeadlessMessageLoop::DropMessagesFor(const Window& target) {
+void HeadlessTaskQueue::DropTasksOf(const TaskOwner& owner) {
   std::vector<std::shared_ptr<Completion>> released;
   {
     std::lock_guard lock(mutex_);
-    const auto belongs = [&](const Entry& entry) {
-      return entry.target == &target || entry.owner == &target;
-    };
+    const auto belongs = [&](const Entry& entry) { return entry.owner == &owner; };
     for (const Entry& entry : queue_) {
       if (belongs(entry) && entry.completion) released.push_back(entry.completion);
     }
@@ -78,7 +73,7 @@ void HeadlessMessageLoop::DropMessagesFor(const Window& target) {
   for (const auto& completion : released) Complete(*completion, false);
 }
 
-size_t HeadlessMessageLoop::DeliverPending() {
+size_t HeadlessTaskQueue::DeliverPending() {
   if (!IsUiThread()) return 0;
   uint64_t lastSequence = 0;
   {
@@ -90,7 +85,8 @@ size_t HeadlessMessageLoop::DeliverPending() {
   return delivered;
 }
 
-bool HeadlessMessageLoop::DeliverNext(uint64_t lastSequence) {
+// An owner is destroyed only on this thread, so one whose task was still queued a moment ago is alive here.
+bool HeadlessTaskQueue::DeliverNext(uint64_t lastSequence) {
   Entry entry;
   {
     std::lock_guard lock(mutex_);
@@ -98,19 +94,14 @@ bool HeadlessMessageLoop::DeliverNext(uint64_t lastSequence) {
     entry = std::move(queue_.front());
     queue_.pop_front();
   }
-  // A window is destroyed only on this thread, so one still queued a moment ago is alive here.
-  if (entry.target != nullptr) {
-    Deliver(*entry.target, entry.message);
-  } else {
-    entry.task();
-  }
+  entry.task();
   if (entry.completion) Complete(*entry.completion, true);
   return true;
 }
 
-bool HeadlessMessageLoop::RunUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+bool HeadlessTaskQueue::RunUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
   if (!IsUiThread()) return false;
-  // Short waits, so that a condition set by another thread without a message is still seen promptly.
+  // Short waits, so that a condition set by another thread without a task is still seen promptly.
   constexpr std::chrono::milliseconds kSlice{5};
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   for (;;) {
@@ -123,12 +114,12 @@ bool HeadlessMessageLoop::RunUntil(const std::function<bool()>& done, std::chron
   }
 }
 
-size_t HeadlessMessageLoop::PendingCount() const {
+size_t HeadlessTaskQueue::PendingCount() const {
   std::lock_guard lock(mutex_);
   return queue_.size();
 }
 
-void HeadlessMessageLoop::Complete(Completion& completion, bool ran) {
+void HeadlessTaskQueue::Complete(Completion& completion, bool ran) {
   {
     std::lock_guard lock(completion.mutex);
     completion.done = true;

@@ -4,15 +4,15 @@
 #include <set>
 
 #include "PlaybackHarness.h"
-#include "platform/Messages.h"
+#include "playback/BackupFileSource.h"
 
 namespace orvanto::playback {
 
 namespace {
 
-using S = PlaybackController::State;
+using S = PlayState;
 
-TEST(FileSearchCtrlTest, ChosenFileNamesOpenTheRightFiles) {
+TEST(FileSourcesTest, ChosenFileNamesOpenTheRightFiles) {
   struct Case {
     const char* chosen;
     const char* path;
@@ -35,7 +35,7 @@ TEST(FileSearchCtrlTest, ChosenFileNamesOpenTheRightFiles) {
   }
 }
 
-TEST(FileSearchCtrlTest, ChannelCountAndGridFollowMaxChannelAndMask) {
+TEST(FileSourcesTest, ChannelCountAndGridFollowMaxChannelAndMask) {
   struct Case {
     uint8_t maxChannel;
     uint32_t mask;
@@ -70,11 +70,11 @@ TEST(FileSearchCtrlTest, ChannelCountAndGridFollowMaxChannelAndMask) {
     }
     EXPECT_EQ(h.main.Slider().Max(), 1);
     EXPECT_EQ(h.main.Slider().BaseTime(), 1000);
-    EXPECT_EQ(h.Ctrl().GetState(), S::kPlayingForward);
+    EXPECT_EQ(h.Ctrl().State(), S::kPlayingForward);
   }
 }
 
-TEST(FileSearchCtrlTest, FilesThatCannotBeOpenedSayFailedAndStayClosed) {
+TEST(FileSourcesTest, FilesThatCannotBeOpenedSayFailedAndStayClosed) {
   fixture::TempDir dir;
   const std::string badSignature = dir.File("bad.backupdb");
   fixture::WriteBackupFile(badSignature, Recording(1, 1000, 1, 2), 4, 1);
@@ -90,26 +90,40 @@ TEST(FileSearchCtrlTest, FilesThatCannotBeOpenedSayFailedAndStayClosed) {
     EXPECT_EQ(h.ui.MessageTexts(), std::vector<std::string>{"Failed."}) << path;
     EXPECT_FALSE(h.Ctrl().IsOpen());
     h.Ctrl().Forward();
-    EXPECT_EQ(h.Ctrl().GetState(), S::kStopped);
+    EXPECT_EQ(h.Ctrl().State(), S::kStopped);
   }
 }
 
-// In a 2 x 2 grid at speed level 2 one Read queues 2^2 x 2 = 8 GOPs.
-TEST(FileSearchCtrlTest, OneReadQueuesAtMostSpeedFactorTimesLayoutSize) {
+// Counts the GOPs a source queues.
+struct CountingSink final : GopSink {
+  int AddGop(std::span<const uint8_t>, GopImageKind) override {
+    ++count;
+    return 0;
+  }
+  int count = 0;
+};
+
+ReadRequest Request(bool backward, int speedLevel, int layoutSize, int32_t second = 0) {
+  return {foundation::DateTime(second, 0), backward,
+          backward ? PlayState::kPlayingBackward : PlayState::kPlayingForward, speedLevel, layoutSize};
+}
+
+// In a 2 x 2 grid at speed level 2 one Read queues 2^2 x 2 = 8 GOPs; at level 0, 2.
+TEST(FileSourcesTest, OneReadQueuesAtMostSpeedFactorTimesLayoutSize) {
   fixture::TempDir dir;
   const std::string path = dir.File("many.backupdb");
   fixture::WriteBackupFile(path, Recording(4, 1000, 10, 2), 4, 0xF);
-  PlaybackHarness h;
-  h.main.OpenFile(path);
-  EXPECT_EQ(h.Ctrl().QueuedGops(), 2);  // the seek's read at level 0
-  h.Ctrl().Forward();
-  h.Ctrl().Forward();
-  ASSERT_EQ(h.Ctrl().SpeedLevel(), 2);
-  EXPECT_EQ(h.Ctrl().Read(foundation::DateTime(0, 0), false), 0);
-  EXPECT_EQ(h.Ctrl().QueuedGops(), 10);
+  BackupFileSource source(path);
+  UserMessage failure;
+  ASSERT_TRUE(source.Open(failure));
+  CountingSink sink;
+  EXPECT_EQ(source.Read(Request(false, 0, 2), sink), ReadResult::kRead);
+  EXPECT_EQ(sink.count, 2);
+  EXPECT_EQ(source.Read(Request(false, 2, 2), sink), ReadResult::kRead);
+  EXPECT_EQ(sink.count, 10);
 }
 
-TEST(FileSearchCtrlTest, SeekStartsAtFirstGopAtOrAfterTheSecond) {
+TEST(FileSourcesTest, SeekStartsAtFirstGopAtOrAfterTheSecond) {
   fixture::TempDir dir;
   const std::string path = dir.File("seek.backupdb");
   fixture::WriteBackupFile(path, Recording(1, 1000, 10, 5), 4, 0x1);
@@ -142,20 +156,20 @@ TEST(FileSearchCtrlTest, SeekStartsAtFirstGopAtOrAfterTheSecond) {
     h.main.OpenFile(path);
     foundation::DateTime after(1100, 0);
     EXPECT_FALSE(h.Ctrl().Seek(after, false));
-    EXPECT_EQ(h.Ctrl().GetState(), S::kPaused);
+    EXPECT_EQ(h.Ctrl().State(), S::kPaused);
     EXPECT_EQ(h.main.Panes().Pane(0)->StateText(), "||");
     EXPECT_EQ(h.Ctrl().QueuedGops(), 0);
   }
 }
 
-TEST(FileSearchCtrlTest, StateTexts) {
-  EXPECT_EQ(COrvantoFileSearchCtrl::StateText(S::kPlayingForward, 0), "> x1");
-  EXPECT_EQ(COrvantoFileSearchCtrl::StateText(S::kPlayingForward, 2), "> x4");
-  EXPECT_EQ(COrvantoFileSearchCtrl::StateText(S::kPlayingBackward, 4), "< x16");
-  EXPECT_EQ(COrvantoFileSearchCtrl::StateText(S::kSteppingBackward, 3), "|<");
-  EXPECT_EQ(COrvantoFileSearchCtrl::StateText(S::kSteppingForward, 1), ">|");
-  EXPECT_EQ(COrvantoFileSearchCtrl::StateText(S::kStopped, 0), "S");
-  EXPECT_EQ(COrvantoFileSearchCtrl::StateText(S::kPaused, 2), "||");
+TEST(FileSourcesTest, StateTexts) {
+  EXPECT_EQ(StateText(S::kPlayingForward, 0), "> x1");
+  EXPECT_EQ(StateText(S::kPlayingForward, 2), "> x4");
+  EXPECT_EQ(StateText(S::kPlayingBackward, 4), "< x16");
+  EXPECT_EQ(StateText(S::kSteppingBackward, 3), "|<");
+  EXPECT_EQ(StateText(S::kSteppingForward, 1), ">|");
+  EXPECT_EQ(StateText(S::kStopped, 0), "S");
+  EXPECT_EQ(StateText(S::kPaused, 2), "||");
 
   fixture::TempDir dir;
   const std::string path = dir.File("texts.backupdb");
@@ -171,56 +185,56 @@ TEST(FileSearchCtrlTest, StateTexts) {
   EXPECT_EQ(h.Ctrl().SpeedLevel(), 0);
 }
 
-// Once the last GOP header has been read forward (the first backward), Read has nothing left: -1,
-// nothing queued, no pause, until a seek moves the cursor.
-TEST(FileSearchCtrlTest, ReadAtEitherEndOfTheListQueuesNothingMore) {
+// Once the last GOP header has been read forward (the first backward), Read has nothing left and queues
+// nothing, without calling it a failure, until a seek moves the cursor.
+TEST(FileSourcesTest, ReadAtEitherEndOfTheListQueuesNothingMore) {
   fixture::TempDir dir;
   const std::string path = dir.File("ends.backupdb");
   fixture::WriteBackupFile(path, Recording(1, 1000, 3, 5), 4, 0x1);
-  PlaybackHarness h;
-  h.main.OpenFile(path);  // the seek read GOPs 0 and 1
-  auto& c = h.Ctrl();
-  EXPECT_EQ(c.Read(foundation::DateTime(0, 0), false), 0);
-  EXPECT_EQ(c.QueuedGops(), 3);
+  BackupFileSource source(path);
+  UserMessage failure;
+  ASSERT_TRUE(source.Open(failure));
+  CountingSink sink;
+  EXPECT_EQ(source.Read(Request(false, 0, 2), sink), ReadResult::kRead);
+  EXPECT_EQ(source.Read(Request(false, 0, 2), sink), ReadResult::kRead);
+  EXPECT_EQ(sink.count, 3);
   for (int i = 0; i < 3; ++i) {
-    EXPECT_EQ(c.Read(foundation::DateTime(0, 0), false), -1);
-    EXPECT_EQ(c.QueuedGops(), 3);
-    EXPECT_EQ(c.GetState(), S::kPlayingForward);
-    EXPECT_FALSE(c.EndOfData());
+    EXPECT_EQ(source.Read(Request(false, 0, 2), sink), ReadResult::kNothingLeft);
+    EXPECT_EQ(sink.count, 3);
   }
-  foundation::DateTime last(1002, 0);
-  ASSERT_TRUE(c.Seek(last, true));  // reads GOPs 2 and 1 backward
-  EXPECT_EQ(c.QueuedGops(), 2);
-  EXPECT_EQ(c.Read(last, true), 0);
-  EXPECT_EQ(c.QueuedGops(), 3);
-  EXPECT_EQ(c.Read(last, true), -1);
-  EXPECT_EQ(c.QueuedGops(), 3);
-  EXPECT_FALSE(c.EndOfData());
+  ASSERT_TRUE(source.Locate(foundation::DateTime(1002, 0), true).found);
+  EXPECT_EQ(source.Read(Request(true, 0, 2, 1002), sink), ReadResult::kRead);  // GOPs 2 and 1
+  EXPECT_EQ(sink.count, 5);
+  EXPECT_EQ(source.Read(Request(true, 0, 2, 1002), sink), ReadResult::kRead);  // GOP 0
+  EXPECT_EQ(sink.count, 6);
+  EXPECT_EQ(source.Read(Request(true, 0, 2, 1002), sink), ReadResult::kNothingLeft);
+  EXPECT_EQ(sink.count, 6);
+  EXPECT_FALSE(source.EndOfData());
 }
 
 // Forward at x1 shows every frame exactly once, the last second included, and ends stopped.
-TEST(FileSearchCtrlTest, ForwardPlayShowsEveryFrameOnceAndEndsStopped) {
+TEST(FileSourcesTest, ForwardPlayShowsEveryFrameOnceAndEndsStopped) {
   fixture::TempDir dir;
   const std::string path = dir.File("all.backupdb");
   const auto gops = Recording(2, 1000, 5, 10);
   fixture::WriteBackupFile(path, gops, 4, 0x3);
   PlaybackHarness h;
-  std::vector<uint32_t> posted;
+  std::vector<PlaybackController::Event> events;
   h.main.OpenFile(path);
-  h.Ctrl().SetPostObserver([&](uint32_t msg) { posted.push_back(msg); });
+  h.Ctrl().SetEventObserver([&](PlaybackController::Event event) { events.push_back(event); });
   h.Run();
   std::vector<Shown> expected;
   for (const auto& gop : gops) {
-    for (const auto& f : gop.frames) expected.push_back({gop.ch, f.sec, f.usec, 0, 0});
+    for (const auto& f : gop.frames) expected.push_back({gop.ch, f.sec, f.usec, 0, PlayState::kStopped});
   }
   std::vector<Shown> shown = h.shown;
   std::sort(shown.begin(), shown.end());
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(shown, expected);
-  EXPECT_EQ(h.Ctrl().GetState(), S::kStopped);
+  EXPECT_EQ(h.Ctrl().State(), S::kStopped);
   EXPECT_FALSE(h.Ctrl().TimerArmed());
-  ASSERT_FALSE(posted.empty());
-  EXPECT_EQ(posted.back(), platform::msg::kEndOfData);
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events.back(), PlaybackController::Event::kEndOfData);
   EXPECT_EQ(h.main.Panes().Pane(0)->StateText(), "S");
 
   // Forward after the end starts again from the first recording.
@@ -229,12 +243,12 @@ TEST(FileSearchCtrlTest, ForwardPlayShowsEveryFrameOnceAndEndsStopped) {
   h.Ticks(3);
   ASSERT_FALSE(h.shown.empty());
   EXPECT_EQ(h.shown.front().sec, 1000);
-  EXPECT_EQ(h.Ctrl().GetState(), S::kPlayingForward);
+  EXPECT_EQ(h.Ctrl().State(), S::kPlayingForward);
 }
 
 // A GOP that cannot be read (its size is past the read buffer) ends the forward direction; the
 // same direction is then refused and the other one plays.
-TEST(FileSearchCtrlTest, AfterReadFailureForwardIsIgnoredAndBackwardPlays) {
+TEST(FileSourcesTest, AfterReadFailureForwardIsIgnoredAndBackwardPlays) {
   fixture::TempDir dir;
   const std::string path = dir.File("broken.backupdb");
   auto gops = Recording(1, 1000, 10, 5);
@@ -244,19 +258,19 @@ TEST(FileSearchCtrlTest, AfterReadFailureForwardIsIgnoredAndBackwardPlays) {
   h.main.OpenFile(path);
   h.Ctrl().StepTimer();
   h.Ctrl().StepTimer();
-  ASSERT_TRUE(h.Ctrl().EndOfData());
-  EXPECT_EQ(h.Ctrl().GetState(), S::kPaused);
+  ASSERT_TRUE(h.Ctrl().Source()->EndOfData());
+  EXPECT_EQ(h.Ctrl().State(), S::kPaused);
   EXPECT_EQ(h.Ctrl().PreviousState(), S::kPlayingForward);
   h.Ctrl().Forward();
-  EXPECT_EQ(h.Ctrl().GetState(), S::kPaused);
+  EXPECT_EQ(h.Ctrl().State(), S::kPaused);
   h.Ctrl().Backward();
-  EXPECT_EQ(h.Ctrl().GetState(), S::kPlayingBackward);
-  EXPECT_FALSE(h.Ctrl().EndOfData());
+  EXPECT_EQ(h.Ctrl().State(), S::kPlayingBackward);
+  EXPECT_FALSE(h.Ctrl().Source()->EndOfData());
 }
 
 // Out-of-order and overlapping lists, channels past the count and frames whose sizes run past their
 // GOP: what is sound plays, nothing else is touched.
-TEST(FileSearchCtrlTest, HostileBackupFilesPlayWhatIsSound) {
+TEST(FileSourcesTest, HostileBackupFilesPlayWhatIsSound) {
   fixture::TempDir dir;
   auto gops = Recording(2, 1000, 6, 5);
   std::swap(gops[2], gops[7]);                 // out of time order
