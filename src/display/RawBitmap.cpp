@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "foundation/PartFile.h"
-#include "foundation/SFileStream.h"
+#include "foundation/FileStream.h"
 
 namespace orvanto::display {
 namespace {
@@ -25,7 +25,7 @@ std::array<uint8_t, kRawBitmapHeaderBytes - foundation::kBitmapFileHeaderBytes> 
   return bytes;
 }
 
-bool WriteAll(SIO::SFileStream& file, const PackedPicture& p) {
+bool WriteAll(foundation::FileStream& file, const PackedPicture& p) {
   const auto imageBytes = static_cast<uint32_t>(p.RowBytes()) * static_cast<uint32_t>(p.height);
   const auto head = foundation::BitmapFileHeader(imageBytes + kRawBitmapHeaderBytes, kRawBitmapHeaderBytes);
   const auto info = InfoBytes(p, imageBytes);
@@ -48,8 +48,8 @@ bool WriteRawBitmap(const std::string& path, const PackedPicture& picture) {
     return false;
   }
   const std::string part = foundation::PartPath(path);
-  SIO::SFileStream file;  // unbuffered: every Write is one write to the file
-  if (!file.Open(part, SIO::SFileStream::kCreate)) {
+  foundation::FileStream file;  // unbuffered: every Write is one write to the file
+  if (!file.Open(part, foundation::FileStream::kCreate)) {
     std::remove(part.c_str());
     return false;
   }

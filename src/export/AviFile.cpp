@@ -29,7 +29,7 @@ bool AviFile::open(const std::string& path, int channel, int width, int height, 
   close();
   channel_ = channel;
   if (!PictureFormatFits(width, height, fps)) {
-    diag::Write("DBAVIFile::open bad picture format %dx%d at %.3f fps\n", width, height, fps);
+    foundation::diag::Write("DBAVIFile::open bad picture format %dx%d at %.3f fps\n", width, height, fps);
     Clear();
     return false;
   }
@@ -42,7 +42,7 @@ bool AviFile::open(const std::string& path, int channel, int width, int height, 
 
   video_ = writer_->CreateStream(kFormatBytes);
   if (video_ == nullptr) {
-    diag::Write("DBAVIFile::open AVIFileCreateStream error : %d\n", -1);
+    foundation::diag::Write("DBAVIFile::open AVIFileCreateStream error : %d\n", -1);
     Clear();
     return false;
   }
@@ -52,7 +52,7 @@ bool AviFile::open(const std::string& path, int channel, int width, int height, 
   if (audio.Declared()) {
     audio_ = writer_->CreateStream(kFormatBytes);
     if (audio_ == nullptr) {
-      diag::Write("DBAVIFile::makeAudioStreamIME6700 AVIFileCreateStream error : %d\n", -1);
+      foundation::diag::Write("DBAVIFile::makeAudioStreamIME6700 AVIFileCreateStream error : %d\n", -1);
       Clear();
       return false;
     }
@@ -60,7 +60,7 @@ bool AviFile::open(const std::string& path, int channel, int width, int height, 
   }
   const std::string part = foundation::PartPath(path);
   if (!writer_->Open(part)) {
-    diag::Write("DBAVIFile::open AVIFileOpen error %s : %d\n", part.c_str(), -1);
+    foundation::diag::Write("DBAVIFile::open AVIFileOpen error %s : %d\n", part.c_str(), -1);
     Clear();
     return false;
   }
@@ -115,12 +115,12 @@ AviFile::WriteResult AviFile::writeVideo(std::span<const uint8_t> data, bool key
     return WriteResult::kRefused;
   }
   if (!videoStarted_ && !key) {
-    diag::Write("DBAVIFile::writeVideo not I frame\n");
+    foundation::diag::Write("DBAVIFile::writeVideo not I frame\n");
     return WriteResult::kRefused;
   }
   // A key frame starts the next file when this one is nearly full, so that nothing of its GOP is lost.
   if (key && videoStarted_ && writer_->IndexOnLastEntry()) {
-    diag::Write("DBAVIFile::writeVideo index full\n");
+    foundation::diag::Write("DBAVIFile::writeVideo index full\n");
     return WriteResult::kFull;
   }
   const auto result = writer_->WriteChunk(*video_, data, key ? AviWriter::kKeyFrame : 0);
@@ -129,10 +129,10 @@ AviFile::WriteResult AviFile::writeVideo(std::span<const uint8_t> data, bool key
     return WriteResult::kWritten;
   }
   if (result == AviWriter::ChunkResult::kIndexFull) {
-    diag::Write("DBAVIFile::writeVideo index full\n");
+    foundation::diag::Write("DBAVIFile::writeVideo index full\n");
     return WriteResult::kFull;
   }
-  diag::Write("DBAVIFile::writeVideo AVIStreamWrite : Video %d\n", static_cast<int>(result));
+  foundation::diag::Write("DBAVIFile::writeVideo AVIStreamWrite : Video %d\n", static_cast<int>(result));
   return WriteResult::kFailed;
 }
 
@@ -146,10 +146,10 @@ AviFile::WriteResult AviFile::writeAudio(std::span<const uint8_t> data) {
     return WriteResult::kWritten;
   }
   if (result == AviWriter::ChunkResult::kIndexFull) {
-    diag::Write("DBAVIFile::writeAudio index full\n");
+    foundation::diag::Write("DBAVIFile::writeAudio index full\n");
     return WriteResult::kFull;
   }
-  diag::Write("AVI writing error : Audio 0x%x\n", static_cast<unsigned>(result));
+  foundation::diag::Write("AVI writing error : Audio 0x%x\n", static_cast<unsigned>(result));
   return WriteResult::kFailed;
 }
 
@@ -163,7 +163,7 @@ bool AviFile::close() {
   }
   const bool complete = writer_->Close() && foundation::CommitPartFile(path_);
   if (!complete) {
-    diag::Write("DBAVIFile::close failed, the partial file is kept as %s\n", foundation::PartPath(path_).c_str());
+    foundation::diag::Write("DBAVIFile::close failed, the partial file is kept as %s\n", foundation::PartPath(path_).c_str());
   }
   Clear();
   return complete;

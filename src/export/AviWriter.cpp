@@ -97,7 +97,7 @@ AviStream* AviWriter::CreateStream(uint32_t formatBytes) {
 }
 
 bool AviWriter::Open(const std::string& path) {
-  if (open_ || streams_.empty() || !file_.Open(path, SIO::SFileStream::kCreate)) {
+  if (open_ || streams_.empty() || !file_.Open(path, foundation::FileStream::kCreate)) {
     return false;
   }
   open_ = true;
@@ -275,7 +275,7 @@ void AviWriter::SeekTo(int64_t position) {
   if (position == at_ || failed_) {
     return;
   }
-  if (file_.Seek(position, SIO::SStream::kBegin) != 0) {
+  if (file_.Seek(position, foundation::ByteStream::kBegin) != 0) {
     failed_ = true;
     return;
   }

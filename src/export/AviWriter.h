@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "export/AviRecords.h"
-#include "foundation/SFileStream.h"
+#include "foundation/FileStream.h"
 
 namespace orvanto::exporting {
 
@@ -126,7 +126,7 @@ class AviWriter {
   void WriteStdIndex(const AviStream& s);
 
   const AviIndexLimits limits_;
-  SIO::SFileStream file_{kWriteBufferBytes};
+  foundation::FileStream file_{kWriteBufferBytes};
   bool open_ = false;
   bool failed_ = false;
   int64_t at_ = 0;  // where the next write lands

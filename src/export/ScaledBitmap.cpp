@@ -10,7 +10,7 @@ extern "C" {
 
 #include "foundation/Diagnostics.h"
 #include "foundation/PartFile.h"
-#include "foundation/SFileStream.h"
+#include "foundation/FileStream.h"
 
 namespace orvanto::exporting {
 namespace {
@@ -51,7 +51,7 @@ Scaled Scale(const foundation::PackedPicture& p, int width, int height) {
   return out;
 }
 
-bool WriteFile(SIO::SFileStream& file, const Scaled& picture, int width, int height) {
+bool WriteFile(foundation::FileStream& file, const Scaled& picture, int width, int height) {
   const int rowBytes = (width * 3 + 3) / 4 * 4;
   const auto imageBytes = static_cast<uint32_t>(rowBytes) * static_cast<uint32_t>(height);
   const auto head = foundation::BitmapFileHeader(imageBytes + kHeaderBytes, kHeaderBytes);
@@ -77,18 +77,18 @@ bool WriteScaledBitmap(const std::string& path, const foundation::PackedPicture&
   }
   const Scaled scaled = Scale(picture, width, height);
   if (!scaled.pixels) {
-    diag::Write("WriteScaledBitmap scaling %dx%d to %dx%d failed\n", picture.width, picture.height, width, height);
+    foundation::diag::Write("WriteScaledBitmap scaling %dx%d to %dx%d failed\n", picture.width, picture.height, width, height);
     return false;
   }
   const std::string part = foundation::PartPath(path);
-  SIO::SFileStream file(1 << 20);
-  if (!file.Open(part, SIO::SFileStream::kCreate)) {
-    diag::Write("WriteScaledBitmap cannot create %s\n", part.c_str());
+  foundation::FileStream file(1 << 20);
+  if (!file.Open(part, foundation::FileStream::kCreate)) {
+    foundation::diag::Write("WriteScaledBitmap cannot create %s\n", part.c_str());
     return false;
   }
   const bool written = WriteFile(file, scaled, width, height);
   if (!file.Close() || !written || !foundation::CommitPartFile(path)) {
-    diag::Write("WriteScaledBitmap failed, the partial file is kept as %s\n", part.c_str());
+    foundation::diag::Write("WriteScaledBitmap failed, the partial file is kept as %s\n", part.c_str());
     return false;
   }
   return true;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/TestSupport.h"
+#include "support/TestSupport.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "AviTestSupport.h"
 #include "export/AviFile.h"
 #include "foundation/Diagnostics.h"
-#include "foundation/TestSupport.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ std::vector<uint8_t> Bytes(size_t size) { return std::vector<uint8_t>(size, 0x33
 enum Outcome { kAWriteFailed = 1, kCloseSucceeded = 2, kWrittenAfterFailure = 4, kDiagnosed = 8 };
 
 int ExportTwelveFrames(const std::string& path) {
-  diag::Capture diagnostics;
+  foundation::diag::Capture diagnostics;
   AviFile file;
   if (!file.open(path, 0, 704, 480, 30, kIma)) {
     return 64;
@@ -70,7 +70,7 @@ TEST(AviFailureTest, AWriteThatFailsIsReportedAtOnceWithItsDiagnostic) {
   const std::string path = dir.File("export.avi");
   // Chunks larger than the write buffer go straight to the file, so the failure shows in the write.
   const int outcome = test::RunWithFileSizeLimit(2000000, [&] {
-    diag::Capture diagnostics;
+    foundation::diag::Capture diagnostics;
     AviFile file;
     if (!file.open(path, 0, 704, 480, 30, kIma)) return 1;
     if (file.writeVideo(Bytes(1500000), true) != Result::kWritten) return 2;
@@ -126,7 +126,7 @@ TEST_F(AviFullIndexTest, AKeyFrameStartsTheNextFileWhenTheLastIndexIsBegun) {
 TEST_F(AviFullIndexTest, ChunksBeyondTheLastIndexAreRefusedAsFull) {
   AviFile file({.superIndexEntries = 1});
   ASSERT_TRUE(file.open(path_, 0, 352, 240, 30, kIma));
-  diag::Capture diagnostics;
+  foundation::diag::Capture diagnostics;
   for (int i = 0; i < 4028; ++i) {
     ASSERT_EQ(file.writeVideo(Bytes(20), i == 0), Result::kWritten) << i;
   }
@@ -176,7 +176,7 @@ TEST(AviFileTest, DestructionCompletesAnOpenFile) {
 TEST(AviFileTest, OpenFailures) {
   test::TempDir dir;
   AviFile file;
-  diag::Capture diagnostics;
+  foundation::diag::Capture diagnostics;
   const std::string missing = dir.File("missing/export.avi");
   EXPECT_FALSE(file.open(missing, 0, 352, 240, 30, kIma));
   EXPECT_EQ(diagnostics.Text(), "DBAVIFile::open AVIFileOpen error " + missing + ".part : -1\n");

@@ -11,7 +11,7 @@
 #include "export/AviFile.h"
 #include "foundation/Bitmap.h"
 #include "foundation/Diagnostics.h"
-#include "foundation/TestSupport.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -317,7 +317,7 @@ TEST_F(AviLayoutTest, CloseWithoutSoundAddsOneZeroAudioChunk) {
 
 TEST_F(AviLayoutTest, WithoutAnyKeyFrameTheVideoStreamStaysEmpty) {
   Open(0, 2);
-  diag::Capture diagnostics;
+  foundation::diag::Capture diagnostics;
   EXPECT_EQ(file_.writeVideo(Bytes(100), false), AviFile::WriteResult::kRefused);
   EXPECT_EQ(diagnostics.Text(), "DBAVIFile::writeVideo not I frame\n");
   EXPECT_FALSE(file_.videoStarted());

@@ -9,7 +9,7 @@
 
 #include "AviTestSupport.h"
 #include "export/AviFile.h"
-#include "foundation/TestSupport.h"
+#include "support/TestSupport.h"
 
 namespace {
 

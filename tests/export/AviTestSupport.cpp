@@ -11,7 +11,7 @@
 #include <string>
 
 #include "codec/H264BitStream.h"
-#include "codec/H264StreamHeaderManager.h"
+#include "codec/ParameterSets.h"
 #include "codec/ImaAdpcm.h"
 #include "sample/H264SliceWriter.h"
 #include "sample/PictureDrawer.h"
@@ -50,10 +50,10 @@ void Walk(std::ifstream& in, uint64_t from, uint64_t to, int depth, std::vector<
   }
 }
 
-std::vector<uint8_t> ParameterSets(int width, int height) {
-  std::array<uint8_t, CH264BitStream::kBufferBytes> sets{};
+std::vector<uint8_t> codec::ParameterSets(int width, int height) {
+  std::array<uint8_t, codec::H264BitStream::kBufferBytes> sets{};
   int length = 0;
-  CH264StreamHeaderManager().MakeHeaders(width, height, sets.data(), length);
+  codec::ParameterSets().MakeHeaders(width, height, sets.data(), length);
   return {sets.begin(), sets.begin() + length};
 }
 
@@ -94,7 +94,7 @@ std::vector<VideoFrame> MakeGop(int width, int height, int frames) {
   std::vector<VideoFrame> gop;
   for (int i = 0; i < frames; ++i) {
     sample::DrawSampleFrame(picture, 3, "2012-05-04 13:22:05." + std::to_string(100 + i), static_cast<uint32_t>(i));
-    VideoFrame frame{i == 0 ? ParameterSets(width, height) : std::vector<uint8_t>{}, i == 0};
+    VideoFrame frame{i == 0 ? codec::ParameterSets(width, height) : std::vector<uint8_t>{}, i == 0};
     const std::vector<uint8_t> slice = writer.Write(picture, frame.key);
     frame.bytes.insert(frame.bytes.end(), slice.begin(), slice.end());
     gop.push_back(std::move(frame));
@@ -104,13 +104,13 @@ std::vector<VideoFrame> MakeGop(int width, int height, int frames) {
 
 std::vector<std::vector<uint8_t>> ImaBlocks(int count) {
   sample::ToneGenerator tone(400, 7907);
-  ImaAdpcm::Encoder encoder;
+  codec::ImaAdpcm::Encoder encoder;
   std::vector<std::vector<uint8_t>> blocks;
   for (int i = 0; i < count; ++i) {
-    std::array<int16_t, ImaAdpcm::kBlockSamples> samples{};
+    std::array<int16_t, codec::ImaAdpcm::kBlockSamples> samples{};
     tone.Fill(samples);
-    std::vector<uint8_t> block(ImaAdpcm::kBlockBytes);
-    encoder.EncodeBlock(samples, std::span<uint8_t, ImaAdpcm::kBlockBytes>(block.data(), block.size()));
+    std::vector<uint8_t> block(codec::ImaAdpcm::kBlockBytes);
+    encoder.EncodeBlock(samples, std::span<uint8_t, codec::ImaAdpcm::kBlockBytes>(block.data(), block.size()));
     blocks.push_back(std::move(block));
   }
   return blocks;

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "AviTestSupport.h"
-#include "foundation/TestSupport.h"
+#include "support/TestSupport.h"
 
 namespace {
 
