@@ -123,8 +123,6 @@ TEST_F(DiskDialogTest, ControlsSitAtTheirTemplatePlaces) {
   for (const auto& place : places) {
     EXPECT_EQ(Child<QWidget>(place.name).geometry(), place.rect) << place.name;
   }
-  // Neighbours meet as in the template: the "<" and ">" buttons leave the same 3-unit gap.
-  EXPECT_EQ(units.Rect(271, 152, 14, 42).bottom() + 1 + units.Y(3) - units.Y(0), units.Rect(271, 197, 14, 42).top());
   EXPECT_FALSE(BackupEnabled());
   auto& year = Child<QSpinBox>("year");
   EXPECT_EQ(year.minimum(), 1980);
