@@ -13,9 +13,6 @@ class DialogUnits {
  public:
   explicit DialogUnits(const QFont& font);
 
-  int BaseX() const { return baseX_; }
-  int BaseY() const { return baseY_; }
-
   int X(int units) const;
   int Y(int units) const;
   // A template rectangle (x, y, width, height) in pixels; its right and bottom edges are mapped, not its

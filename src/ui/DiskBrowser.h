@@ -43,13 +43,11 @@ class DiskBrowser {
   void Reset();
   // Looks for recorder disks in the drive table; returns their paths (empty: none found).
   const std::vector<std::string>& Scan();
-  const std::vector<std::string>& Found() const { return found_; }
 
   enum class Selection { kUnchanged, kNone, kLoaded, kFailed };
   // Selects item n of the disk list: 0 is "-", n ≥ 1 the found disk n - 1. Choosing the selected item
   // again changes nothing. kFailed leaves nothing loaded and the reason in `message`.
   Selection Select(int n, std::string& message);
-  int SelectedIndex() const { return selected_; }
   bool Loaded() const { return loaded_; }
 
   // Fills the month summary of the loaded disk; false (with a message) when part of it could not be

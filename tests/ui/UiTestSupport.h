@@ -28,8 +28,6 @@ inline QImage Painted(QWidget& widget) {
   return widget.grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
 
-inline QColor PixelAt(const QImage& image, int x, int y) { return image.pixelColor(x, y); }
-
 // How many pixels of the rectangle satisfy the test.
 inline int CountPixels(const QImage& image, const QRect& rect, const std::function<bool(const QColor&)>& test) {
   int count = 0;
