@@ -9,7 +9,9 @@
 #include <numeric>
 #include <vector>
 
-#include "foundation/MMTimer.h"
+#include "foundation/TickTimer.h"
+
+using namespace orvanto;
 
 namespace {
 
@@ -22,7 +24,7 @@ void BM_PeriodicTimerLateness(benchmark::State& state) {
   for (auto _ : state) {
     std::promise<void> done;
     int count = 0;
-    CMMTimer timer;  // after what its callback uses: destroyed (and joined) first
+    orvanto::foundation::TickTimer timer;  // after what its callback uses: destroyed (and joined) first
     timer.SetResolution(kPeriodMs);
     const Clock::time_point start = Clock::now();
     timer.StartTimer(kPeriodMs, [&](uintptr_t) {

@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-namespace cli {
+namespace orvanto::cli {
 
 struct GlobalOptions {
   std::string tzCsv = "./date_time_zonespec.csv";
@@ -29,4 +29,4 @@ class RecordPrinter {
   std::ostream& out_;
 };
 
-}  // namespace cli
+}  // namespace orvanto::cli

@@ -16,7 +16,7 @@
 #include "recdb/DriveTable.h"
 #include "sample/SampleOptions.h"
 
-namespace cli {
+namespace orvanto::cli {
 namespace {
 
 [[noreturn]] void Fail(const std::string& message) {
@@ -26,16 +26,16 @@ namespace {
 
 // Local "YYYY-MM-DD HH:MM:SS".
 std::string LocalText(uint32_t seconds) {
-  const std::string text = DateTime(int32_t(seconds), 0).Text(false);
+  const std::string text = foundation::DateTime(int32_t(seconds), 0).Text(false);
   return text.substr(0, text.size() - 4);
 }
 
-DateTime ParseOrFail(const std::string& text) {
+foundation::DateTime ParseOrFail(const std::string& text) {
   int32_t seconds = 0;
   if (!sample::ParseLocalTime(text, seconds)) {
     Fail("a time is a local \"YYYY-MM-DD HH:MM:SS\", not '" + text + "'");
   }
-  return DateTime(seconds, 0);
+  return foundation::DateTime(seconds, 0);
 }
 
 template <class Hdr>
@@ -161,7 +161,7 @@ void Day(recdb::BasicDB<Tr>& db, int year, int month, int day, bool view, Record
 }
 
 template <class Tr>
-void BackupList(recdb::BasicDB<Tr>& db, const DateTime& from, const DateTime& to, bool view, RecordPrinter& printer) {
+void BackupList(recdb::BasicDB<Tr>& db, const foundation::DateTime& from, const foundation::DateTime& to, bool view, RecordPrinter& printer) {
   recdb::BasicReader reader(db);
   std::vector<typename Tr::BlkGrpHdr> groups;
   if (reader.backupList(from, to, groups, view) < 0) {
@@ -297,7 +297,7 @@ void AddDiskVerbs(CLI::App& app, GlobalOptions& options) {
   list->add_option("TO", args->to, "Local \"YYYY-MM-DD HH:MM:SS\"")->required();
   list->add_flag("--view", args->view, "The range lies in the repeated hour");
   list->callback([&options, args, printer] {
-    const DateTime from = ParseOrFail(args->from), to = ParseOrFail(args->to);
+    const foundation::DateTime from = ParseOrFail(args->from), to = ParseOrFail(args->to);
     WithDatabase(options, args->image, [&](auto& db) {
       auto p = printer();
       BackupList(db, from, to, args->view, p);
@@ -316,4 +316,4 @@ void AddDiskVerbs(CLI::App& app, GlobalOptions& options) {
   });
 }
 
-}  // namespace cli
+}  // namespace orvanto::cli

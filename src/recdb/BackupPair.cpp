@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <memory>
 
-namespace recdb {
+namespace orvanto::recdb {
 namespace {
 
 // Replaces any file of that name after moving it aside; the descriptor, or -1 with the reason.
@@ -15,7 +15,7 @@ int CreatePairFile(const std::string& folder, uint32_t diskNo, uint32_t g, const
   const std::string path = BackupPairPath(folder, diskNo, g, ext);
   std::error_code ec;
   if (std::filesystem::exists(path, ec)) {
-    std::filesystem::rename(path, MovedAsidePath(folder, diskNo, g, ext, DateTime()), ec);
+    std::filesystem::rename(path, MovedAsidePath(folder, diskNo, g, ext, foundation::DateTime()), ec);
   }
   const int fd = ::open(path.c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0644);
   if (fd < 0) {
@@ -55,7 +55,7 @@ std::string BackupPairPath(const std::string& folder, uint32_t diskNo, uint32_t 
 }
 
 std::string MovedAsidePath(const std::string& folder, uint32_t diskNo, uint32_t blkGrpNo, const std::string& ext,
-                           const DateTime& now) {
+                           const foundation::DateTime& now) {
   char stamp[48];
   std::snprintf(stamp, sizeof stamp, "[%04d-%02d-%02d_%02d-%02d-%02d]_", now.Year(), now.Month(), now.Day(), now.Hour(),
                 now.Minute(), now.Second());
@@ -114,4 +114,4 @@ int CopyBlkGrp(BasicDisk<Tr>& disk, uint32_t g, const std::string& folder, const
 template int CopyBlkGrp<V4>(BasicDisk<V4>&, uint32_t, const std::string&, const CopyProgress&, std::string&);
 template int CopyBlkGrp<V3>(BasicDisk<V3>&, uint32_t, const std::string&, const CopyProgress&, std::string&);
 
-}  // namespace recdb
+}  // namespace orvanto::recdb

@@ -9,13 +9,13 @@
 #include "foundation/DateTime.h"
 #include "recdb/DBDisk.h"
 
-namespace recdb {
+namespace orvanto::recdb {
 
 // "<folder>/%04d-%08d.<ext>" with the disk and block-group numbers.
 std::string BackupPairPath(const std::string& folder, uint32_t diskNo, uint32_t blkGrpNo, const std::string& ext);
 // "<folder>/[YYYY-MM-DD_HH-MM-SS]_%04d-%08d.<ext>" with the local time now.
 std::string MovedAsidePath(const std::string& folder, uint32_t diskNo, uint32_t blkGrpNo, const std::string& ext,
-                           const DateTime& now);
+                           const foundation::DateTime& now);
 
 // Called after every piece written: bytes written so far, bytes to write in all.
 using CopyProgress = std::function<void(uint64_t written, uint64_t total)>;
@@ -26,4 +26,4 @@ template <class Tr>
 int CopyBlkGrp(BasicDisk<Tr>& disk, uint32_t g, const std::string& folder, const CopyProgress& progress,
                std::string& error);
 
-}  // namespace recdb
+}  // namespace orvanto::recdb

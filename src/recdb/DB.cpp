@@ -4,7 +4,7 @@
 
 #include "foundation/Diagnostics.h"
 
-namespace recdb {
+namespace orvanto::recdb {
 
 template <class Tr>
 void BasicDB<Tr>::closeDisks() {
@@ -16,7 +16,7 @@ void BasicDB<Tr>::closeDisks() {
 template <class Tr>
 int BasicDB<Tr>::initialize(int, const std::vector<Disk>& disks) {
   const int rc = loadDiskList(disks);
-  diag::Write("DB::initialize end\n");
+  foundation::diag::Write("DB::initialize end\n");
   return rc < 0 ? rc : 0;
 }
 
@@ -29,7 +29,7 @@ int BasicDB<Tr>::loadDiskList(const std::vector<Disk>& disks) {
     auto disk = std::make_unique<Disk>(input);
     const int rc = disk->open();
     if (rc < 0) {
-      diag::Write("DB::loadDiskList failed to open '%s'\n", disk->path().c_str());
+      foundation::diag::Write("DB::loadDiskList failed to open '%s'\n", disk->path().c_str());
       if (rc == -2) {
         return -4;
       }
@@ -38,7 +38,7 @@ int BasicDB<Tr>::loadDiskList(const std::vector<Disk>& disks) {
     disk->no = int(disks_.size());
     std::vector<BlkGrpHdr> list;
     if (disk->readBlkGrpHdrList(list) < 0) {
-      diag::Write("DB::loadDiskList failed to readBlkGrpHdrList '%s'\n", disk->path().c_str());
+      foundation::diag::Write("DB::loadDiskList failed to readBlkGrpHdrList '%s'\n", disk->path().c_str());
       disk->close();
       continue;
     }
@@ -48,37 +48,37 @@ int BasicDB<Tr>::loadDiskList(const std::vector<Disk>& disks) {
   }
   for (auto& disk : disks_) {
     if (disk->open() < 0) {
-      diag::Write("DB::loadDiskList failed to open '%s'\n", disk->path().c_str());
+      foundation::diag::Write("DB::loadDiskList failed to open '%s'\n", disk->path().c_str());
       return -1;
     }
   }
   if (disks_.empty()) {
-    diag::Write("DB::loadDiskList disk not found\n");
+    foundation::diag::Write("DB::loadDiskList disk not found\n");
     return -3;
   }
-  diag::Write("m_blkGrpHdrList.size(): %d\n", int(m_blkGrpHdrList.size()));
+  foundation::diag::Write("m_blkGrpHdrList.size(): %d\n", int(m_blkGrpHdrList.size()));
   if (!m_blkGrpHdrList.empty()) {
     std::stable_sort(m_blkGrpHdrList.begin(), m_blkGrpHdrList.end());
   } else {
     const int rc = createBlkGrp();
     if (rc == -1) {
-      diag::Write("DB::loadDiskList failed to createBlkGrp\n");
+      foundation::diag::Write("DB::loadDiskList failed to createBlkGrp\n");
       return -1;
     }
     if (rc == -2) {
-      diag::Write("DB::loadDiskList no left space all dbdisk\n");
+      foundation::diag::Write("DB::loadDiskList no left space all dbdisk\n");
       return -2;
     }
   }
   const BlkGrpHdr newest = m_blkGrpHdrList.back();
-  diag::Write("curDiskNo: %d\n", int(newest.diskNo));
+  foundation::diag::Write("curDiskNo: %d\n", int(newest.diskNo));
   if (newest.diskNo >= disks_.size() || disks_[newest.diskNo]->openBlkGrp(newest) < 0) {
-    diag::Write("DB::loadDiskList failed to openBlkGrp '%s'\n", disks_.front()->path().c_str());
+    foundation::diag::Write("DB::loadDiskList failed to openBlkGrp '%s'\n", disks_.front()->path().c_str());
     return -1;
   }
   usage_ = usagePercent();
-  diag::Write("DB::loadDiskList usage:%d%%\n", int(usage_));
-  diag::Write("DB::loadDiskList end\n\n\n");
+  foundation::diag::Write("DB::loadDiskList usage:%d%%\n", int(usage_));
+  foundation::diag::Write("DB::loadDiskList end\n\n\n");
   return 0;
 }
 
@@ -94,26 +94,26 @@ int BasicDB<Tr>::createBlkGrp() {
     BlkGrpHdr hdr{uint32_t(p)};
     const int rc = disks_[p]->createBlkGrp(hdr);
     if (rc == -1) {
-      diag::Write("DB::createBlkGrp failed to createBlkGrp on '%s'\n", disks_[p]->path().c_str());
+      foundation::diag::Write("DB::createBlkGrp failed to createBlkGrp on '%s'\n", disks_[p]->path().c_str());
       return -1;
     }
     if (rc == 0) {
-      diag::Write("DB::createBlkGrp createdBlkGrpHdr.blkGrpNo: %d\n", int(hdr.blkGrpNo));
+      foundation::diag::Write("DB::createBlkGrp createdBlkGrpHdr.blkGrpNo: %d\n", int(hdr.blkGrpNo));
       const auto same = std::find_if(m_blkGrpHdrList.begin(), m_blkGrpHdrList.end(),
                                      [&](const BlkGrpHdr& h) { return h.blkGrpNo == hdr.blkGrpNo; });
       if (same != m_blkGrpHdrList.end()) {
-        diag::Write("DB::createBlkGrp erase iterator!!\n");
+        foundation::diag::Write("DB::createBlkGrp erase iterator!!\n");
         m_blkGrpHdrList.erase(same);
       }
       m_blkGrpHdrList.push_back(hdr);
       usage_ = usagePercent();
-      diag::Write("DB::createBlkGrp usage:%d%%\n", int(usage_));
+      foundation::diag::Write("DB::createBlkGrp usage:%d%%\n", int(usage_));
       return 0;
     }
-    diag::Write("DB::createBlkGrp no left space on '%s'\n", disks_[p]->path().c_str());
+    foundation::diag::Write("DB::createBlkGrp no left space on '%s'\n", disks_[p]->path().c_str());
     p = (p + 1) % disks_.size();
   } while (p != s);
-  diag::Write("DB::createBlkGrp no left space all dbdisk\n");
+  foundation::diag::Write("DB::createBlkGrp no left space all dbdisk\n");
   return -2;
 }
 
@@ -125,7 +125,7 @@ uint32_t BasicDB<Tr>::usagePercent() {
   }
   const uint32_t used = uint32_t(m_blkGrpHdrList.size());
   if constexpr (Tr::kVersion == 4) {
-    diag::Write("DB::usage total: %d, used: %d\n", int(total), int(used));
+    foundation::diag::Write("DB::usage total: %d, used: %d\n", int(total), int(used));
   }
   return total == 0 ? 0 : uint32_t(uint64_t(used) * 100 / total);
 }
@@ -144,11 +144,11 @@ std::vector<typename Tr::BlkGrpHdr> BasicDB<Tr>::coveringBlkGrpHdrList(int year,
 }
 
 template <class Tr>
-bool BasicDB<Tr>::recordDurationStartTime(DateTime& result) const {
+bool BasicDB<Tr>::recordDurationStartTime(foundation::DateTime& result) const {
   if (recordDuration_ == 0 || m_blkGrpHdrList.size() < 2) {
     return false;
   }
-  diag::Write("DB::recordDurationStartTime recordDuration:%d hours\n", recordDuration_);
+  foundation::diag::Write("DB::recordDurationStartTime recordDuration:%d hours\n", recordDuration_);
   result.Set(int32_t(m_blkGrpHdrList.back().end) - recordDuration_ * 3600, 0);
   return true;
 }
@@ -157,10 +157,10 @@ bool BasicDB<Tr>::recordDurationStartTime(DateTime& result) const {
 template <class Tr>
 void BasicDB<Tr>::setRecordDuration(int hours) {
   recordDuration_ = hours;
-  DateTime start;
+  foundation::DateTime start;
   if (recordDurationStartTime(start)) {
     usage_ = usagePercent();
-    diag::Write("DB::setRecordDuration usage:%d%%\n", int(usage_));
+    foundation::diag::Write("DB::setRecordDuration usage:%d%%\n", int(usage_));
   }
 }
 
@@ -178,4 +178,4 @@ void ScanDisks(const DriveTable& table, std::vector<v3::DBDisk>& list, std::stri
   }
 }
 
-}  // namespace recdb
+}  // namespace orvanto::recdb

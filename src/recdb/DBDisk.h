@@ -10,7 +10,7 @@
 #include "recdb/DBDataIdxBlk.h"
 #include "recdb/Version.h"
 
-namespace recdb {
+namespace orvanto::recdb {
 
 template <class Tr>
 class BasicDisk {
@@ -85,4 +85,4 @@ using DBDisk = BasicDisk<V3>;
 extern template class BasicDisk<V4>;
 extern template class BasicDisk<V3>;
 
-}  // namespace recdb
+}  // namespace orvanto::recdb

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-namespace recdb {
+namespace orvanto::recdb {
 
 // Bytes of the file or block device behind fd; -1 when it cannot be told.
 int64_t DeviceSize(int fd);
@@ -22,4 +22,4 @@ int Disk_Read(int fd, int64_t pos, void* buf, int size, int whence);
 int Disk_Write(int fd, int64_t pos, const void* buf, int size, int whence);
 }  // namespace v3
 
-}  // namespace recdb
+}  // namespace orvanto::recdb

@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <fstream>
 
-namespace recdb {
+namespace orvanto::recdb {
 namespace {
 
 constexpr size_t kEntries = 0x1BE;
@@ -103,4 +103,4 @@ std::vector<ScannedDrive> ScanDrives(const DriveTable& table) {
   return drives;
 }
 
-}  // namespace recdb
+}  // namespace orvanto::recdb

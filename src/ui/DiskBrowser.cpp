@@ -41,7 +41,7 @@ void DiskBrowser::Reset() {
   path_.clear();
   version_ = 0;
   channelCount_ = 4;
-  first_ = last_ = DateTime(0, 0);
+  first_ = last_ = foundation::DateTime(0, 0);
   chosenBlkGrpNo_ = chosenBlkNo_ = 0;
   month_.reset();
   month_.set(0, 0);
@@ -127,8 +127,8 @@ bool DiskBrowser::Load(recdb::BasicDB<Tr>& db, const std::string& path, std::str
   path_ = path;
   version_ = Tr::kVersion == 4 ? 4 : 0;
   channelCount_ = channels;
-  first_ = DateTime(int32_t(start), 0);
-  last_ = DateTime(int32_t(end), 0);
+  first_ = foundation::DateTime(int32_t(start), 0);
+  last_ = foundation::DateTime(int32_t(end), 0);
   return true;
 }
 

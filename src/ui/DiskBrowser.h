@@ -64,8 +64,8 @@ class DiskBrowser {
   bool ChooseMinute(int hour, int minute, int channel);
 
   DiskChoice Choice() const;
-  const DateTime& FirstRecorded() const { return first_; }
-  const DateTime& LastRecorded() const { return last_; }
+  const foundation::DateTime& FirstRecorded() const { return first_; }
+  const foundation::DateTime& LastRecorded() const { return last_; }
   int ChannelCount() const { return channelCount_; }
   // The databases (the one of Choice().version holds the loaded disk), for the backup dialog.
   recdb::v3::DB& Database3() { return *db3_; }
@@ -86,8 +86,8 @@ class DiskBrowser {
   std::string path_;
   int version_ = 0;
   int channelCount_ = 4;
-  DateTime first_{0, 0};
-  DateTime last_{0, 0};
+  foundation::DateTime first_{0, 0};
+  foundation::DateTime last_{0, 0};
   int32_t chosenBlkGrpNo_ = 0;
   int32_t chosenBlkNo_ = 0;
   recdb::DBMonth month_;

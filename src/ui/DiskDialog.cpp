@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 
-#include "app/StringTable.h"
+#include "settings/StringTable.h"
 #include "platform/Ui.h"
 #include "ui/DialogUnits.h"
 #include "ui/RecordingCalendar.h"
@@ -19,13 +19,13 @@ namespace {
 constexpr int kFirstYear = 1980;
 constexpr int kLastYear = 2099;
 
-QString Text(const DateTime& time) { return QString::fromStdString(time.Text(false)); }
+QString Text(const foundation::DateTime& time) { return QString::fromStdString(time.Text(false)); }
 
 }  // namespace
 
-DiskDialog::DiskDialog(const recdb::DriveTable& drives, platform::Ui& ui, QWidget* parent,
-                       const TimeZoneFiles& zones)
-    : QDialog(parent), ui_(ui), browser_(drives, zones) {
+DiskDialog::DiskDialog(const recdb::DriveTable& drives, platform::Ui& ui, const settings::AppSettings& settings,
+                       QWidget* parent, const TimeZoneFiles& zones)
+    : QDialog(parent), ui_(ui), settings_(settings), browser_(drives, zones) {
   setWindowTitle(QStringLiteral("Disk"));
   Build();
   for (int month = 1; month <= 12; ++month) {
@@ -144,7 +144,7 @@ void DiskDialog::OnScan() {
   ResetDiskView();
   disks_->clear();
   if (found.empty()) {
-    ui_.MessageBox(strings::LocalizedText(strings::kFailed, "Failed."));
+    ui_.MessageBox(settings::LocalizedText(settings::kFailed, "Failed.", settings_.UseJapaneseText()));
     return;
   }
   disks_->addItem(QStringLiteral("-"));

@@ -6,16 +6,14 @@
 #include <QDialog>
 #include <functional>
 
+#include "platform/Ui.h"
+#include "settings/AppSettings.h"
 #include "ui/DiskBrowser.h"
 
 class QComboBox;
 class QLabel;
 class QPushButton;
 class QSpinBox;
-
-namespace platform {
-class Ui;
-}
 
 namespace orvanto::ui {
 
@@ -24,8 +22,8 @@ class TimeMap;
 
 class DiskDialog : public QDialog {
  public:
-  DiskDialog(const recdb::DriveTable& drives, platform::Ui& ui, QWidget* parent = nullptr,
-             const TimeZoneFiles& zones = {});
+  DiskDialog(const recdb::DriveTable& drives, platform::Ui& ui, const settings::AppSettings& settings,
+             QWidget* parent = nullptr, const TimeZoneFiles& zones = {});
   ~DiskDialog() override;
 
   // What to open, read when the dialog ended with OK.
@@ -55,6 +53,7 @@ class DiskDialog : public QDialog {
   void OnMinuteChosen(int hour, int minute, int channel);
 
   platform::Ui& ui_;
+  const settings::AppSettings& settings_;
   DiskBrowser browser_;
   int selectedDay_ = 1;
 

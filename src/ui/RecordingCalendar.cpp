@@ -15,7 +15,7 @@ constexpr std::array<const char*, 7> kWeekdays = {"S", "M", "T", "W", "T", "F", 
 }  // namespace
 
 RecordingCalendar::RecordingCalendar(QWidget* parent) : QWidget(parent) {
-  const DateTime now;
+  const foundation::DateTime now;
   SetMonth(now.Year(), now.Month());
 }
 
@@ -36,7 +36,7 @@ void RecordingCalendar::LayOutDays() {
     return;
   }
   const int skip = int(weekday(sys_days(first)).c_encoding());  // 0 = Sunday
-  const int days = DateTime::DaysInMonth(year_, month_);
+  const int days = foundation::DateTime::DaysInMonth(year_, month_);
   for (int day = 1; day <= days; ++day) {
     const int cell = skip + day - 1;
     grid_[size_t(cell / 7)][size_t(cell % 7)] = day;

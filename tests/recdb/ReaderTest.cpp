@@ -3,7 +3,9 @@
 #include "foundation/Diagnostics.h"
 #include "recdb/DB.h"
 #include "recdb/DBReader.h"
-#include "RecdbTestSupport.h"
+#include "support/RecdbTestSupport.h"
+
+namespace orvanto::recdb {
 
 namespace {
 
@@ -35,7 +37,7 @@ TEST_F(ReaderTest, AOneDayGroupMarksItsDayFromTheHeaderAlone) {
   auto db = Load(image);
   recdb::v4::DBReader reader(*db);
   recdb::DBMonth month;
-  diag::Capture capture;
+  foundation::diag::Capture capture;
   ASSERT_EQ(reader.month(2025, 3, month), 0);
   EXPECT_FALSE(capture.Contains("readDataIdxBlk"));
   const recdb::DBMonthCell& cell = month.cell(5);
@@ -90,12 +92,12 @@ TEST_F(ReaderTest, TheRepeatedHourViewOnAnOrdinaryDayHasNoData) {
   auto db = Load(image);
   recdb::v4::DBReader reader(*db);
   recdb::DBDay day;
-  diag::Capture capture;
+  foundation::diag::Capture capture;
   ASSERT_EQ(reader.day(2025, 3, 5, {}, day, true), 0);
   EXPECT_TRUE(capture.Contains("DBReader::day no data\n"));
   EXPECT_EQ(day.cell(0, 10, 0).hasData, 0);
   std::vector<recdb::v4::DBBlkGrpHdr> groups;
-  ASSERT_EQ(reader.backupList(DateTime(int32_t(Local(2025, 3, 5)), 0), DateTime(int32_t(Local(2025, 3, 6)), 0), groups, true), 0);
+  ASSERT_EQ(reader.backupList(foundation::DateTime(int32_t(Local(2025, 3, 5)), 0), foundation::DateTime(int32_t(Local(2025, 3, 6)), 0), groups, true), 0);
   EXPECT_TRUE(groups.empty());
 }
 
@@ -110,7 +112,7 @@ TEST_F(ReaderTest, ChannelSeventeenFailsTheMonthAfterARebuildAttempt) {
     auto db = Load(image);
     recdb::v4::DBReader reader(*db);
     recdb::DBMonth month;
-    diag::Capture capture;
+    foundation::diag::Capture capture;
     EXPECT_EQ(reader.month(2025, 3, month), c.result) << int(c.ch);
     EXPECT_EQ(capture.Contains("DBReader::month invalid data\n"), c.result < 0);
     EXPECT_EQ(capture.Contains("DBDisk::rebuildIdx blkGrpNo:1\n"), c.result < 0);
@@ -138,8 +140,8 @@ TEST_F(ReaderTest, BackupListTakesTheGroupsOfTheRange) {
   auto db = Load(image);
   recdb::v4::DBReader reader(*db);
   std::vector<recdb::v4::DBBlkGrpHdr> groups;
-  ASSERT_EQ(reader.backupList(DateTime(int32_t(Local(2025, 3, 5, 9, 30)), 0),
-                              DateTime(int32_t(Local(2025, 3, 5, 10, 30)), 0), groups, false),
+  ASSERT_EQ(reader.backupList(foundation::DateTime(int32_t(Local(2025, 3, 5, 9, 30)), 0),
+                              foundation::DateTime(int32_t(Local(2025, 3, 5, 10, 30)), 0), groups, false),
             0);
   ASSERT_EQ(groups.size(), 2u);
   EXPECT_EQ(groups[0].blkGrpNo, 1u);
@@ -156,7 +158,7 @@ TEST_F(ReaderTest, QueriesNeverWriteToTheDisk) {
   recdb::v4::DBReader reader(*db);
   recdb::DBMonth month;
   recdb::DBDay day;
-  diag::Capture capture;
+  foundation::diag::Capture capture;
   EXPECT_EQ(reader.month(2025, 3, month), 0);
   EXPECT_EQ(reader.day(2025, 3, 5, {}, day, false), 0);
   EXPECT_EQ(test::Head(image.path(), 4 << 20), before);
@@ -172,8 +174,8 @@ TEST_F(ReaderTest, TheRepeatedHourIsShownInOneViewOrTheOther) {
              "\"Europe/Moscow\",\"MSK\",\"Moscow\",\"MSD\",\"Moscow Summer\",\"+03:00:00\",\"+01:00:00\","
              "\"-1;0;3\",\"+02:00:00\",\"-1;0;10\",\"+03:00:00\"\n");
   dir_.Write("timezone", "Europe/Moscow\n");
-  const uint32_t firstPass = uint32_t(DateTime(2010, 10, 30, 22, 30, 0, 0, true).Seconds());   // 02:30 summer time
-  const uint32_t secondPass = uint32_t(DateTime(2010, 10, 30, 23, 30, 0, 0, true).Seconds());  // 02:30 again
+  const uint32_t firstPass = uint32_t(foundation::DateTime(2010, 10, 30, 22, 30, 0, 0, true).Seconds());   // 02:30 summer time
+  const uint32_t secondPass = uint32_t(foundation::DateTime(2010, 10, 30, 23, 30, 0, 0, true).Seconds());  // 02:30 again
   test::Image<recdb::V4> image(dir_.File("v4.img"), 4);
   image.recordedGroup(1, firstPass - 7200, secondPass + 7200, {Entry(4, firstPass, 1), Entry(4, secondPass, 2), Entry(5, secondPass, 3)});
   recdb::v4::DB db(dir_.File("zones.csv"), dir_.File("timezone"));
@@ -185,7 +187,7 @@ TEST_F(ReaderTest, TheRepeatedHourIsShownInOneViewOrTheOther) {
   EXPECT_EQ(month.cell(30).dst, 0);
   for (const bool view : {false, true}) {
     auto day = std::make_unique<recdb::DBDay>();
-    diag::Capture capture;
+    foundation::diag::Capture capture;
     ASSERT_EQ(reader.day(2010, 10, 31, month.cell(31), *day, view), 0);
     EXPECT_TRUE(capture.Contains("DBReader::day 2010-10-31 DST\n"));
     const recdb::DBDayCell& cell = day->cell(4, 2, 30);
@@ -193,8 +195,8 @@ TEST_F(ReaderTest, TheRepeatedHourIsShownInOneViewOrTheOther) {
     EXPECT_EQ(cell.blkNo, view ? 2 : 1);
     EXPECT_EQ(day->cell(5, 2, 30).hasData, view ? 1 : 0);
     std::vector<recdb::v4::DBBlkGrpHdr> groups;
-    const DateTime from(int32_t(view ? secondPass : firstPass), 0);
-    ASSERT_EQ(reader.backupList(from, DateTime(int32_t(secondPass + 60), 0), groups, view), 0);
+    const foundation::DateTime from(int32_t(view ? secondPass : firstPass), 0);
+    ASSERT_EQ(reader.backupList(from, foundation::DateTime(int32_t(secondPass + 60), 0), groups, view), 0);
     EXPECT_EQ(groups.size(), 1u) << view;
   }
 }
@@ -205,7 +207,7 @@ TEST_F(DBTest, ADiskThatFailsToOpenIsSkipped) {
   test::Image<recdb::V4> image(dir_.File("v4.img"), 4);
   image.recordedGroup(1, 100, 200, {});
   recdb::v4::DB db(dir_.File("no-zones.csv"), dir_.File("no-zone"));
-  diag::Capture capture;
+  foundation::diag::Capture capture;
   ASSERT_EQ(db.loadDiskList({recdb::v4::DBDisk(image.path()), recdb::v4::DBDisk(dir_.File("missing.img"))}), 0);
   ASSERT_EQ(db.diskCount(), 1u);
   EXPECT_EQ(db.disk(0).no, 0);
@@ -216,7 +218,7 @@ TEST_F(DBTest, ADiskThatFailsToOpenIsSkipped) {
 TEST_F(DBTest, AVersion3DiskGivenToTheVersion4ClassLoadsNothing) {
   test::Image<recdb::V3> image(dir_.File("v3.img"), 4);
   recdb::v4::DB db(dir_.File("no-zones.csv"), dir_.File("no-zone"));
-  diag::Capture capture;
+  foundation::diag::Capture capture;
   EXPECT_EQ(db.loadDiskList({recdb::v4::DBDisk(image.path())}), -4);
   EXPECT_EQ(db.diskCount(), 0u);
   EXPECT_TRUE(db.blkGrpHdrList().empty());
@@ -233,7 +235,7 @@ TEST_F(DBTest, UsageOverAllDisks) {
     (g < 400 ? a : b).group(g % 400, h);
   }
   recdb::v4::DB db(dir_.File("no-zones.csv"), dir_.File("no-zone"));
-  diag::Capture capture;
+  foundation::diag::Capture capture;
   ASSERT_EQ(db.loadDiskList({recdb::v4::DBDisk(a.path()), recdb::v4::DBDisk(b.path())}), 0);
   EXPECT_EQ(db.usage(true), 25);
   EXPECT_TRUE(capture.Contains("DB::loadDiskList usage:25%\n"));
@@ -244,7 +246,7 @@ TEST_F(DBTest, AnEmptyDiskSetListsAGroupThatNeverReachedTheDisk) {
   test::Image<recdb::V4> image(dir_.File("v4.img"), 4);
   const std::string before = test::Head(image.path(), 4 << 20);
   recdb::v4::DB db(dir_.File("no-zones.csv"), dir_.File("no-zone"));
-  diag::Capture capture;
+  foundation::diag::Capture capture;
   ASSERT_EQ(db.loadDiskList({recdb::v4::DBDisk(image.path())}), 0);
   ASSERT_EQ(db.blkGrpHdrList().size(), 1u);
   EXPECT_EQ(db.blkGrpHdrList()[0].blkGrpNo, 0u);
@@ -253,3 +255,5 @@ TEST_F(DBTest, AnEmptyDiskSetListsAGroupThatNeverReachedTheDisk) {
 }
 
 }  // namespace
+
+}  // namespace orvanto::recdb

@@ -5,6 +5,8 @@
 #include "SampleTestSupport.h"
 #include "sample/SampleRecording.h"
 
+namespace orvanto::sample {
+
 namespace {
 
 TEST(SampleOptionsTest, RefusesOptionsThatCannotMakeARecording) {
@@ -80,3 +82,5 @@ TEST(SampleOptionsTest, MissingWrappedStreamIsAnError) {
 }
 
 }  // namespace
+
+}  // namespace orvanto::sample

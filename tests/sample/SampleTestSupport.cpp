@@ -7,14 +7,16 @@
 #include <unistd.h>
 
 #include "codec/H264BitStream.h"
-#include "codec/H264StreamHeaderManager.h"
+#include "codec/ParameterSets.h"
+
+namespace orvanto::sample {
 
 namespace sampletest {
 
-std::vector<uint8_t> ParameterSets(int width, int height) {
-  std::array<uint8_t, CH264BitStream::kBufferBytes> sets{};
+std::vector<uint8_t> ParameterSetBytes(int width, int height) {
+  std::array<uint8_t, codec::H264BitStream::kBufferBytes> sets{};
   int length = 0;
-  CH264StreamHeaderManager().MakeHeaders(width, height, sets.data(), length);
+  codec::ParameterSets().MakeHeaders(width, height, sets.data(), length);
   return {sets.begin(), sets.begin() + length};
 }
 
@@ -44,3 +46,5 @@ ScopedZone::~ScopedZone() {
 }
 
 }  // namespace sampletest
+
+}  // namespace orvanto::sample

@@ -6,10 +6,12 @@
 #include <string>
 #include <vector>
 
+namespace orvanto::sample {
+
 namespace sampletest {
 
 // The fixed parameter-set pair for a picture size, as the decode path puts in front of key frames.
-std::vector<uint8_t> ParameterSets(int width, int height);
+std::vector<uint8_t> ParameterSetBytes(int width, int height);
 
 // A fresh directory under the system's temporary directory, removed with everything in it.
 class TempDir {
@@ -38,3 +40,5 @@ class ScopedZone {
 };
 
 }  // namespace sampletest
+
+}  // namespace orvanto::sample

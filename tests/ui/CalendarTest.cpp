@@ -9,9 +9,9 @@
 #include "UiTestSupport.h"
 #include "ui/RecordingCalendar.h"
 
-namespace {
+namespace orvanto::ui {
 
-using orvanto::ui::RecordingCalendar;
+namespace {
 
 // Cells of 30 × 20 pixels.
 constexpr int kCellWidth = 30;
@@ -87,3 +87,5 @@ TEST_F(CalendarTest, MarkedDaysAreRedOthersBlackUnderABlueHeader) {
 }
 
 }  // namespace
+
+}  // namespace orvanto::ui

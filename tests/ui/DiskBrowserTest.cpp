@@ -11,9 +11,9 @@
 #include "recdb/DBReader.h"
 #include "ui/DiskBrowser.h"
 
-namespace {
+namespace orvanto::ui {
 
-using orvanto::ui::DiskBrowser;
+namespace {
 
 TEST(DiskBrowserTest, ChannelCountRule) {
   const struct {
@@ -40,7 +40,7 @@ TEST(DiskBrowserTest, MonthAndDayReadNoMoreThanTheQueries) {
   if (BytesRead() == 0) GTEST_SKIP() << "no /proc/self/io";
   test::ScopedTimeZone zone("UTC0");
   test::TempDir dir;
-  diag::Capture quiet;
+  foundation::diag::Capture quiet;
   sample::DiskImageOptions disk;
   disk.groups = 6;
   disk.days = 2;
@@ -90,3 +90,5 @@ TEST(DiskBrowserTest, ItemsOutsideTheListSelectNothing) {
 }
 
 }  // namespace
+
+}  // namespace orvanto::ui

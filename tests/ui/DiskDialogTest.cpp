@@ -12,9 +12,9 @@
 
 #include "DiskImages.h"
 #include "UiTestSupport.h"
-#include "app/LocaleEnvironment.h"
+#include "settings/LocaleEnvironment.h"
 #include "foundation/Diagnostics.h"
-#include "platform/HeadlessMessageLoop.h"
+#include "platform/HeadlessTaskQueue.h"
 #include "platform/ScriptedUi.h"
 #include "recdb/DBReader.h"
 #include "ui/DialogUnits.h"
@@ -22,10 +22,9 @@
 #include "ui/RecordingCalendar.h"
 #include "ui/TimeMap.h"
 
-namespace {
+namespace orvanto::ui {
 
-using orvanto::ui::DiskDialog;
-using orvanto::ui::TimeMap;
+namespace {
 
 class DiskDialogTest : public ::testing::Test {
  protected:
@@ -33,8 +32,8 @@ class DiskDialogTest : public ::testing::Test {
 
   DiskDialog& Dialog(std::vector<std::string> images) {
     table_ = std::make_unique<recdb::DriveTable>(std::move(images), dir_.File("no-block-devices"));
-    dialog_ = std::make_unique<DiskDialog>(*table_, ui_, nullptr,
-                                           orvanto::ui::TimeZoneFiles{dir_.File("none.csv"), dir_.File("none")});
+    dialog_ = std::make_unique<DiskDialog>(*table_, ui_, settings_, nullptr,
+                                           TimeZoneFiles{dir_.File("none.csv"), dir_.File("none")});
     return *dialog_;
   }
 
@@ -94,9 +93,10 @@ class DiskDialogTest : public ::testing::Test {
   test::ScopedTimeZone zone_{"UTC0"};
   test::ScopedLocaleEnvironment locale_{"C", nullptr, "C"};
   test::TempDir dir_;
-  diag::Capture diagnostics_;
-  platform::HeadlessMessageLoop loop_;
+  foundation::diag::Capture diagnostics_;
+  platform::HeadlessTaskQueue loop_;
   platform::ScriptedUi ui_{loop_};
+  settings::AppSettings settings_;
   std::unique_ptr<recdb::DriveTable> table_;
   std::unique_ptr<DiskDialog> dialog_;
 };
@@ -179,8 +179,8 @@ TEST_P(MinuteToPlay, DoubleClickedMinuteClosesTheDialogWithItsBlock) {
   auto expect = [&](auto db) {
     EXPECT_EQ(db->initialize(0, {typename std::decay_t<decltype(*db)>::Disk(image)}), 0);
     const auto groups = db->blkGrpHdrList();
-    EXPECT_EQ(Text("start").toStdString(), DateTime(int32_t(groups.front().start), 0).Text(false));
-    EXPECT_EQ(Text("end").toStdString(), DateTime(int32_t(groups.back().end), 0).Text(false));
+    EXPECT_EQ(Text("start").toStdString(), foundation::DateTime(int32_t(groups.front().start), 0).Text(false));
+    EXPECT_EQ(Text("end").toStdString(), foundation::DateTime(int32_t(groups.back().end), 0).Text(false));
     recdb::BasicReader reader(*db);
     recdb::DBMonth month;
     auto day = std::make_unique<recdb::DBDay>();
@@ -462,3 +462,5 @@ TEST_F(DiskDialogTest, DamagedIndexGivesAMessageAndTheRestStaysUsable) {
 }
 
 }  // namespace
+
+}  // namespace orvanto::ui

@@ -10,10 +10,10 @@
 #include <string>
 
 #include "recdb/DBDisk.h"
-#include "recdb/RecdbTestSupport.h"
+#include "support/RecdbTestSupport.h"
 #include "sample/RecorderDisk.h"
 
-namespace ui_test {
+namespace orvanto::ui_test {
 
 // Two channels, 20 seconds from 2025-06-01 12:00 local in each group.
 inline sample::SampleOptions TwoChannels() {
@@ -69,4 +69,4 @@ struct FileStamp {
   bool operator==(const FileStamp&) const = default;
 };
 
-}  // namespace ui_test
+}  // namespace orvanto::ui_test

@@ -10,9 +10,10 @@
 #include "UiTestSupport.h"
 #include "ui/TimeMap.h"
 
+namespace orvanto::ui {
+
 namespace {
 
-using orvanto::ui::TimeMap;
 using View = TimeMap::View;
 
 // 24 hour columns of 20 pixels (60 minute columns of 8), rows of 20 pixels, 10 pixels beyond the grid.
@@ -192,3 +193,5 @@ TEST_F(TimeMapTest, ClearForgetsTheDataAndTheSelection) {
 }
 
 }  // namespace
+
+}  // namespace orvanto::ui

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <functional>
 
-namespace ui_test {
+namespace orvanto::ui_test {
 
 inline void EnsureQtApplication() {
   static int argc = 1;
@@ -39,4 +39,4 @@ inline int CountPixels(const QImage& image, const QRect& rect, const std::functi
   return count;
 }
 
-}  // namespace ui_test
+}  // namespace orvanto::ui_test

@@ -1,0 +1,44 @@
+#pragma once
+// A file stream over a POSIX descriptor with an optional write buffer: small writes gather in the
+// buffer, and Close, Size and Seek flush it first so the file holds every accepted byte before a seek.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "foundation/ByteStream.h"
+
+namespace orvanto::foundation {
+
+class FileStream : public ByteStream {
+ public:
+  enum OpenFlag : int {
+    kRead = 0x1,    // an existing file, read only
+    kCreate = 0x2,  // create or truncate, read and write
+  };
+
+  explicit FileStream(int bufferCapacity = 0);
+  ~FileStream() override;
+  FileStream(const FileStream&) = delete;
+  FileStream& operator=(const FileStream&) = delete;
+
+  bool Open(const std::string& path, int flags) override;
+  bool Close() override;
+  bool IsOpen() const override { return descriptor_ >= 0; }
+  int Read(void* buffer, int count) override;
+  int Write(const void* data, int count) override;
+  bool Flush() override;
+  int64_t Size() override;
+  int Seek(int64_t offset, Origin origin) override;
+
+  int BufferCapacity() const { return capacity_; }
+  int BufferFill() const { return fill_; }
+
+ private:
+  int descriptor_ = -1;
+  std::unique_ptr<uint8_t[]> buffer_;
+  int capacity_ = 0;
+  int fill_ = 0;
+};
+
+}  // namespace orvanto::foundation
