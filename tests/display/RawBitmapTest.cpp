@@ -10,11 +10,11 @@
 
 #include "support/TestSupport.h"
 
+namespace orvanto::display {
+
 namespace {
 
-using orvanto::display::kRawBitmapHeaderBytes;
-using orvanto::display::WriteRawBitmap;
-using orvanto::foundation::PackedPicture;
+using foundation::PackedPicture;
 
 uint32_t U32(const std::string& bytes, size_t at) {
   uint32_t value = 0;
@@ -112,3 +112,5 @@ TEST(RawBitmapTest, AFailedWriteDeletesTheFile) {
 }
 
 }  // namespace
+
+}  // namespace orvanto::display

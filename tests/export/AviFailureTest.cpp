@@ -12,9 +12,10 @@
 #include "foundation/Diagnostics.h"
 #include "support/TestSupport.h"
 
+namespace orvanto::exporting {
+
 namespace {
 
-using namespace orvanto::exporting;
 using Result = AviFile::WriteResult;
 namespace fs = std::filesystem;
 
@@ -210,3 +211,5 @@ TEST(AviWriterTest, CallsOutOfOrderAreRefused) {
 }
 
 }  // namespace
+
+}  // namespace orvanto::exporting

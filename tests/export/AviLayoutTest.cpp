@@ -13,9 +13,10 @@
 #include "foundation/Diagnostics.h"
 #include "support/TestSupport.h"
 
+namespace orvanto::exporting {
+
 namespace {
 
-using namespace orvanto::exporting;
 using avitest::Chunk;
 using avitest::Find;
 using avitest::ReadRecord;
@@ -343,3 +344,5 @@ TEST_F(AviLayoutTest, VideoAfterTheFirstKeyFrameNeedsNoKey) {
 }
 
 }  // namespace
+
+}  // namespace orvanto::exporting

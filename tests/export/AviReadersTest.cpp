@@ -11,9 +11,10 @@
 #include "export/AviFile.h"
 #include "support/TestSupport.h"
 
+namespace orvanto::exporting {
+
 namespace {
 
-using namespace orvanto::exporting;
 using Result = AviFile::WriteResult;
 
 #define SKIP_WITHOUT_FFPROBE()                                   \
@@ -157,3 +158,5 @@ TEST(AviLargeFileTest, PastTheRiffExtensionFfmpegReadsItWhole) {
 }
 
 }  // namespace
+
+}  // namespace orvanto::exporting

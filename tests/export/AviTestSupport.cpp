@@ -11,13 +11,13 @@
 #include <string>
 
 #include "codec/H264BitStream.h"
-#include "codec/ParameterSets.h"
+#include "support/ParameterSetBytes.h"
 #include "codec/ImaAdpcm.h"
 #include "sample/H264SliceWriter.h"
 #include "sample/PictureDrawer.h"
 #include "sample/ToneGenerator.h"
 
-namespace avitest {
+namespace orvanto::avitest {
 namespace {
 
 struct RawHeader {
@@ -48,13 +48,6 @@ void Walk(std::ifstream& in, uint64_t from, uint64_t to, int depth, std::vector<
     }
     at = end;
   }
-}
-
-std::vector<uint8_t> codec::ParameterSets(int width, int height) {
-  std::array<uint8_t, codec::H264BitStream::kBufferBytes> sets{};
-  int length = 0;
-  codec::ParameterSets().MakeHeaders(width, height, sets.data(), length);
-  return {sets.begin(), sets.begin() + length};
 }
 
 }  // namespace
@@ -94,7 +87,7 @@ std::vector<VideoFrame> MakeGop(int width, int height, int frames) {
   std::vector<VideoFrame> gop;
   for (int i = 0; i < frames; ++i) {
     sample::DrawSampleFrame(picture, 3, "2012-05-04 13:22:05." + std::to_string(100 + i), static_cast<uint32_t>(i));
-    VideoFrame frame{i == 0 ? codec::ParameterSets(width, height) : std::vector<uint8_t>{}, i == 0};
+    VideoFrame frame{i == 0 ? test::ParameterSetBytes(width, height) : std::vector<uint8_t>{}, i == 0};
     const std::vector<uint8_t> slice = writer.Write(picture, frame.key);
     frame.bytes.insert(frame.bytes.end(), slice.begin(), slice.end());
     gop.push_back(std::move(frame));
@@ -178,4 +171,4 @@ std::optional<std::vector<ProbedStream>> Probe(const std::string& path) {
   return streams;
 }
 
-}  // namespace avitest
+}  // namespace orvanto::avitest

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace avitest {
+namespace orvanto::avitest {
 
 struct Chunk {
   std::string id;
@@ -72,4 +72,4 @@ struct ProbedStream {
 // ffprobe's view of the file's streams; nothing when ffprobe fails.
 std::optional<std::vector<ProbedStream>> Probe(const std::string& path);
 
-}  // namespace avitest
+}  // namespace orvanto::avitest

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace orvanto::exporting {
 
-using namespace orvanto::exporting;
+namespace {
 
 TEST(ExportFormatsTest, FramesPerSecondOfEveryRateCode) {
   const std::pair<uint8_t, double> table[] = {{0, 30},     {1, 15},      {2, 7.5},   {3, 4.23},  {4, 2},
@@ -34,3 +34,5 @@ TEST(ExportFormatsTest, SoundFormatOfEveryStreamCode) {
 }
 
 }  // namespace
+
+}  // namespace orvanto::exporting

@@ -11,11 +11,12 @@
 #include "AviTestSupport.h"
 #include "support/TestSupport.h"
 
+namespace orvanto::exporting {
+
 namespace {
 
-using orvanto::exporting::WriteScaledBitmap;
-using orvanto::foundation::BitmapInfoHeader;
-using orvanto::foundation::PackedPicture;
+using foundation::BitmapInfoHeader;
+using foundation::PackedPicture;
 
 // A picture whose top half is one colour and bottom half another (B, G, R order), with a stride
 // larger than its rows.
@@ -123,3 +124,5 @@ TEST(ScaledBitmapFailureTest, AFailedWriteKeepsOnlyThePartFile) {
 }
 
 }  // namespace
+
+}  // namespace orvanto::exporting

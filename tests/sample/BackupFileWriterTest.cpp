@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "SampleTestSupport.h"
+#include "support/TestSupport.h"
 #include "backup/BackupFile.h"
 
 namespace orvanto::sample {
@@ -29,7 +29,7 @@ sample::GopImage Image(uint64_t position) {
 // The list length is fixed up front: an image beyond it, or one not built for the place it would go,
 // is refused, and a file with fewer images than reserved is not finished as if it were whole.
 TEST(BackupFileWriterTest, KeepsTheReservedListAndThePositionsTrue) {
-  sampletest::TempDir dir;
+  test::TempDir dir;
   backup::BackupFileHeader hdr;
   hdr.m_gopCount = 2;
   sample::BackupFileWriter writer;

@@ -13,7 +13,7 @@ namespace orvanto::sample {
 
 namespace sampletest {
 
-ReadBack WriteAndRead(const TempDir& dir, const sample::SampleOptions& options) {
+ReadBack WriteAndRead(const test::TempDir& dir, const sample::SampleOptions& options) {
   const std::string path = dir.File("sample.backupdb");
   sample::SampleSummary summary;
   std::string error;

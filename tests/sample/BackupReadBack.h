@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "SampleTestSupport.h"
+#include "support/TestSupport.h"
 #include "sample/SampleOptions.h"
 #include "stream/Gop.h"
 #include "stream/DBGopHdr.h"
@@ -26,7 +26,7 @@ struct ReadBack {
 };
 
 // Writes a sample backup file with the options into dir and reads it back; fails the test on error.
-ReadBack WriteAndRead(const TempDir& dir, const sample::SampleOptions& options);
+ReadBack WriteAndRead(const test::TempDir& dir, const sample::SampleOptions& options);
 
 }  // namespace sampletest
 

@@ -14,6 +14,7 @@
 #include "codec/G726Decoder.h"
 #include "codec/ImaAdpcm.h"
 #include "foundation/DateTime.h"
+#include "support/ParameterSetBytes.h"
 #include "sample/GopPlan.h"
 #include "sample/PictureDrawer.h"
 #include "sample/SampleRecording.h"
@@ -61,7 +62,7 @@ class SampleBackupTest : public ::testing::TestWithParam<FamilyCase> {};
 // hold and its sound decodes to each channel's tone.
 TEST_P(SampleBackupTest, ReadsBackDecodesAndSounds) {
   const auto [codec, res] = GetParam();
-  const sampletest::ScopedZone zone("JST-9");  // nine hours east, no daylight saving
+  const test::ScopedTimeZone zone("JST-9");  // nine hours east, no daylight saving
   sample::SampleOptions options;
   options.channels = 2;
   options.seconds = 2;
@@ -70,7 +71,7 @@ TEST_P(SampleBackupTest, ReadsBackDecodesAndSounds) {
   options.res = res;
   options.events = true;
   options.seed = 7;
-  sampletest::TempDir dir;
+  test::TempDir dir;
   const ReadBack file = sampletest::WriteAndRead(dir, options);
 
   EXPECT_EQ(file.signature, 0x1234);
@@ -96,7 +97,7 @@ TEST_P(SampleBackupTest, ReadsBackDecodesAndSounds) {
   stream::FrameHeader probe;
   probe.res = uint8_t(res);
   probe.resolution(width, height);
-  const std::vector<uint8_t> sets = sampletest::ParameterSetBytes(width, height);
+  const std::vector<uint8_t> sets = test::ParameterSetBytes(width, height);
   std::map<int, sampletest::AvcodecDecoder> decoders;
   std::map<int, std::vector<int16_t>> sound;
   std::map<int, codec::G726Decoder> g723;

@@ -10,6 +10,7 @@
 
 #include "AvcodecDecoder.h"
 #include "BackupReadBack.h"
+#include "support/ParameterSetBytes.h"
 #include "sample/H264SliceWriter.h"
 #include "sample/PictureDrawer.h"
 #include "sample/SampleRecording.h"
@@ -35,7 +36,7 @@ TEST(SampleFeaturesTest, ForgeBreaksExactlyEveryNthWatermarkOfEachChannel) {
   options.seconds = 2;
   options.codec = 0;
   options.forgeEvery = 7;
-  sampletest::TempDir dir;
+  test::TempDir dir;
   const ReadBack file = sampletest::WriteAndRead(dir, options);
   int forged = 0;
   for (const auto& gop : file.gops) {
@@ -58,7 +59,7 @@ TEST(SampleFeaturesTest, GapLeavesAHoleAndNoAudioLeavesSilence) {
   options.gapSeconds = 5;
   options.start = kStart;
   options.audio = false;
-  sampletest::TempDir dir;
+  test::TempDir dir;
   const ReadBack file = sampletest::WriteAndRead(dir, options);
   ASSERT_EQ(file.headers.size(), 8u);
   std::vector<uint32_t> starts;
@@ -83,7 +84,7 @@ TEST(SampleFeaturesTest, RateCodeSetsFrameSpacingAndGopLength) {
   options.seconds = 8;
   options.ips = 3;
   options.start = kStart;
-  sampletest::TempDir dir;
+  test::TempDir dir;
   const ReadBack file = sampletest::WriteAndRead(dir, options);
   ASSERT_EQ(file.headers.size(), 2u);
   EXPECT_EQ(file.headers[0].interval, 30);
@@ -97,7 +98,7 @@ TEST(SampleFeaturesTest, RateCodeSetsFrameSpacingAndGopLength) {
 // A wrapped Annex-B stream becomes the codec 2 video of every channel: GOPs begin at its IDR pictures
 // and hold at most 30 frames, the stream loops, and the pictures still decode.
 TEST(SampleFeaturesTest, WrapsAnAnnexBStream) {
-  sampletest::TempDir dir;
+  test::TempDir dir;
   const int width = 352, height = 240;
   sample::H264SliceWriter writer(width, height);
   std::vector<uint8_t> stream;
@@ -105,7 +106,7 @@ TEST(SampleFeaturesTest, WrapsAnAnnexBStream) {
   for (uint32_t n = 0; n < 25; ++n) {
     sample::Picture picture(width, height);
     sample::DrawSampleFrame(picture, 3, "2025-01-01 00:00:0" + std::to_string(n / 10), n);
-    std::vector<uint8_t> unit = n % 10 == 0 ? sampletest::ParameterSetBytes(width, height) : std::vector<uint8_t>{};
+    std::vector<uint8_t> unit = n % 10 == 0 ? test::ParameterSetBytes(width, height) : std::vector<uint8_t>{};
     const auto slice = writer.Write(picture, n % 10 == 0);
     unit.insert(unit.end(), slice.begin(), slice.end());
     stream.insert(stream.end(), unit.begin(), unit.end());

@@ -24,7 +24,7 @@ namespace {
 using viewer_test::Viewer;
 
 TEST(PositionSliderTest, ToolTipShowsTheLocalTimeOfThePointedPosition) {
-  viewer_test::EnsureQtApplication();
+  ui_test::EnsureQtApplication();
   const char* savedTz = std::getenv("TZ");
   const std::string saved = savedTz ? savedTz : "";
   setenv("TZ", "Asia/Tokyo", 1);
@@ -47,7 +47,7 @@ TEST(PositionSliderTest, ToolTipShowsTheLocalTimeOfThePointedPosition) {
 }
 
 TEST(HoverButtonTest, LitImageWhilePointedAtOrPressed) {
-  viewer_test::EnsureQtApplication();
+  ui_test::EnsureQtApplication();
   QWidget parent;
   HoverButton button(&parent);
   button.move(40, 7);
@@ -82,7 +82,7 @@ struct Recorder {
 };
 
 TEST(QtTaskQueueTest, PostedTasksRunInOrderAndDieWithTheirOwner) {
-  viewer_test::EnsureQtApplication();
+  ui_test::EnsureQtApplication();
   platform::QtTaskQueue tasks;
   Recorder kept(tasks);
   auto dropped = std::make_unique<Recorder>(tasks);

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "UiTestSupport.h"
 #include "settings/AppSettings.h"
 #include "ui/MainWindow.h"
 #include "ui/ScreenTypeProfile.h"
@@ -24,15 +25,6 @@ namespace orvanto::ui {
 
 namespace viewer_test {
 
-inline void EnsureQtApplication() {
-  static int argc = 1;
-  static char name[] = "orvanto-tests";
-  static char* argv[] = {name, nullptr};
-  if (QApplication::instance()) return;
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);  // no screen needed
-  new QApplication(argc, argv);  // lives as long as the test process
-}
-
 inline MainWindow::Options TestOptions(const test::TempDir& dir) {
   MainWindow::Options options;
   options.model.timerMode = foundation::TickTimer::Mode::Manual;
@@ -43,10 +35,6 @@ inline MainWindow::Options TestOptions(const test::TempDir& dir) {
   options.probe = [] { return false; };
   return options;
 }
-
-struct QtStarted {
-  QtStarted() { EnsureQtApplication(); }
-};
 
 // Settings of the given product type and the main window over them.
 class Viewer {
@@ -72,7 +60,7 @@ class Viewer {
     QCoreApplication::processEvents();
   }
 
-  QtStarted started;
+  ui_test::QtStarted started;
   test::TempDir dir;
   platform::QtTaskQueue loop;
   platform::ScriptedUi ui{loop};
