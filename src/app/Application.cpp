@@ -34,7 +34,9 @@ int Application::InitInstance(const std::string& file, const std::function<void(
 
   platform::QtTaskQueue tasks;
   platform::QtUi ui(tasks, QStringLiteral("Orvanto"));
-  ui::MainWindow window(tasks, ui, settings_, profile_, ui::MainWindow::Options());
+  ui::MainWindow::Options options;
+  options.diskImages = diskImages_;
+  ui::MainWindow window(tasks, ui, settings_, profile_, options);
   const TerminationSignals termination([&window] { window.reject(); });
   window.show();
   if (!file.empty()) window.OpenFile(file);

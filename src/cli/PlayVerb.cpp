@@ -21,6 +21,7 @@
 #include "media/NullAudioDevice.h"
 #include "platform/HeadlessTaskQueue.h"
 #include "platform/ScriptedUi.h"
+#include "playback/DiskBrowser.h"
 #include "playback/MainWindowModel.h"
 
 namespace orvanto::cli {
@@ -28,6 +29,7 @@ namespace {
 
 struct PlayArgs {
   std::string file;
+  std::string block;  // "G,B": FILE is a recorder disk image or device, played from that block
   std::optional<int> layout;
   std::optional<int> first;
   std::string commands;
@@ -129,7 +131,7 @@ class Player {
   }
 
   int Run() {
-    main_.OpenFile(args_.file);
+    Open();
     tasks_.DeliverPending();
     playback::PlaybackController* ctrl = main_.Controller();
     if (!ctrl || !ctrl->IsOpen()) {
@@ -145,6 +147,21 @@ class Player {
   }
 
  private:
+  // As "&File" opens a recording, or as "&Disk" opens a disk at a block with the dialog's channel count.
+  void Open() {
+    if (args_.block.empty()) {
+      main_.OpenFile(args_.file);
+      return;
+    }
+    int32_t group = 0;
+    int32_t block = 0;
+    char tail = 0;
+    if (std::sscanf(args_.block.c_str(), "%d,%d%c", &group, &block, &tail) != 2 || group < 0 || block < 0) {
+      Fail("--block wants a block group and a block number, as G,B (for example 3,0)", 2);
+    }
+    main_.OpenDisk(args_.file, group, block, playback::DiskBrowser::ChannelCountOfDisk(args_.file));
+  }
+
   static playback::MainWindowModel::Options Options(const PlayArgs& args) {
     playback::MainWindowModel::Options options;
     options.timerMode = args.realtime ? foundation::TickTimer::Mode::Thread : foundation::TickTimer::Mode::Manual;
@@ -274,8 +291,10 @@ class Player {
 
 void AddPlayVerb(CLI::App& app, GlobalOptions& /*options*/) {
   auto args = std::make_shared<PlayArgs>();
-  auto* verb = app.add_subcommand("play", "Play a backup file headless, one JSON line per frame and message");
-  verb->add_option("FILE", args->file, "Backup file (*.backupdb)")->required();
+  auto* verb = app.add_subcommand("play", "Play a recording or a recorder disk headless, one JSON line per frame and event");
+  verb->add_option("FILE", args->file, "Backup file (*.backupdb), .dat file, or with --block a disk image or device")
+      ->required();
+  verb->add_option("--block", args->block, "G,B: play FILE as a recorder disk from block B of block group G");
   verb->add_option("--layout", args->layout, "Pane grid layout after opening (1-4)")->check(CLI::Range(1, 4));
   verb->add_option("--first", args->first, "First visible channel after opening")->check(CLI::Range(0, 15));
   verb->add_option("--commands", args->commands,

@@ -6,7 +6,7 @@
 
 namespace orvanto::playback {
 
-std::optional<OpenedRecording> BackupFileSource::Open(UserMessage& /*failure*/) {
+std::optional<OpenedRecording> BackupFileSource::Open(OpenFailure& /*failure*/) {
   file_.close();
   if (file_.open(path_) != 0) {
     return std::nullopt;

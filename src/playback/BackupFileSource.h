@@ -20,7 +20,7 @@ class BackupFileSource final : public RecordingSource {
 
   explicit BackupFileSource(std::string path) : path_(std::move(path)) {}
 
-  std::optional<OpenedRecording> Open(UserMessage& failure) override;
+  std::optional<OpenedRecording> Open(OpenFailure& failure) override;
   bool IsOpen() const override { return file_.isOpen(); }
   GopImageKind Kind() const override { return GopImageKind::kBackupFile; }
   uint16_t ChannelMask() const override { return channelMask_; }

@@ -48,7 +48,7 @@ std::optional<OpenedRecording> DatPairSource::ReadGroup(Pair<Tr>& pair) {
   return opened;
 }
 
-std::optional<OpenedRecording> DatPairSource::Open(UserMessage& /*failure*/) {
+std::optional<OpenedRecording> DatPairSource::Open(OpenFailure& /*failure*/) {
   v3_.file.close();
   v4_.file.close();
   if (!OpenEitherVersion()) {

@@ -15,7 +15,7 @@ class DatPairSource final : public RecordingSource {
   DatPairSource(std::string dataPath, std::string indexPath)
       : dataPath_(std::move(dataPath)), indexPath_(std::move(indexPath)) {}
 
-  std::optional<OpenedRecording> Open(UserMessage& failure) override;
+  std::optional<OpenedRecording> Open(OpenFailure& failure) override;
   bool IsOpen() const override;
   GopImageKind Kind() const override { return kind_; }
   uint16_t ChannelMask() const override { return channelMask_; }

@@ -5,6 +5,7 @@
 
 #include "playback/BackupFileSource.h"
 #include "playback/DatPairSource.h"
+#include "playback/DiskSource.h"
 #include "settings/StringTable.h"
 
 namespace orvanto::playback {
@@ -108,19 +109,34 @@ MainWindowModel::OpenPaths MainWindowModel::PathsToOpen(const std::string& chose
   return {stem + "dat", stem + "idx"};
 }
 
-void MainWindowModel::OpenFile(const std::string& path) {
+void MainWindowModel::ClearAllPanes() {
   for (int i = 0; i < display::PaneGrid::kPanes; ++i) {
     display::PaneModel* pane = panes_.Pane(i);
     pane->Clear();
     pane->Redraw();
     pane->SetTitle(ChannelTitle(i));
   }
+}
+
+void MainWindowModel::OpenFile(const std::string& path) {
+  ClearAllPanes();
   const OpenPaths paths = PathsToOpen(path);
   if (paths.indexPath) {
     OpenSource(std::make_unique<DatPairSource>(paths.path, *paths.indexPath));
   } else {
     OpenSource(std::make_unique<BackupFileSource>(paths.path));
   }
+}
+
+void MainWindowModel::StopPlayback() {
+  if (controller_) {
+    controller_->Stop();
+  }
+}
+
+void MainWindowModel::OpenDisk(const std::string& path, int32_t blkGrpNo, int32_t blkNo, int channelCount) {
+  ClearAllPanes();
+  OpenSource(std::make_unique<DiskSource>(path, blkGrpNo, blkNo, channelCount));
 }
 
 // The previous controller goes; a new one opens the source on the grid's page.

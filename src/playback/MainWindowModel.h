@@ -71,6 +71,12 @@ class MainWindowModel final : public PlaybackView {
     std::optional<std::string> indexPath;
   };
   static OpenPaths PathsToOpen(const std::string& chosen);
+  // Steps 3..6 of "&Disk" once the disk dialog ended with OK: the disk at the chosen block, with the
+  // channel count the dialog showed.
+  void OpenDisk(const std::string& path, int32_t blkGrpNo, int32_t blkNo, int channelCount);
+  // Before a dialog that may open another source: the playing controller stops (and stays, stopped,
+  // when the dialog is cancelled).
+  void StopPlayback();
   void LayoutCommand(int n);
   void SliderReleased();
   // What a slider release does for the time t: seek there (backward while playing backward).
@@ -114,6 +120,7 @@ class MainWindowModel final : public PlaybackView {
   void PresentFrame(const stream::FrameHeader& h, uint8_t* p) override;
 
  private:
+  void ClearAllPanes();
   void OpenSource(std::unique_ptr<RecordingSource> source);
   void LayoutChanged(int n, int first);
   void PauseOnEmptyPage();

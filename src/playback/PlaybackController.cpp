@@ -86,6 +86,7 @@ void PlaybackController::ResetKeeping(unsigned keep) {
   stepPending_.store(false);
   ClearQueue();
   lastPresented_ = DateTime(0, 0);
+  jumpPending_ = false;
   if (keep & kKeepPlayState) {
     state_.store(state);
     speed_.store(speed);
@@ -129,10 +130,13 @@ void PlaybackController::ShowState() {
 bool PlaybackController::Open(std::unique_ptr<RecordingSource> source) {
   Stop();
   source_ = std::move(source);
-  UserMessage failure{settings::kFailed, "Failed.", {}};
+  OpenFailure failure;
   const std::optional<OpenedRecording> opened = source_->Open(failure);
   if (!opened) {
-    view_.ShowMessage(failure);
+    for (const UserMessage& notice : failure.notices) {
+      view_.ShowMessage(notice);
+    }
+    view_.ShowMessage({settings::kFailed, "Failed.", failure.detail});
     return false;
   }
   SetUpChannels(opened->gridSize);
@@ -292,6 +296,7 @@ bool PlaybackController::Seek(const DateTime& t, bool backward) {
   if (target.lastPresented) {
     lastPresented_ = *target.lastPresented;
   }
+  jumpPending_ = target.firstFrameJumps;
   position_.store(target.clockFromFirstFrame ? 0 : int64_t{target.time.Seconds()} * 1000);
   Read(target.time, backward);
   StartTimer();
@@ -480,7 +485,8 @@ bool PlaybackController::PresentDueFrames(bool backward) {
     if (position_.load() == 0) {
       position_.store(t);
     }
-    const bool jump = !presentedThisTick && std::llabs(int64_t{lastPresented_.Seconds()} - f.timeSec) >= 2;
+    const bool jump =
+        !presentedThisTick && (jumpPending_ || std::llabs(int64_t{lastPresented_.Seconds()} - f.timeSec) >= 2);
     const int threshold = resyncThreshold_.load();
     if (threshold > 0 || jump) {
       const int64_t position = position_.load();
@@ -495,6 +501,7 @@ bool PlaybackController::PresentDueFrames(bool backward) {
       return true;
     }
     lastPresented_ = f.time();
+    jumpPending_ = false;
     uint8_t* bytes = g->bytes().data() + (payload.data() - g->bytes().data());
     view_.PresentFrame(f, bytes);
     presentedThisTick = true;

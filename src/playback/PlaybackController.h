@@ -155,6 +155,7 @@ class PlaybackController final : public GopSink {
   std::vector<stream::FrameHeader> frameList_;
   std::array<foundation::DateTime, kChannels> lastFrameTime_;
   foundation::DateTime lastPresented_{0, 0};
+  bool jumpPending_ = false;  // the next frame presented moves the clock to its time
 };
 
 }  // namespace orvanto::playback

@@ -12,6 +12,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "foundation/DateTime.h"
 #include "playback/PlayState.h"
@@ -55,12 +56,20 @@ struct OpenedRecording {
   std::optional<foundation::DateTime> lastPresented;  // where the first presented frame is measured from
 };
 
+// What a source that cannot be opened tells the person: boxes of its own first, then "Failed." with the
+// file and the reason as its detail.
+struct OpenFailure {
+  std::vector<UserMessage> notices;
+  std::string detail;
+};
+
 // Where a seek lands.
 struct SeekTarget {
   bool found = false;
   foundation::DateTime time{0, 0};  // where reading starts: the time asked, or what the source made of it
   std::optional<foundation::DateTime> lastPresented;
   bool clockFromFirstFrame = false;  // the clock starts at 0 and the first presented frame sets it
+  bool firstFrameJumps = false;      // the first frame presented sets the clock to its own time
 };
 
 // The grid of a recording copied into files: 4 (16 channels) when a channel above 7 has recordings or
@@ -84,8 +93,8 @@ class RecordingSource {
  public:
   virtual ~RecordingSource() = default;
 
-  // Opens the files; on failure the message (the controller adds nothing of its own but "Failed.").
-  virtual std::optional<OpenedRecording> Open(UserMessage& failure) = 0;
+  // Opens the files; nothing (and what to tell) when they cannot be.
+  virtual std::optional<OpenedRecording> Open(OpenFailure& failure) = 0;
   virtual bool IsOpen() const = 0;
   virtual GopImageKind Kind() const = 0;
   // Bit n set when channel n has recordings (0xFFFF when the source cannot tell).

@@ -24,7 +24,7 @@ QString Text(const foundation::DateTime& time) { return QString::fromStdString(t
 }  // namespace
 
 DiskDialog::DiskDialog(const recdb::DriveTable& drives, platform::Ui& ui, const settings::AppSettings& settings,
-                       QWidget* parent, const TimeZoneFiles& zones)
+                       QWidget* parent, const playback::TimeZoneFiles& zones)
     : QDialog(parent), ui_(ui), settings_(settings), browser_(drives, zones) {
   setWindowTitle(QStringLiteral("Disk"));
   Build();
@@ -156,16 +156,16 @@ void DiskDialog::OnScan() {
 
 void DiskDialog::OnDiskSelected(int n) {
   std::string message;
-  const DiskBrowser::Selection selection = browser_.Select(n, message);
-  if (selection == DiskBrowser::Selection::kUnchanged) {
+  const playback::DiskBrowser::Selection selection = browser_.Select(n, message);
+  if (selection == playback::DiskBrowser::Selection::kUnchanged) {
     return;
   }
   ResetDiskView();
-  if (selection == DiskBrowser::Selection::kFailed) {
+  if (selection == playback::DiskBrowser::Selection::kFailed) {
     ui_.MessageBox(message);
     return;
   }
-  if (selection == DiskBrowser::Selection::kLoaded) {
+  if (selection == playback::DiskBrowser::Selection::kLoaded) {
     start_->setText(Text(browser_.FirstRecorded()));
     end_->setText(Text(browser_.LastRecorded()));
     channels_->setText(QString::number(browser_.ChannelCount()));

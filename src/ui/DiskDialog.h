@@ -8,7 +8,7 @@
 
 #include "platform/Ui.h"
 #include "settings/AppSettings.h"
-#include "ui/DiskBrowser.h"
+#include "playback/DiskBrowser.h"
 
 class QComboBox;
 class QLabel;
@@ -23,12 +23,12 @@ class TimeMap;
 class DiskDialog : public QDialog {
  public:
   DiskDialog(const recdb::DriveTable& drives, platform::Ui& ui, const settings::AppSettings& settings,
-             QWidget* parent = nullptr, const TimeZoneFiles& zones = {});
+             QWidget* parent = nullptr, const playback::TimeZoneFiles& zones = {});
   ~DiskDialog() override;
 
   // What to open, read when the dialog ended with OK.
-  DiskChoice Choice() const { return browser_.Choice(); }
-  DiskBrowser& Browser() { return browser_; }
+  playback::DiskChoice Choice() const { return browser_.Choice(); }
+  playback::DiskBrowser& Browser() { return browser_; }
   RecordingCalendar& Calendar() { return *calendar_; }
   TimeMap& Map() { return *map_; }
 
@@ -54,7 +54,7 @@ class DiskDialog : public QDialog {
 
   platform::Ui& ui_;
   const settings::AppSettings& settings_;
-  DiskBrowser browser_;
+  playback::DiskBrowser browser_;
   int selectedDay_ = 1;
 
   QComboBox* disks_ = nullptr;

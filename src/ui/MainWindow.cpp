@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "ui/ButtonBitmaps.h"
+#include "ui/DiskDialog.h"
 #include "ui/AboutDialog.h"
 #include "ui/HoverButton.h"
 #include "ui/ToolTip.h"
@@ -232,6 +233,7 @@ void MainWindow::OnCommand(int id) {
       }
       return;
     case kExitCommand: accept(); return;
+    case kDiskCommand: DiskCommand(); break;
     case kDirectDrawCommand: ToggleScreenType(); return;
     case kLayout1Command: model_->LayoutCommand(1); break;
     case kLayout2Command: model_->LayoutCommand(2); break;
@@ -240,6 +242,19 @@ void MainWindow::OnCommand(int id) {
     default: model_->Command(id); break;
   }
   FollowModel();
+}
+
+// "&Disk": the disk dialog, then the disk from the minute chosen in it. Cancelled, the controller that
+// was playing stays, stopped.
+void MainWindow::DiskCommand() {
+  model_->StopPlayback();
+  const recdb::DriveTable drives(options_.diskImages, options_.sysBlock);
+  DiskDialog dialog(drives, ui_, settings_, this, options_.zones);
+  if (dialog.exec() != QDialog::Accepted) {
+    return;
+  }
+  const playback::DiskChoice choice = dialog.Choice();
+  model_->OpenDisk(choice.path, choice.blkGrpNo, choice.blkNo, choice.channelCount);
 }
 
 void MainWindow::OpenFile(const std::string& path) {

@@ -7,9 +7,11 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "settings/AppSettings.h"
 #include "ui/PaneGridWidget.h"
+#include "playback/DiskBrowser.h"
 #include "playback/MainWindowModel.h"
 
 class QMenu;
@@ -49,6 +51,10 @@ class MainWindow final : public QDialog {
     playback::MainWindowModel::Options model;
     std::string vehiclePath = "./vehicle.dll";
     PaneGridWidget::OpenGLProbe probe;  // null: try OpenGL for real
+    // The drive table of the disk dialog: these images first, then the block devices of sysBlock.
+    std::vector<std::string> diskImages;
+    std::string sysBlock = "/sys/block";
+    playback::TimeZoneFiles zones;
   };
 
   MainWindow(platform::TaskQueue& tasks, platform::Ui& ui, settings::AppSettings& settings, ScreenTypeProfile& profile,
@@ -86,6 +92,7 @@ class MainWindow final : public QDialog {
   void AddToolTips();
   void LocalizeMenu();
   void ShowOpenMenu();
+  void DiskCommand();
   void ToggleScreenType();
   void ShowAbout();
 

@@ -78,6 +78,34 @@ TEST_F(DiskVerbs, MkdemoWritesPairsAndImages) {
   EXPECT_NE(status, 0);
 }
 
+// play --block: the disk as "&Disk" opens it at that block, headless, with the play output's conventions.
+TEST_F(DiskVerbs, PlayABlockOfADisk) {
+  sample::DiskImageOptions disk;
+  disk.groups = 3;
+  disk.wrap = true;
+  sample::SampleSummary summary;
+  std::string error;
+  const std::string path = dir_.File("disk.img");
+  ASSERT_TRUE(sample::WriteDiskImage(path, disk, options_, summary, error)) << error;
+  const std::string tz = "--tz-csv " + dir_.File("none.csv") + " --zone-file " + dir_.File("none") + " ";
+  int status = 0;
+  const std::string groups = RunCli(tz + "--json disk groups " + path, status);
+  const size_t at = groups.find("\"blkGrpNo\":");
+  ASSERT_NE(at, std::string::npos) << groups;
+  const int oldest = std::stoi(groups.substr(at + 11));
+  const std::string played = RunCli("play " + path + " --block " + std::to_string(oldest) + ",0", status);
+  EXPECT_EQ(status, 0);
+  size_t frames = 0;
+  for (size_t p = played.find("\"ch\":"); p != std::string::npos; p = played.find("\"ch\":", p + 1)) ++frames;
+  EXPECT_EQ(frames, summary.frames);
+  EXPECT_NE(played.find("{\"final\":true,\"state\":0"), std::string::npos) << played.substr(played.size() - 200);
+
+  RunCli("play " + path + " --block 1", status);
+  EXPECT_EQ(status, 2);  // G,B wanted
+  RunCli("play " + dir_.File("missing.img") + " --block 0,0", status);
+  EXPECT_NE(status, 0);
+}
+
 }  // namespace
 
 }  // namespace orvanto::cli

@@ -44,7 +44,7 @@ class FakeSource final : public RecordingSource {
   explicit FakeSource(const std::vector<fixture::Gop>& gops) {
     for (const auto& gop : gops) images_.push_back(fixture::V4Image(gop));
   }
-  std::optional<OpenedRecording> Open(UserMessage&) override { return OpenedRecording{}; }
+  std::optional<OpenedRecording> Open(OpenFailure&) override { return OpenedRecording{}; }
   bool IsOpen() const override { return true; }
   GopImageKind Kind() const override { return GopImageKind::kVersion4; }
   ReadResult Read(const ReadRequest& request, GopSink& sink) override {

@@ -114,7 +114,7 @@ TEST(FileSourcesTest, OneReadQueuesAtMostSpeedFactorTimesLayoutSize) {
   const std::string path = dir.File("many.backupdb");
   fixture::WriteBackupFile(path, Recording(4, 1000, 10, 2), 4, 0xF);
   BackupFileSource source(path);
-  UserMessage failure;
+  OpenFailure failure;
   ASSERT_TRUE(source.Open(failure));
   CountingSink sink;
   EXPECT_EQ(source.Read(Request(false, 0, 2), sink), ReadResult::kRead);
@@ -192,7 +192,7 @@ TEST(FileSourcesTest, ReadAtEitherEndOfTheListQueuesNothingMore) {
   const std::string path = dir.File("ends.backupdb");
   fixture::WriteBackupFile(path, Recording(1, 1000, 3, 5), 4, 0x1);
   BackupFileSource source(path);
-  UserMessage failure;
+  OpenFailure failure;
   ASSERT_TRUE(source.Open(failure));
   CountingSink sink;
   EXPECT_EQ(source.Read(Request(false, 0, 2), sink), ReadResult::kRead);

@@ -10,7 +10,8 @@
 #include <QTest>
 #include <memory>
 
-#include "DiskImages.h"
+#include "DiskDialogDriver.h"
+#include "support/DiskImages.h"
 #include "UiTestSupport.h"
 #include "settings/LocaleEnvironment.h"
 #include "foundation/Diagnostics.h"
@@ -33,49 +34,22 @@ class DiskDialogTest : public ::testing::Test {
   DiskDialog& Dialog(std::vector<std::string> images) {
     table_ = std::make_unique<recdb::DriveTable>(std::move(images), dir_.File("no-block-devices"));
     dialog_ = std::make_unique<DiskDialog>(*table_, ui_, settings_, nullptr,
-                                           TimeZoneFiles{dir_.File("none.csv"), dir_.File("none")});
+                                           playback::TimeZoneFiles{dir_.File("none.csv"), dir_.File("none")});
     return *dialog_;
   }
 
+  ui_test::DiskDialogDriver Driver() { return ui_test::DiskDialogDriver(*dialog_); }
+  QComboBox& Disks() { return Driver().Disks(); }
+  QString Text(const char* label) { return Driver().Text(label); }
+  bool BackupEnabled() { return Driver().BackupEnabled(); }
+  void Scan() { Driver().Scan(); }
+  void Choose(int n) { Driver().Choose(n); }
+  void ShowMonth(int year, int month) { Driver().ShowMonth(year, month); }
+  void ClickDay(int day) { Driver().ClickDay(day); }
+  void DoubleClickMap(int column, int row) { Driver().DoubleClickMap(column, row); }
   template <class T>
   T& Child(const char* name) {
-    T* child = dialog_->findChild<T*>(QString::fromLatin1(name));
-    EXPECT_NE(child, nullptr) << name;
-    return *child;
-  }
-  QComboBox& Disks() { return Child<QComboBox>("disks"); }
-  QString Text(const char* label) { return Child<QLabel>(label).text(); }
-  bool BackupEnabled() { return Child<QPushButton>("backup").isEnabled(); }
-
-  void Scan() { QTest::mouseClick(&Child<QPushButton>("scan"), Qt::LeftButton); }
-  // The person picks item n of the disk list (possibly the one already selected).
-  void Choose(int n) {
-    Disks().setCurrentIndex(n);
-    emit Disks().activated(n);
-  }
-  void ShowMonth(int year, int month) {
-    Child<QSpinBox>("year").setValue(year);
-    Child<QComboBox>("months").setCurrentIndex(month - 1);
-  }
-  void ClickDay(int day) {
-    auto& calendar = dialog_->Calendar();
-    const int w = calendar.width() / 7, h = calendar.height() / 7;
-    for (int row = 0; row < 6; ++row) {
-      for (int column = 0; column < 7; ++column) {
-        if (calendar.DayInCell(row, column) == day) {
-          QTest::mouseClick(&calendar, Qt::LeftButton, {}, QPoint(column * w + w / 2, (row + 1) * h + h / 2));
-          return;
-        }
-      }
-    }
-    ADD_FAILURE() << "no day " << day;
-  }
-  // Double-clicks column c of the time map in channel row r (1 … 4; 0 is the header).
-  void DoubleClickMap(int column, int row) {
-    TimeMap& map = dialog_->Map();
-    const QPoint at(TimeMap::kLabelWidth + column * map.CellWidth() + map.CellWidth() / 2,
-                    row * map.CellHeight() + map.CellHeight() / 2);
-    QTest::mouseDClick(&map, Qt::LeftButton, {}, at);
+    return Driver().Child<T>(name);
   }
   bool MapHasData() {
     for (int hour = 0; hour < 24; ++hour) {
@@ -134,11 +108,11 @@ TEST_F(DiskDialogTest, ControlsSitAtTheirTemplatePlaces) {
 }
 
 TEST_F(DiskDialogTest, ScanListsTheRecorderDisksUpToTheFirstDriveThatCannotBeOpened) {
-  const std::string fatAndOther = ui_test::WriteMbr(dir_.File("fat-131"), {12, 131, 0, 0});
-  const std::string twoOthers = ui_test::WriteMbr(dir_.File("131-131"), {131, 131, 0, 0});
-  const std::string twoFat = ui_test::WriteMbr(dir_.File("fat-fat"), {12, 12, 0, 0});
-  const std::string extendedFirst = ui_test::WriteMbr(dir_.File("ext"), {5, 12, 131, 0});
-  const std::string neither = ui_test::WriteMbr(dir_.File("7-131"), {7, 131, 0, 0});
+  const std::string fatAndOther = test::WriteMbr(dir_.File("fat-131"), {12, 131, 0, 0});
+  const std::string twoOthers = test::WriteMbr(dir_.File("131-131"), {131, 131, 0, 0});
+  const std::string twoFat = test::WriteMbr(dir_.File("fat-fat"), {12, 12, 0, 0});
+  const std::string extendedFirst = test::WriteMbr(dir_.File("ext"), {5, 12, 131, 0});
+  const std::string neither = test::WriteMbr(dir_.File("7-131"), {7, 131, 0, 0});
   Dialog({twoFat, fatAndOther, extendedFirst, twoOthers, neither, dir_.File("missing"), fatAndOther});
   Scan();
   ASSERT_EQ(Disks().count(), 3);
@@ -152,7 +126,7 @@ TEST_F(DiskDialogTest, ScanListsTheRecorderDisksUpToTheFirstDriveThatCannotBeOpe
 }
 
 TEST_F(DiskDialogTest, ScanWithoutARecorderDiskSaysFailed) {
-  Dialog({ui_test::WriteMbr(dir_.File("fat-fat"), {12, 12, 0, 0})});
+  Dialog({test::WriteMbr(dir_.File("fat-fat"), {12, 12, 0, 0})});
   Scan();
   EXPECT_EQ(Disks().count(), 0);
   EXPECT_EQ(ui_.MessageTexts(), std::vector<std::string>{"Failed."});
@@ -168,7 +142,7 @@ TEST_P(MinuteToPlay, DoubleClickedMinuteClosesTheDialogWithItsBlock) {
   disk.version = version;
   disk.groups = 3;
   disk.wrap = true;
-  const std::string image = ui_test::WriteImage(dir_.File("disk.img"), disk);
+  const std::string image = test::WriteImage(dir_.File("disk.img"), disk);
   DiskDialog& dialog = Dialog({image});
   Scan();
   Choose(1);
@@ -205,7 +179,7 @@ TEST_P(MinuteToPlay, DoubleClickedMinuteClosesTheDialogWithItsBlock) {
   DoubleClickMap(0, 2);  // channel 1's row; channel 0 has this minute too
 
   EXPECT_EQ(dialog.result(), QDialog::Accepted);
-  const orvanto::ui::DiskChoice choice = dialog.Choice();
+  const playback::DiskChoice choice = dialog.Choice();
   EXPECT_EQ(choice.path, image);
   EXPECT_EQ(choice.blkGrpNo, cell.blkGrpNo);
   EXPECT_EQ(choice.blkNo, cell.blkNo);
@@ -219,8 +193,8 @@ INSTANTIATE_TEST_SUITE_P(BothVersions, MinuteToPlay, ::testing::Values(3, 4));
 TEST_F(DiskDialogTest, DashResetsTheViewAndChoosingTheSelectedDiskAgainKeepsIt) {
   sample::DiskImageOptions v4, v3;
   v3.version = 3;
-  const std::string image4 = ui_test::WriteImage(dir_.File("v4.img"), v4);
-  const std::string image3 = ui_test::WriteImage(dir_.File("v3.img"), v3);
+  const std::string image4 = test::WriteImage(dir_.File("v4.img"), v4);
+  const std::string image3 = test::WriteImage(dir_.File("v3.img"), v3);
   DiskDialog& dialog = Dialog({image4, image3});
   Scan();
   EXPECT_FALSE(BackupEnabled());  // nothing is loaded until a disk is chosen
@@ -258,7 +232,7 @@ TEST_F(DiskDialogTest, DashResetsTheViewAndChoosingTheSelectedDiskAgainKeepsIt) 
 }
 
 TEST_F(DiskDialogTest, DaysWithoutDataIgnoreClicksAndMonthsWithoutDataShowNoMarks) {
-  const std::string image = ui_test::WriteImage(dir_.File("disk.img"), {});
+  const std::string image = test::WriteImage(dir_.File("disk.img"), {});
   DiskDialog& dialog = Dialog({image});
   Scan();
   Choose(1);
@@ -287,7 +261,7 @@ TEST_F(DiskDialogTest, EnterClosesWithOkAtBlockZeroWhenNoMinuteWasChosen) {
   EXPECT_EQ(empty.result(), QDialog::Accepted);
   EXPECT_EQ(empty.Choice().path, "");
 
-  const std::string image = ui_test::WriteImage(dir_.File("disk.img"), {});
+  const std::string image = test::WriteImage(dir_.File("disk.img"), {});
   DiskDialog& dialog = Dialog({image});
   Scan();
   Choose(1);
@@ -295,7 +269,7 @@ TEST_F(DiskDialogTest, EnterClosesWithOkAtBlockZeroWhenNoMinuteWasChosen) {
   ClickDay(1);
   QTest::keyClick(&Child<QSpinBox>("year"), Qt::Key_Enter);  // the focus in a control
   EXPECT_EQ(dialog.result(), QDialog::Accepted);
-  const orvanto::ui::DiskChoice choice = dialog.Choice();
+  const playback::DiskChoice choice = dialog.Choice();
   EXPECT_EQ(choice.path, image);
   EXPECT_EQ(choice.blkGrpNo, 0);
   EXPECT_EQ(choice.blkNo, 0);
@@ -367,7 +341,7 @@ TEST_F(DiskDialogTest, ChannelCountFromTheFirstBlockAndThePageButtons) {
 }
 
 TEST_F(DiskDialogTest, BackupButtonRequestsTheBackupDialogOnceADiskIsLoaded) {
-  const std::string image = ui_test::WriteImage(dir_.File("disk.img"), {});
+  const std::string image = test::WriteImage(dir_.File("disk.img"), {});
   DiskDialog& dialog = Dialog({image});
   int requests = 0;
   dialog.onBackup = [&requests] { ++requests; };
@@ -381,28 +355,28 @@ TEST_F(DiskDialogTest, BackupButtonRequestsTheBackupDialogOnceADiskIsLoaded) {
 
 // Disks that cannot be loaded: one clear message, nothing loaded, the image untouched.
 TEST_F(DiskDialogTest, UnloadableDisksSayWhyAndLeaveNothingLoaded) {
-  using Damage = std::function<void(const std::string&, const ui_test::V4Layout&)>;
+  using Damage = std::function<void(const std::string&, const test::V4Layout&)>;
   const struct {
     const char* name;
     Damage damage;
     const char* message;
   } cases[] = {
-      {"signature", [](auto& path, auto& l) { ui_test::Poke(path, l, 0, uint16_t(0x4321)); }, "as a recorder disk"},
-      {"version", [](auto& path, auto& l) { ui_test::Poke(path, l, 4, uint8_t(5)); }, "version 5"},
-      {"group count", [](auto& path, auto& l) { ui_test::Poke(path, l, 12, uint32_t(0x7FFFFFFF)); },
+      {"signature", [](auto& path, auto& l) { test::Poke(path, l, 0, uint16_t(0x4321)); }, "as a recorder disk"},
+      {"version", [](auto& path, auto& l) { test::Poke(path, l, 4, uint8_t(5)); }, "version 5"},
+      {"group count", [](auto& path, auto& l) { test::Poke(path, l, 12, uint32_t(0x7FFFFFFF)); },
        "cannot be read"},
       {"truncated", [](auto& path, auto& l) {
          std::filesystem::resize_file(path, uintmax_t(l.base + l.mi.dataAreaPos() + 512));
        }, "cannot be read"},
-      {"no used group", [](auto& path, auto& l) { ui_test::Poke(path, l, l.mi.blkGrpHdrPos(0) + 24, uint8_t(0)); },
+      {"no used group", [](auto& path, auto& l) { test::Poke(path, l, l.mi.blkGrpHdrPos(0) + 24, uint8_t(0)); },
        "holds no recordings"},
   };
   for (const auto& c : cases) {
     sample::DiskImageOptions disk;
     disk.groups = 1;
-    const std::string image = ui_test::WriteImage(dir_.File(std::string(c.name) + ".img"), disk);
-    c.damage(image, ui_test::LayoutOf(image));
-    const ui_test::FileStamp before(image);
+    const std::string image = test::WriteImage(dir_.File(std::string(c.name) + ".img"), disk);
+    c.damage(image, test::LayoutOf(image));
+    const test::FileStamp before(image);
     DiskDialog& dialog = Dialog({image});
     Scan();
     Choose(1);
@@ -415,7 +389,7 @@ TEST_F(DiskDialogTest, UnloadableDisksSayWhyAndLeaveNothingLoaded) {
     EXPECT_EQ(dialog.Choice().path, "") << c.name;
     ShowMonth(2025, 6);
     EXPECT_FALSE(AnyDayMarked()) << c.name;
-    EXPECT_TRUE(ui_test::FileStamp(image) == before) << c.name;
+    EXPECT_TRUE(test::FileStamp(image) == before) << c.name;
   }
   EXPECT_EQ(ui_.MessageTexts().size(), std::size(cases));
 }
@@ -423,16 +397,16 @@ TEST_F(DiskDialogTest, UnloadableDisksSayWhyAndLeaveNothingLoaded) {
 // A disk whose second group has a damaged index and GOP list: the month and the day say so, show what
 // they found, and the rest of the disk plays.
 TEST_F(DiskDialogTest, DamagedIndexGivesAMessageAndTheRestStaysUsable) {
-  sample::SampleOptions options = ui_test::TwoChannels();
+  sample::SampleOptions options = test::TwoChannels();
   options.start = int32_t(test::Local(2025, 6, 1, 23, 59, 50));  // every group crosses midnight
   sample::DiskImageOptions disk;
   disk.groups = 3;
   disk.days = 3;
-  const std::string image = ui_test::WriteImage(dir_.File("disk.img"), disk, options);
-  const ui_test::V4Layout layout = ui_test::LayoutOf(image);
-  ui_test::Poke(image, layout, layout.mi.dataIdxBlkPos(1) + 84, uint8_t(7));           // index header
-  ui_test::Poke(image, layout, layout.mi.dataBlkPos(1, 0) + 16, uint32_t(0xFFFFFFFF));  // GOP count
-  const ui_test::FileStamp before(image);
+  const std::string image = test::WriteImage(dir_.File("disk.img"), disk, options);
+  const test::V4Layout layout = test::LayoutOf(image);
+  test::Poke(image, layout, layout.mi.dataIdxBlkPos(1) + 84, uint8_t(7));           // index header
+  test::Poke(image, layout, layout.mi.dataBlkPos(1, 0) + 16, uint32_t(0xFFFFFFFF));  // GOP count
+  const test::FileStamp before(image);
 
   DiskDialog& dialog = Dialog({image});
   Scan();
@@ -458,7 +432,7 @@ TEST_F(DiskDialogTest, DamagedIndexGivesAMessageAndTheRestStaysUsable) {
   DoubleClickMap(59, 1);
   EXPECT_EQ(dialog.result(), QDialog::Accepted);
   EXPECT_EQ(dialog.Choice().blkGrpNo, 0);
-  EXPECT_TRUE(ui_test::FileStamp(image) == before);
+  EXPECT_TRUE(test::FileStamp(image) == before);
 }
 
 }  // namespace

@@ -6,9 +6,12 @@
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <cstdlib>
 
+#include "DiskDialogDriver.h"
 #include "ViewerHarness.h"
+#include "support/DiskImages.h"
 #include "ui/HoverButton.h"
 #include "ui/ToolTip.h"
 #include "ui/PositionSlider.h"
@@ -287,6 +290,45 @@ TEST(MainWindowTest, EnterAndEscapeClose) {
     EXPECT_EQ(v.dlg->result(), result);
     EXPECT_FALSE(v.Ctrl().TimerArmed());  // closing stopped playback
   }
+}
+
+// "&Disk": the dialog driven to a minute of a generated disk image, then the main window plays the disk from
+// that minute.
+TEST(MainWindowTest, DiskCommandPlaysTheDiskFromTheChosenMinute) {
+  const test::ScopedTimeZone zone("UTC0");
+  test::TempDir images;
+  sample::DiskImageOptions disk;
+  disk.groups = 3;
+  const std::string image = test::WriteImage(images.File("disk.img"), disk);
+  viewer_test::Viewer v(0, false, {image});
+  QTimer::singleShot(0, [&] {
+    auto* dialog = v.dlg->findChild<DiskDialog*>();
+    ASSERT_NE(dialog, nullptr);
+    ui_test::DiskDialogDriver driver(*dialog);
+    driver.Scan();
+    driver.Choose(1);
+    driver.ShowMonth(2025, 6);
+    driver.ClickDay(1);
+    driver.DoubleClickMap(12, 1);  // the hour 12:00 of channel 0
+    driver.DoubleClickMap(0, 1);   // its minute 0
+    if (dialog->isVisible()) {
+      ADD_FAILURE() << "the dialog is still open; disks listed: " << driver.Disks().count();
+      dialog->reject();
+    }
+  });
+  v.dlg->OnCommand(MainWindow::kDiskCommand);
+  for (const std::string& text : v.ui.MessageTexts()) ADD_FAILURE() << text;
+  ASSERT_NE(v.Model().Controller(), nullptr);
+  ASSERT_TRUE(v.Ctrl().IsOpen());
+  EXPECT_EQ(v.Model().SourceKind(), static_cast<int>(playback::GopImageKind::kVersion4));
+  std::vector<int32_t> seconds;
+  v.Model().SetFrameObserver([&](const stream::FrameHeader& h) { seconds.push_back(h.timeSec); });
+  v.Ticks(5);
+  ASSERT_FALSE(seconds.empty());
+  const int32_t minute = int32_t(foundation::DateTime(2025, 6, 1, 12, 0, 0, 0, false).Seconds());
+  EXPECT_GE(seconds.front(), minute);  // the block that holds the minute
+  EXPECT_LT(seconds.front(), minute + 60);
+  EXPECT_EQ(v.Ctrl().State(), playback::PlayState::kPlayingForward);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "UiTestSupport.h"
 #include "settings/AppSettings.h"
@@ -25,8 +26,11 @@ namespace orvanto::ui {
 
 namespace viewer_test {
 
-inline MainWindow::Options TestOptions(const test::TempDir& dir) {
+inline MainWindow::Options TestOptions(const test::TempDir& dir, std::vector<std::string> diskImages = {}) {
   MainWindow::Options options;
+  options.diskImages = std::move(diskImages);
+  options.sysBlock = dir.File("no-block-devices");
+  options.zones = {dir.File("none.csv"), dir.File("none")};
   options.model.timerMode = foundation::TickTimer::Mode::Manual;
   options.model.openAudio = [](const media::AudioFormat& format, uint32_t bytes) -> std::unique_ptr<media::AudioDevice> {
     return std::make_unique<media::NullAudioDevice>(format, bytes);
@@ -39,12 +43,12 @@ inline MainWindow::Options TestOptions(const test::TempDir& dir) {
 // Settings of the given product type and the main window over them.
 class Viewer {
  public:
-  explicit Viewer(int32_t productType = 0, bool withVehicleLibrary = false)
+  explicit Viewer(int32_t productType = 0, bool withVehicleLibrary = false, std::vector<std::string> diskImages = {})
       : profile_(QStringLiteral("orvanto-tests")) {
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QString::fromStdString(dir.File("config")));
     settings.SetProductType(productType);
     if (withVehicleLibrary) std::ofstream(dir.File("vehicle.dll")) << "MZ";
-    dlg = std::make_unique<MainWindow>(loop, ui, settings, profile_, TestOptions(dir));
+    dlg = std::make_unique<MainWindow>(loop, ui, settings, profile_, TestOptions(dir, std::move(diskImages)));
   }
   ~Viewer() { dlg.reset(); }
 

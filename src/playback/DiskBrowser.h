@@ -12,7 +12,7 @@
 #include "recdb/DB.h"
 #include "recdb/Summaries.h"
 
-namespace orvanto::ui {
+namespace orvanto::playback {
 
 // What the main window opens when the dialog ends with OK.
 struct DiskChoice {
@@ -38,6 +38,8 @@ class DiskBrowser {
 
   // The dialog's channel count for a channel bit set: 16 with bit 15, else 8 with bit 7, else 4.
   static int ChannelCountOf(uint16_t ch);
+  // The channel count the dialog shows for the disk at path (4 when it cannot be read).
+  static int ChannelCountOfDisk(const std::string& path);
 
   // Forgets the loaded disk, its summaries and the chosen block; the found disks stay.
   void Reset();
@@ -94,4 +96,4 @@ class DiskBrowser {
   std::unique_ptr<recdb::DBDay> day_;
 };
 
-}  // namespace orvanto::ui
+}  // namespace orvanto::playback

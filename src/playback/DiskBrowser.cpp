@@ -1,10 +1,12 @@
-#include "ui/DiskBrowser.h"
+#include "playback/DiskBrowser.h"
 
 #include <cstdio>
+#include <optional>
 
 #include "recdb/DBReader.h"
 
-namespace orvanto::ui {
+namespace orvanto::playback {
+
 namespace {
 
 std::string Quoted(const std::string& path) { return "'" + path + "'"; }
@@ -34,6 +36,34 @@ int DiskBrowser::ChannelCountOf(uint16_t ch) {
     return 16;
   }
   return (ch & 0x80) ? 8 : 4;
+}
+
+namespace {
+
+// The dialog's channel count: the rule on block (0, 0).
+template <class Tr>
+std::optional<int> ChannelsOfFirstBlock(recdb::BasicDisk<Tr>& disk) {
+  typename Tr::BlkHdr first;
+  if (disk.readDataBlkHdr(0, 0, first) < 0) {
+    return std::nullopt;
+  }
+  return DiskBrowser::ChannelCountOf(first.ch);
+}
+
+template <class Tr>
+int ChannelsOfDisk(const std::string& path) {
+  recdb::BasicDisk<Tr> disk(path);
+  return disk.open() < 0 ? 4 : ChannelsOfFirstBlock(disk).value_or(4);
+}
+
+}  // namespace
+
+int DiskBrowser::ChannelCountOfDisk(const std::string& path) {
+  recdb::v4::DBDisk probe(path);
+  if (probe.open() == -1) {
+    return 4;
+  }
+  return probe.masterIdx().version == 4 ? ChannelsOfDisk<recdb::V4>(path) : ChannelsOfDisk<recdb::V3>(path);
 }
 
 void DiskBrowser::Reset() {
@@ -112,13 +142,13 @@ bool DiskBrowser::Load(recdb::BasicDB<Tr>& db, const std::string& path, std::str
     message = Quoted(path) + " holds no recordings.";
     return false;
   }
-  typename Tr::BlkHdr first;
-  if (disk.readDataBlkHdr(0, 0, first) < 0) {
+  const std::optional<int> shown = ChannelsOfFirstBlock(disk);
+  if (!shown) {
     message = cannot;
     return false;
   }
   disk.close();
-  const int channels = ChannelCountOf(first.ch);
+  const int channels = *shown;
   if (db.initialize(channels, {recdb::BasicDisk<Tr>(path)}) < 0) {
     message = cannot;
     return false;
@@ -193,4 +223,4 @@ DiskChoice DiskBrowser::Choice() const {
   return {path_, chosenBlkGrpNo_, chosenBlkNo_, version_, channelCount_};
 }
 
-}  // namespace orvanto::ui
+}  // namespace orvanto::playback

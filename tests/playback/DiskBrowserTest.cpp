@@ -6,12 +6,12 @@
 #include <fstream>
 #include <string>
 
-#include "DiskImages.h"
+#include "support/DiskImages.h"
 #include "foundation/Diagnostics.h"
 #include "recdb/DBReader.h"
-#include "ui/DiskBrowser.h"
+#include "playback/DiskBrowser.h"
 
-namespace orvanto::ui {
+namespace orvanto::playback {
 
 namespace {
 
@@ -45,8 +45,8 @@ TEST(DiskBrowserTest, MonthAndDayReadNoMoreThanTheQueries) {
   disk.groups = 6;
   disk.days = 2;
   disk.sparse = true;
-  const std::string image = ui_test::WriteImage(dir.File("disk.img"), disk);
-  const orvanto::ui::TimeZoneFiles zones{dir.File("none.csv"), dir.File("none")};
+  const std::string image = test::WriteImage(dir.File("disk.img"), disk);
+  const TimeZoneFiles zones{dir.File("none.csv"), dir.File("none")};
 
   const recdb::DriveTable table({image}, dir.File("no-block-devices"));
   DiskBrowser browser(table, zones);
@@ -91,4 +91,4 @@ TEST(DiskBrowserTest, ItemsOutsideTheListSelectNothing) {
 
 }  // namespace
 
-}  // namespace orvanto::ui
+}  // namespace orvanto::playback

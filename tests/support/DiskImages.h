@@ -13,7 +13,7 @@
 #include "support/RecdbTestSupport.h"
 #include "sample/RecorderDisk.h"
 
-namespace orvanto::ui_test {
+namespace orvanto::test {
 
 // Two channels, 20 seconds from 2025-06-01 12:00 local in each group.
 inline sample::SampleOptions TwoChannels() {
@@ -69,4 +69,4 @@ struct FileStamp {
   bool operator==(const FileStamp&) const = default;
 };
 
-}  // namespace orvanto::ui_test
+}  // namespace orvanto::test
