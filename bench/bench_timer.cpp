@@ -27,7 +27,7 @@ void BM_PeriodicTimerLateness(benchmark::State& state) {
     orvanto::foundation::TickTimer timer;  // after what its callback uses: destroyed (and joined) first
     timer.SetResolution(kPeriodMs);
     const Clock::time_point start = Clock::now();
-    timer.StartTimer(kPeriodMs, [&](uintptr_t) {
+    timer.StartTimer(kPeriodMs, [&] {
       const Clock::time_point ideal = start + std::chrono::milliseconds(kPeriodMs) * (count + 1);
       const std::chrono::duration<double, std::milli> late = Clock::now() - ideal;
       latenessMs[static_cast<size_t>(count)] = late.count();
@@ -35,7 +35,7 @@ void BM_PeriodicTimerLateness(benchmark::State& state) {
         timer.KillTimer();
         done.set_value();
       }
-    }, 0, true);
+    }, true);
     done.get_future().wait();
   }
   state.counters["mean_late_ms"] = std::accumulate(latenessMs.begin(), latenessMs.end(), 0.0) / kCallbacks;

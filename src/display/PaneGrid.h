@@ -1,6 +1,6 @@
 #pragma once
 // The model of the pane grid: 98 panes, of which a page of N x N (first .. first + N² - 1) is shown.
-// Layout changes are told to an observer (the main window), which answers like a WM_NOTIFY handler.
+// Layout changes are told to an observer (the main window).
 
 #include <array>
 #include <atomic>

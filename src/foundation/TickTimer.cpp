@@ -51,7 +51,7 @@ void TickTimer::ReleaseResolution() {
   }
 }
 
-int TickTimer::StartTimer(unsigned delayMs, Callback callback, uintptr_t user, bool periodic) {
+int TickTimer::StartTimer(unsigned delayMs, Callback callback, bool periodic) {
   KillTimer();
   if (delayMs < kMinPeriodMs || delayMs > kMaxPeriodMs || !callback) {
     return 0;
@@ -65,7 +65,6 @@ int TickTimer::StartTimer(unsigned delayMs, Callback callback, uintptr_t user, b
     }
   }
   callback_ = std::make_shared<const Callback>(std::move(callback));
-  user_ = user;
   periodic_ = periodic;
   period_ = std::chrono::milliseconds(delayMs);
   deadline_ = Clock::now() + period_;
@@ -136,9 +135,8 @@ bool TickTimer::RunCallback(std::unique_lock<std::mutex>& lock) {
   }
   inCallback_ = true;
   const std::shared_ptr<const Callback> callback = callback_;
-  const uintptr_t user = user_;
   lock.unlock();
-  (*callback)(user);
+  (*callback)();
   lock.lock();
   inCallback_ = false;
   return true;

@@ -21,7 +21,7 @@ namespace orvanto::foundation {
 
 class TickTimer {
  public:
-  using Callback = std::function<void(uintptr_t user)>;
+  using Callback = std::function<void()>;
   enum class Mode { Thread, Manual };
 
   // The device's capabilities, in milliseconds.
@@ -41,7 +41,7 @@ class TickTimer {
 
   // Replaces any timer already set. 1 on success, 0 when the delay is outside the capabilities or
   // there is no callback.
-  int StartTimer(unsigned delayMs, Callback callback, uintptr_t user, bool periodic);
+  int StartTimer(unsigned delayMs, Callback callback, bool periodic);
   // 1 when an armed timer was cancelled (the id is then cleared), else 0.
   int KillTimer();
   unsigned TimerId() const;
@@ -70,7 +70,6 @@ class TickTimer {
   Clock::duration period_{};
   Clock::time_point deadline_{};
   std::shared_ptr<const Callback> callback_;
-  uintptr_t user_ = 0;
   std::atomic<bool> inCallback_{false};
   std::thread thread_;
 };

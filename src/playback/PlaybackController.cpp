@@ -48,14 +48,14 @@ void PlaybackController::StartTimer() {
   timer_.SetResolution(kTickMs);
   timer_.StartTimer(
       kTickMs,
-      [this](uintptr_t) {
+      [this] {
         tickThread_.store(std::this_thread::get_id());
         inTick_.store(true);
         ++tickCount_;
         Tick();
         inTick_.store(false);
       },
-      0, true);
+      true);
 }
 
 // Also waits when the timer was already cancelled: a tick that cancelled it (OnEnd) may still run.

@@ -22,7 +22,7 @@ class PaneGridWidget final : public QFrame {
 
   bool UsesDirectDraw() const { return useDirectDraw_; }
   PaneView* View(int index);
-  // Told of a double-clicked pane's index (the message 0x2797 of the main window).
+  // Told of a double-clicked pane's index.
   void SetDoubleClickHandler(std::function<void(int index)> handler);
   // Gives the model the client area inside the border (also before the grid is first shown).
   void FollowClientSize();

@@ -40,17 +40,17 @@ TEST(TickTimer, HoldsOneResolutionRequestAndReleasesIt) {
 
 TEST(TickTimer, ManualPeriodicTimerRunsOnEveryStepUntilKilled) {
   TickTimer timer(TickTimer::Mode::Manual);
-  std::vector<uintptr_t> calls;
+  int calls = 0;
   bool insideSeen = false;
   EXPECT_FALSE(timer.Step());
-  ASSERT_EQ(timer.StartTimer(25, [&](uintptr_t user) {
-    calls.push_back(user);
+  ASSERT_EQ(timer.StartTimer(25, [&] {
+    ++calls;
     insideSeen = timer.InCallback();
-  }, 42, true), 1);
+  }, true), 1);
   EXPECT_NE(timer.TimerId(), 0u);
   EXPECT_TRUE(timer.Step());
   EXPECT_TRUE(timer.Step());
-  EXPECT_EQ(calls, (std::vector<uintptr_t>{42, 42}));
+  EXPECT_EQ(calls, 2);
   EXPECT_TRUE(insideSeen);
   EXPECT_FALSE(timer.InCallback());
 
@@ -58,13 +58,13 @@ TEST(TickTimer, ManualPeriodicTimerRunsOnEveryStepUntilKilled) {
   EXPECT_EQ(timer.TimerId(), 0u);
   EXPECT_FALSE(timer.Step());
   EXPECT_EQ(timer.KillTimer(), 0);
-  EXPECT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls, 2);
 }
 
 TEST(TickTimer, ManualOneShotRunsOnce) {
   TickTimer timer(TickTimer::Mode::Manual);
   int calls = 0;
-  ASSERT_EQ(timer.StartTimer(5, [&](uintptr_t) { ++calls; }, 0, false), 1);
+  ASSERT_EQ(timer.StartTimer(5, [&] { ++calls; }, false), 1);
   EXPECT_TRUE(timer.Step());
   EXPECT_FALSE(timer.Step());
   EXPECT_EQ(calls, 1);
@@ -73,22 +73,21 @@ TEST(TickTimer, ManualOneShotRunsOnce) {
 
 TEST(TickTimer, StartTimerReplacesTheTimerAlreadySet) {
   TickTimer timer(TickTimer::Mode::Manual);
-  std::vector<uintptr_t> calls;
-  const auto record = [&](uintptr_t user) { calls.push_back(user); };
-  ASSERT_EQ(timer.StartTimer(25, record, 1, true), 1);
+  std::vector<int> calls;
+  ASSERT_EQ(timer.StartTimer(25, [&] { calls.push_back(1); }, true), 1);
   const unsigned firstId = timer.TimerId();
-  ASSERT_EQ(timer.StartTimer(25, record, 2, true), 1);
+  ASSERT_EQ(timer.StartTimer(25, [&] { calls.push_back(2); }, true), 1);
   EXPECT_NE(timer.TimerId(), firstId);
   timer.Step();
-  EXPECT_EQ(calls, (std::vector<uintptr_t>{2}));
+  EXPECT_EQ(calls, (std::vector<int>{2}));
 }
 
 TEST(TickTimer, RefusesDelaysOutsideTheCapabilitiesAndMissingCallbacks) {
   TickTimer timer(TickTimer::Mode::Manual);
-  const auto nothing = [](uintptr_t) {};
-  EXPECT_EQ(timer.StartTimer(0, nothing, 0, true), 0);
-  EXPECT_EQ(timer.StartTimer(1'000'001, nothing, 0, true), 0);
-  EXPECT_EQ(timer.StartTimer(25, TickTimer::Callback(), 0, true), 0);
+  const auto nothing = [] {};
+  EXPECT_EQ(timer.StartTimer(0, nothing, true), 0);
+  EXPECT_EQ(timer.StartTimer(1'000'001, nothing, true), 0);
+  EXPECT_EQ(timer.StartTimer(25, TickTimer::Callback(), true), 0);
   EXPECT_EQ(timer.TimerId(), 0u);
   EXPECT_FALSE(timer.Step());
 }
@@ -96,7 +95,7 @@ TEST(TickTimer, RefusesDelaysOutsideTheCapabilitiesAndMissingCallbacks) {
 TEST(TickTimer, ACallbackMayKillItsOwnTimer) {
   TickTimer timer(TickTimer::Mode::Manual);
   int killed = -1;
-  timer.StartTimer(25, [&](uintptr_t) { killed = timer.KillTimer(); }, 0, true);
+  timer.StartTimer(25, [&] { killed = timer.KillTimer(); }, true);
   EXPECT_TRUE(timer.Step());
   EXPECT_EQ(killed, 1);
   EXPECT_FALSE(timer.Step());
@@ -105,7 +104,7 @@ TEST(TickTimer, ACallbackMayKillItsOwnTimer) {
 TEST(TickTimer, StepDoesNothingOnAThreadTimer) {
   TickTimer timer;
   std::atomic<int> calls{0};
-  timer.StartTimer(1'000'000, [&](uintptr_t) { ++calls; }, 0, true);
+  timer.StartTimer(1'000'000, [&] { ++calls; }, true);
   EXPECT_FALSE(timer.Step());
   EXPECT_EQ(calls, 0);
 }
@@ -120,25 +119,20 @@ void WaitUntil(const std::function<bool()>& condition) {
 TEST(TickTimer, ThreadCallbacksHappenAndStop) {
   TickTimer timer;
   std::atomic<int> calls{0};
-  std::atomic<uintptr_t> seenUser{0};
-  ASSERT_EQ(timer.StartTimer(1, [&](uintptr_t user) {
-    seenUser = user;
-    ++calls;
-  }, 7, true), 1);
+  ASSERT_EQ(timer.StartTimer(1, [&] { ++calls; }, true), 1);
   WaitUntil([&] { return calls >= 3; });
   EXPECT_EQ(timer.KillTimer(), 1);
   WaitUntil([&] { return !timer.InCallback(); });
   const int afterKill = calls;
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_EQ(calls, afterKill);
-  EXPECT_EQ(seenUser, 7u);
 
   // The same timer starts again, and a callback may end its own timer.
   std::atomic<int> oneShots{0};
-  ASSERT_EQ(timer.StartTimer(1, [&](uintptr_t) { ++oneShots; }, 0, false), 1);
+  ASSERT_EQ(timer.StartTimer(1, [&] { ++oneShots; }, false), 1);
   WaitUntil([&] { return oneShots == 1; });
   std::atomic<int> selfKills{0};
-  ASSERT_EQ(timer.StartTimer(1, [&](uintptr_t) { selfKills += timer.KillTimer(); }, 0, true), 1);
+  ASSERT_EQ(timer.StartTimer(1, [&] { selfKills += timer.KillTimer(); }, true), 1);
   WaitUntil([&] { return selfKills == 1; });
   WaitUntil([&] { return !timer.InCallback(); });
   EXPECT_EQ(timer.TimerId(), 0u);
@@ -148,7 +142,7 @@ TEST(TickTimer, DestructionEndsARunningPeriodicTimer) {
   std::atomic<int> calls{0};
   {
     TickTimer timer;
-    timer.StartTimer(1, [&](uintptr_t) { ++calls; }, 0, true);
+    timer.StartTimer(1, [&] { ++calls; }, true);
     WaitUntil([&] { return calls >= 1; });
   }
   const int afterDestruction = calls;
