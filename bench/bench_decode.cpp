@@ -15,8 +15,10 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 }
 
-#include "codec/H264Codec.h"
-#include "codec/H264TestStreams.h"
+#include "media/H264Codec.h"
+#include "media/H264TestStreams.h"
+
+using namespace orvanto;
 
 namespace {
 
@@ -29,9 +31,9 @@ struct Material {
   test::TempDir dir;
   // Moving pattern with sensor-like noise at a recorder's bit rate, so that decoding costs what it does
   // on real recordings rather than next to nothing.
-  std::vector<uint8_t> stream = media_test::EncodeTestStream(dir, kWidth, kHeight, kFrames, kGop,
+  std::vector<uint8_t> stream = test::EncodeTestStream(dir, kWidth, kHeight, kFrames, kGop,
                                                              ",noise=alls=12:allf=t", "-b:v 2M");
-  std::vector<std::span<const uint8_t>> pictures = media_test::SplitPictures(stream);
+  std::vector<std::span<const uint8_t>> pictures = test::SplitPictures(stream);
 };
 
 const Material& Stream() {
@@ -106,7 +108,7 @@ class PaneDecoder {
  public:
   PaneDecoder(int bits, bool watermarked)
       : payloads_(WatermarkedPictures()),
-        vendor_(watermarked ? H264Codec::VENDOR_WATERMARKED : H264Codec::VENDOR_PLAIN),
+        vendor_(watermarked ? orvanto::media::H264Codec::VENDOR_WATERMARKED : orvanto::media::H264Codec::VENDOR_PLAIN),
         watermarked_(watermarked),
         pane_(static_cast<size_t>(kWidth) * bits / 8 * kHeight) {
     if (!watermarked) {
@@ -125,10 +127,10 @@ class PaneDecoder {
 
  private:
   std::vector<std::vector<uint8_t>> payloads_;
-  H264Codec::VENDOR vendor_;
+  orvanto::media::H264Codec::VENDOR vendor_;
   bool watermarked_;
   std::vector<unsigned char> pane_;
-  H264Codec codec_;
+  orvanto::media::H264Codec codec_;
 };
 
 void BM_PlainLibavcodecDecode(benchmark::State& state) {

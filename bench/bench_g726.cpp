@@ -1,4 +1,4 @@
-// CG723Coder's decoding speed against two other G.726-24 decoders on the same 48-byte blocks: spandsp's
+// G726Decoder's decoding speed against two other G.726-24 decoders on the same 48-byte blocks: spandsp's
 // (reference arithmetic) and FFmpeg's adpcm_g726le (libavcodec). Each decodes one block per call, as
 // the frame path does. The ratios are what matter: "ratio" is our time over the other's.
 
@@ -15,23 +15,25 @@ extern "C" {
 #include <libavutil/channel_layout.h>
 }
 
-#include "codec/G723Coder.h"
+#include "codec/G726Decoder.h"
 #include "codec/G726Encoder.h"
 
 // Last: spandsp's header redefines some <cmath> names as macros.
 #include <spandsp/telephony.h>
 #include <spandsp/g726.h>
 
+using namespace orvanto;
+
 namespace {
 
 constexpr int kRate = 16000;
 constexpr int kSeconds = 10;
-constexpr int kBlocks = kRate * kSeconds / G726Encoder::kBlockSamples;  // 1250
+constexpr int kBlocks = kRate * kSeconds / orvanto::codec::G726Encoder::kBlockSamples;  // 1250
 
 // Ten seconds of two tones and a little deterministic noise, encoded by our encoder.
 const std::vector<uint8_t>& Blocks() {
   static const std::vector<uint8_t> bytes = [] {
-    std::vector<int16_t> samples(size_t{kBlocks} * G726Encoder::kBlockSamples);
+    std::vector<int16_t> samples(size_t{kBlocks} * orvanto::codec::G726Encoder::kBlockSamples);
     uint32_t noise = 1;
     for (size_t n = 0; n < samples.size(); ++n) {
       noise = noise * 1664525u + 1013904223u;
@@ -39,8 +41,8 @@ const std::vector<uint8_t>& Blocks() {
       samples[n] = static_cast<int16_t>(6000 * std::sin(2 * M_PI * 440 * t) + 3000 * std::sin(2 * M_PI * 1230 * t) +
                                         double(int32_t(noise >> 20) - 2048) / 2);
     }
-    G726Encoder encoder;
-    std::vector<uint8_t> out(size_t{kBlocks} * G726Encoder::kBlockBytes);
+    orvanto::codec::G726Encoder encoder;
+    std::vector<uint8_t> out(size_t{kBlocks} * orvanto::codec::G726Encoder::kBlockBytes);
     for (int k = 0; k < kBlocks; ++k) {
       encoder.EncodeBlock(std::span<const int16_t, 128>(samples.data() + size_t(k) * 128, 128),
                           std::span<uint8_t, 48>(out.data() + size_t(k) * 48, 48));
@@ -61,7 +63,7 @@ class OurDecoder {
   }
 
  private:
-  CG723Coder coder_;
+  orvanto::codec::G726Decoder coder_;
   int16_t out_[128];
 };
 
@@ -132,15 +134,15 @@ class FfmpegDecoder {
 
 void SetCounters(benchmark::State& state) {
   state.counters["samples/s"] = benchmark::Counter(
-      double(state.iterations()) * kBlocks * G726Encoder::kBlockSamples, benchmark::Counter::kIsRate);
+      double(state.iterations()) * kBlocks * orvanto::codec::G726Encoder::kBlockSamples, benchmark::Counter::kIsRate);
 }
 
-void BM_OurG723Coder(benchmark::State& state) {
+void BM_OurG726Decoder(benchmark::State& state) {
   OurDecoder ours;
   for (auto _ : state) ours.DecodeAll();
   SetCounters(state);
 }
-BENCHMARK(BM_OurG723Coder)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OurG726Decoder)->Unit(benchmark::kMillisecond);
 
 void BM_SpandspG726(benchmark::State& state) {
   SpandspDecoder spandsp;
@@ -194,7 +196,7 @@ void BM_Ratios(benchmark::State& state) {
     spandspSeconds += t2 - t1;
     ffmpegSeconds += t3 - t2;
   }
-  const double samples = double(state.iterations()) * kBlocks * G726Encoder::kBlockSamples;
+  const double samples = double(state.iterations()) * kBlocks * orvanto::codec::G726Encoder::kBlockSamples;
   state.counters["ours_ns/sample"] = ourSeconds * 1e9 / samples;
   state.counters["spandsp_ns/sample"] = spandspSeconds * 1e9 / samples;
   state.counters["ffmpeg_ns/sample"] = ffmpegSeconds * 1e9 / samples;

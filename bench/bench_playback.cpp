@@ -8,12 +8,13 @@
 #include <memory>
 #include <string>
 
-#include "codec/NullAudioDevice.h"
-#include "platform/HeadlessMessageLoop.h"
+#include "media/NullAudioDevice.h"
+#include "platform/HeadlessTaskQueue.h"
 #include "platform/ScriptedUi.h"
-#include "playback/COrvantoFileSearchCtrl.h"
 #include "playback/MainWindowModel.h"
 #include "sample/SampleRecording.h"
+
+using namespace orvanto;
 
 namespace {
 
@@ -43,19 +44,20 @@ void BM_EngineNullPresenter(benchmark::State& state) {
   int64_t frames = 0;
   int64_t runs = 0;
   for (auto _ : state) {
-    platform::HeadlessMessageLoop loop;
+    platform::HeadlessTaskQueue loop;
     platform::ScriptedUi ui(loop);
-    MainWindowModel::Options options;
-    options.timerMode = CMMTimer::Mode::Manual;
-    options.openAudio = [](const AudioFormat& format, uint32_t bytes) -> std::unique_ptr<AudioDevice> {
-      return std::make_unique<NullAudioDevice>(format, bytes);
+    const orvanto::settings::AppSettings settings;
+    orvanto::playback::MainWindowModel::Options options;
+    options.timerMode = orvanto::foundation::TickTimer::Mode::Manual;
+    options.openAudio = [](const orvanto::media::AudioFormat& format, uint32_t bytes) -> std::unique_ptr<orvanto::media::AudioDevice> {
+      return std::make_unique<orvanto::media::NullAudioDevice>(format, bytes);
     };
-    MainWindowModel main(loop, ui, options);
+    orvanto::playback::MainWindowModel main(loop, ui, settings, options);
     main.Initialize();
     main.SetDecoding(false);
-    main.SetFrameObserver([&](const CDataHdr&) { ++frames; });
+    main.SetFrameObserver([&](const orvanto::stream::FrameHeader&) { ++frames; });
     main.OpenFile(path);
-    COrvantoFileSearchCtrl& ctrl = *main.FileController();
+    orvanto::playback::PlaybackController& ctrl = *main.Controller();
     while (ctrl.TimerArmed() || loop.PendingCount() > 0) {
       loop.DeliverPending();
       ctrl.StepTimer();

@@ -9,7 +9,9 @@
 #include <numeric>
 #include <vector>
 
-#include "foundation/MMTimer.h"
+#include "foundation/TickTimer.h"
+
+using namespace orvanto;
 
 namespace {
 
@@ -22,10 +24,10 @@ void BM_PeriodicTimerLateness(benchmark::State& state) {
   for (auto _ : state) {
     std::promise<void> done;
     int count = 0;
-    CMMTimer timer;  // after what its callback uses: destroyed (and joined) first
+    orvanto::foundation::TickTimer timer;  // after what its callback uses: destroyed (and joined) first
     timer.SetResolution(kPeriodMs);
     const Clock::time_point start = Clock::now();
-    timer.StartTimer(kPeriodMs, [&](uintptr_t) {
+    timer.StartTimer(kPeriodMs, [&] {
       const Clock::time_point ideal = start + std::chrono::milliseconds(kPeriodMs) * (count + 1);
       const std::chrono::duration<double, std::milli> late = Clock::now() - ideal;
       latenessMs[static_cast<size_t>(count)] = late.count();
@@ -33,7 +35,7 @@ void BM_PeriodicTimerLateness(benchmark::State& state) {
         timer.KillTimer();
         done.set_value();
       }
-    }, 0, true);
+    }, true);
     done.get_future().wait();
   }
   state.counters["mean_late_ms"] = std::accumulate(latenessMs.begin(), latenessMs.end(), 0.0) / kCallbacks;

@@ -18,14 +18,15 @@
 #include <thread>
 #include <vector>
 
-#include "app/AppSettings.h"
-#include "app/COrvantoDlg.h"
-#include "app/ScreenTypeProfile.h"
-#include "codec/NullAudioDevice.h"
-#include "platform/Messages.h"
-#include "platform/QtMessageLoop.h"
+#include "settings/AppSettings.h"
+#include "ui/MainWindow.h"
+#include "ui/ScreenTypeProfile.h"
+#include "media/NullAudioDevice.h"
+#include "platform_qt/QtTaskQueue.h"
 #include "platform/ScriptedUi.h"
 #include "sample/SampleRecording.h"
+
+using namespace orvanto;
 
 namespace {
 
@@ -82,29 +83,30 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  AppSettings settings;
-  AppSettings::SetCurrent(&settings);
-  ScreenTypeProfile profile(QStringLiteral("orvanto-bench"));
-  platform::QtMessageLoop loop;
+  orvanto::settings::AppSettings settings;
+  orvanto::ui::ScreenTypeProfile profile(QStringLiteral("orvanto-bench"));
+  platform::QtTaskQueue loop;
   platform::ScriptedUi ui(loop);
-  COrvantoDlg::Options windowOptions;
-  windowOptions.model.openAudio = [](const AudioFormat& format, uint32_t bytes) -> std::unique_ptr<AudioDevice> {
-    return std::make_unique<NullAudioDevice>(format, bytes);
+  orvanto::ui::MainWindow::Options windowOptions;
+  windowOptions.model.openAudio = [](const orvanto::media::AudioFormat& format, uint32_t bytes) -> std::unique_ptr<orvanto::media::AudioDevice> {
+    return std::make_unique<orvanto::media::NullAudioDevice>(format, bytes);
   };
   windowOptions.probe = [] { return false; };
   {
-    COrvantoDlg window(loop, ui, settings, profile, windowOptions);
+    orvanto::ui::MainWindow window(loop, ui, settings, profile, windowOptions);
     TickLog ticks;
     std::atomic<uint64_t> frames{0};
-    window.Model().SetControllerPostObserver([&](uint32_t msg) {
-      if (msg == platform::msg::kPositionChanged) ticks.Add(window.Model().Controller()->PositionMs());
+    window.Model().SetControllerEventObserver([&](orvanto::playback::PlaybackController::Event event) {
+      if (event == orvanto::playback::PlaybackController::Event::kPositionChanged) {
+        ticks.Add(window.Model().Controller()->PositionMs());
+      }
     });
-    window.Model().SetFrameObserver([&](const CDataHdr&) { ++frames; });
+    window.Model().SetFrameObserver([&](const orvanto::stream::FrameHeader&) { ++frames; });
     window.show();
     window.OpenFile(path);
     const double startCpu = CpuSeconds();
     const Clock::time_point start = Clock::now();
-    WIN32_COMMON::PictureDescription shown;
+    display::PictureDescription shown;
     QTimer::singleShot(seconds * 1000, &window, [&] {
       shown = window.Model().Panes().Pane(0)->Description();
       window.accept();

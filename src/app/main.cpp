@@ -4,13 +4,13 @@
 #include <QCommandLineParser>
 #include <QTimer>
 
-#include "app/COrvantoApp.h"
-#include "app/COrvantoDlg.h"
+#include "app/Application.h"
+#include "ui/MainWindow.h"
 
 namespace {
 
 // For screenshots of a running viewer (the headless demo): grab the window after a delay, then close it.
-void ScheduleScreenshot(COrvantoDlg& window, const QString& path, int delayMs) {
+void ScheduleScreenshot(orvanto::ui::MainWindow& window, const QString& path, int delayMs) {
   QTimer::singleShot(delayMs, &window, [&window, path] {
     window.grab().save(path);
     window.accept();
@@ -20,7 +20,7 @@ void ScheduleScreenshot(COrvantoDlg& window, const QString& path, int delayMs) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  COrvantoApp application(argc, argv);
+  orvanto::app::Application application(argc, argv);
   QCommandLineParser parser;
   parser.addHelpOption();
   QCommandLineOption disk("disk", "Disk image or device, first in the drive table (repeatable).", "PATH");
@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
   const QStringList files = parser.positionalArguments();
   const std::string file = files.isEmpty() ? std::string() : files.front().toStdString();
 
-  return application.InitInstance(file, [&](COrvantoDlg& window) {
+  return application.InitInstance(file, [&](orvanto::ui::MainWindow& window) {
     if (parser.isSet(screenshot)) {
       ScheduleScreenshot(window, parser.value(screenshot), parser.value(screenshotDelay).toInt());
     }

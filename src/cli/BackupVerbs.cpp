@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "backup/DBBackupFile.h"
+#include "backup/BackupFile.h"
 #include "cli/Verbs.h"
 #include "stream/GopConversion.h"
 
-namespace cli {
+namespace orvanto::cli {
 namespace {
 
 [[noreturn]] void Fail(const std::string& message) {
@@ -19,19 +19,19 @@ namespace {
   throw CLI::RuntimeError(1);
 }
 
-void OpenOrFail(DBBackupFile& file, const std::string& path) {
+void OpenOrFail(backup::BackupFile& file, const std::string& path) {
   if (file.open(path) != 0) {
     Fail("cannot read the backup file header of '" + path + "'");
   }
 }
 
-Record HeaderRecord(const DBBackupHdr& hdr) {
+Record HeaderRecord(const backup::BackupFileHeader& hdr) {
   return Record{{"m_signature", hdr.m_signature}, {"m_version", hdr.m_version},   {"m_type", hdr.m_type},
                 {"m_codec", hdr.m_codec},         {"m_maxChannel", hdr.m_maxChannel},
                 {"m_gopCount", hdr.m_gopCount},   {"m_channel", hdr.m_channel}};
 }
 
-Record GopRecord(const recdb::v4::DBGopHdr& g) {
+Record GopRecord(const stream::v4::DBGopHdr& g) {
   return Record{{"ch", g.ch},         {"event", g.event},       {"framerate", g.framerate}, {"start", g.start},
                 {"end", g.end},       {"startTs", g.startTs},   {"endTs", g.endTs},         {"I", g.I},
                 {"P", g.P},           {"B", g.B},               {"A", g.A},                 {"size", g.size},
@@ -39,7 +39,7 @@ Record GopRecord(const recdb::v4::DBGopHdr& g) {
                 {"interval", g.interval}, {"completed", g.completed}, {"hasAudio", g.hasAudio}, {"res", g.res}};
 }
 
-Record FrameRecord(size_t gop, const CDataHdr& f) {
+Record FrameRecord(size_t gop, const stream::FrameHeader& f) {
   return Record{{"gop", gop},           {"ch", f.ch},         {"type", f.type},         {"res", f.res},
                 {"ips", f.ips},         {"event", f.event},   {"frameIdx", f.frameIdx}, {"size", f.size},
                 {"offset", f.offset},   {"sec", f.timeSec},   {"usec", f.timeUsec},     {"tz", f.tz},
@@ -47,8 +47,8 @@ Record FrameRecord(size_t gop, const CDataHdr& f) {
 }
 
 // With a printer, prints what the list holds even when it is cut short; then reports a failure.
-std::vector<recdb::v4::DBGopHdr> ListOrFail(DBBackupFile& file, const std::string& path, RecordPrinter* printer) {
-  std::vector<recdb::v4::DBGopHdr> headers;
+std::vector<stream::v4::DBGopHdr> ListOrFail(backup::BackupFile& file, const std::string& path, RecordPrinter* printer) {
+  std::vector<stream::v4::DBGopHdr> headers;
   const int result = file.gopHdrList(headers);
   for (const auto& g : headers) {
     if (printer) {
@@ -63,13 +63,13 @@ std::vector<recdb::v4::DBGopHdr> ListOrFail(DBBackupFile& file, const std::strin
 }
 
 // Reads one GOP image into the 2 MiB buffer and prints its frames as the playback engine sees them.
-void PrintFrames(DBBackupFile& file, std::vector<uint8_t>& buffer, size_t index, const recdb::v4::DBGopHdr& g,
+void PrintFrames(backup::BackupFile& file, std::vector<uint8_t>& buffer, size_t index, const stream::v4::DBGopHdr& g,
                  RecordPrinter& printer) {
   if (file.readGop(g.offset, buffer, g.size) != 0) {
     Fail("cannot read GOP " + std::to_string(index));
   }
-  const auto gop = fromVersion4Image(std::span<const uint8_t>(buffer).first(g.size));
-  const int frames = std::min(gop->hdr().frameCount(), static_cast<int>(gop_layout::kSlots));
+  const auto gop = stream::fromVersion4Image(std::span<const uint8_t>(buffer).first(g.size));
+  const int frames = std::min(gop->hdr().frameCount(), static_cast<int>(stream::gop_layout::kSlots));
   for (int i = 0; i < frames; ++i) {
     printer.Print(FrameRecord(index, gop->frameHdr(i)));
   }
@@ -87,7 +87,7 @@ void AddBackupVerbs(CLI::App& app, GlobalOptions& options) {
   auto* info = app.add_subcommand("info", "Print a backup file's header");
   info->add_option("FILE", args->path, "Backup file (*.backupdb)")->required();
   info->callback([&options, args] {
-    DBBackupFile file;
+    backup::BackupFile file;
     OpenOrFail(file, args->path);
     RecordPrinter(options, std::cout).Print(HeaderRecord(file.hdr()));
   });
@@ -95,7 +95,7 @@ void AddBackupVerbs(CLI::App& app, GlobalOptions& options) {
   auto* gops = app.add_subcommand("gops", "Print a backup file's GOP headers (reads the header list only)");
   gops->add_option("FILE", args->path, "Backup file (*.backupdb)")->required();
   gops->callback([&options, args] {
-    DBBackupFile file;
+    backup::BackupFile file;
     OpenOrFail(file, args->path);
     RecordPrinter printer(options, std::cout);
     ListOrFail(file, args->path, &printer);
@@ -105,18 +105,18 @@ void AddBackupVerbs(CLI::App& app, GlobalOptions& options) {
   frames->add_option("FILE", args->path, "Backup file (*.backupdb)")->required();
   frames->add_option("--gop", args->gopIndex, "Only this GOP (0 = the first)");
   frames->callback([&options, args] {
-    DBBackupFile file;
+    backup::BackupFile file;
     OpenOrFail(file, args->path);
     const auto headers = ListOrFail(file, args->path, nullptr);
     if (args->gopIndex && *args->gopIndex >= headers.size()) {
       Fail("no GOP " + std::to_string(*args->gopIndex) + " (the file holds " + std::to_string(headers.size()) + ")");
     }
     RecordPrinter printer(options, std::cout);
-    std::vector<uint8_t> buffer(DBBackupFile::kGopBufferSize);
+    std::vector<uint8_t> buffer(backup::BackupFile::kGopBufferSize);
     for (size_t i = args->gopIndex.value_or(0); i < (args->gopIndex ? *args->gopIndex + 1 : headers.size()); ++i) {
       PrintFrames(file, buffer, i, headers[i], printer);
     }
   });
 }
 
-}  // namespace cli
+}  // namespace orvanto::cli

@@ -2,7 +2,7 @@
 
 #include <ostream>
 
-namespace cli {
+namespace orvanto::cli {
 
 void RecordPrinter::Print(const Record& record) {
   if (options_.json) {
@@ -17,4 +17,4 @@ void RecordPrinter::Print(const Record& record) {
   out_ << '\n';
 }
 
-}  // namespace cli
+}  // namespace orvanto::cli

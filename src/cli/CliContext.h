@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-namespace cli {
+namespace orvanto::cli {
 
 struct GlobalOptions {
   std::string tzCsv = "./date_time_zonespec.csv";
@@ -30,4 +30,4 @@ class RecordPrinter {
   std::ostream& out_;
 };
 
-}  // namespace cli
+}  // namespace orvanto::cli

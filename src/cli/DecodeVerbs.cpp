@@ -11,13 +11,13 @@
 
 #include <zlib.h>
 
-#include "backup/DBBackupFile.h"
+#include "backup/BackupFile.h"
 #include "cli/Verbs.h"
-#include "codec/ChannelDecoder.h"
-#include "codec/FramePayload.h"
+#include "media/ChannelDecoder.h"
+#include "media/FramePayload.h"
 #include "stream/GopConversion.h"
 
-namespace cli {
+namespace orvanto::cli {
 namespace {
 
 constexpr int kBitsPerPixel = 24;
@@ -27,20 +27,20 @@ constexpr int kBitsPerPixel = 24;
   throw CLI::RuntimeError(1);
 }
 
-using FrameVisitor = std::function<void(const CDataHdr& h, uint8_t* p)>;
+using FrameVisitor = std::function<void(const stream::FrameHeader& h, uint8_t* p)>;
 
 // Hands every frame of the channel's GOPs, in file order, to visit; the payload may be written to. A GOP
 // that cannot be read is left out with a line on standard error, as playback goes on without it.
 void ForEachChannelFrame(const std::string& verb, const std::string& path, int channel, const FrameVisitor& visit) {
-  DBBackupFile file;
+  backup::BackupFile file;
   if (file.open(path) != 0) {
     Fail(verb, "cannot read the backup file header of '" + path + "'");
   }
-  std::vector<recdb::v4::DBGopHdr> headers;
+  std::vector<stream::v4::DBGopHdr> headers;
   if (file.gopHdrList(headers) < 0 && headers.empty()) {
     Fail(verb, "'" + path + "' holds no readable GOP headers");
   }
-  std::vector<uint8_t> buffer(DBBackupFile::kGopBufferSize);
+  std::vector<uint8_t> buffer(backup::BackupFile::kGopBufferSize);
   for (size_t g = 0; g < headers.size(); ++g) {
     if (headers[g].ch != channel) {
       continue;
@@ -49,10 +49,10 @@ void ForEachChannelFrame(const std::string& verb, const std::string& path, int c
       std::cerr << "orvanto-cli: " << verb << ": GOP " << g << " cannot be read; left out\n";
       continue;
     }
-    const auto gop = fromVersion4Image(std::span<const uint8_t>(buffer).first(headers[g].size));
+    const auto gop = stream::fromVersion4Image(std::span<const uint8_t>(buffer).first(headers[g].size));
     const std::span<uint8_t> all = gop->bytes();
-    for (int i = 0; i < gop->hdr().frameCount() && i < static_cast<int>(gop_layout::kSlots); ++i) {
-      const CDataHdr h = gop->frameHdr(i);
+    for (int i = 0; i < gop->hdr().frameCount() && i < static_cast<int>(stream::gop_layout::kSlots); ++i) {
+      const stream::FrameHeader h = gop->frameHdr(i);
       const std::span<const uint8_t> payload = gop->payload(i);
       if (h.ch == channel && payload.size() == h.size && h.size > 0) {
         visit(h, all.data() + (payload.data() - all.data()));
@@ -74,7 +74,7 @@ struct DecodeArgs {
 };
 
 // A P6 file of the 24-bit B,G,R picture, turned into R,G,B.
-void WritePpm(const std::string& path, const ChannelPictureDecoder& decoder) {
+void WritePpm(const std::string& path, const media::ChannelPictureDecoder& decoder) {
   std::ofstream out(path, std::ios::binary);
   out << "P6\n" << decoder.Width() << ' ' << decoder.Height() << "\n255\n";
   const std::span<const uint8_t> picture = decoder.Picture();
@@ -93,7 +93,7 @@ void WritePpm(const std::string& path, const ChannelPictureDecoder& decoder) {
   }
 }
 
-uint32_t PictureCrc(const ChannelPictureDecoder& decoder) {
+uint32_t PictureCrc(const media::ChannelPictureDecoder& decoder) {
   const std::span<const uint8_t> picture = decoder.Picture();
   return static_cast<uint32_t>(crc32(0L, picture.data(), static_cast<uInt>(picture.size())));
 }
@@ -109,11 +109,11 @@ void RunDecode(const DecodeArgs& args, const GlobalOptions& options) {
       Fail("decode", "cannot create '" + args.ppmDir + "': " + error.message());
     }
   }
-  ChannelPictureDecoder decoder(kBitsPerPixel, !args.noWatermark, !args.noDeinterlace);
+  media::ChannelPictureDecoder decoder(kBitsPerPixel, !args.noWatermark, !args.noDeinterlace);
   RecordPrinter printer(options, std::cout);
   size_t pictures = 0;
-  ForEachChannelFrame("decode", args.path, args.channel, [&](const CDataHdr& h, uint8_t* p) {
-    if ((h.type & (kFrameI | kFrameP)) == 0 || !decoder.Decode(h, p)) {
+  ForEachChannelFrame("decode", args.path, args.channel, [&](const stream::FrameHeader& h, uint8_t* p) {
+    if ((h.type & (stream::kFrameI | stream::kFrameP)) == 0 || !decoder.Decode(h, p)) {
       return;
     }
     if (output == PictureOutput::kPpm) {
@@ -173,16 +173,16 @@ void WriteWav(const std::string& path, int rate, const std::vector<int16_t>& sam
 // The WAV file takes the rate of the first frame with sound; sound of the other family (another rate)
 // is left out and counted.
 void RunSound(const SoundArgs& args) {
-  ChannelSoundDecoder decoder;
+  media::ChannelSoundDecoder decoder;
   std::vector<int16_t> samples;
   int rate = 0;
   size_t otherRate = 0;
-  ForEachChannelFrame("sound", args.path, args.channel, [&](const CDataHdr& h, uint8_t* p) {
-    FramePayload split;
-    if (!(h.type & kFrameAudio) || !SplitFramePayload(h, p, split) || split.soundBytes == 0) {
+  ForEachChannelFrame("sound", args.path, args.channel, [&](const stream::FrameHeader& h, uint8_t* p) {
+    media::FramePayload split;
+    if (!(h.type & stream::kFrameAudio) || !media::SplitFramePayload(h, p, split) || split.soundBytes == 0) {
       return;
     }
-    const int frameRate = ChannelSoundDecoder::SampleRate(h.codec);
+    const int frameRate = media::ChannelSoundDecoder::SampleRate(h.codec);
     if (rate == 0) {
       rate = frameRate;
     }
@@ -225,4 +225,4 @@ void AddDecodeVerbs(CLI::App& app, GlobalOptions& options) {
   sound->callback([soundArgs] { RunSound(*soundArgs); });
 }
 
-}  // namespace cli
+}  // namespace orvanto::cli

@@ -17,7 +17,7 @@
 #include "recdb/DriveTable.h"
 #include "sample/SampleOptions.h"
 
-namespace cli {
+namespace orvanto::cli {
 namespace {
 
 namespace diskbackup = orvanto::diskbackup;
@@ -29,16 +29,16 @@ namespace diskbackup = orvanto::diskbackup;
 
 // Local "YYYY-MM-DD HH:MM:SS".
 std::string LocalText(uint32_t seconds) {
-  const std::string text = DateTime(int32_t(seconds), 0).Text(false);
+  const std::string text = foundation::DateTime(int32_t(seconds), 0).Text(false);
   return text.substr(0, text.size() - 4);
 }
 
-DateTime ParseOrFail(const std::string& text) {
+foundation::DateTime ParseOrFail(const std::string& text) {
   int32_t seconds = 0;
   if (!sample::ParseLocalTime(text, seconds)) {
     Fail("a time is a local \"YYYY-MM-DD HH:MM:SS\", not '" + text + "'");
   }
-  return DateTime(seconds, 0);
+  return foundation::DateTime(seconds, 0);
 }
 
 template <class Hdr>
@@ -180,7 +180,7 @@ void Day(recdb::BasicDB<Tr>& db, int year, int month, int day, bool view, Record
 }
 
 template <class Tr>
-void BackupList(recdb::BasicDB<Tr>& db, const DateTime& from, const DateTime& to, bool view, RecordPrinter& printer) {
+void BackupList(recdb::BasicDB<Tr>& db, const foundation::DateTime& from, const foundation::DateTime& to, bool view, RecordPrinter& printer) {
   recdb::BasicReader reader(db);
   std::vector<typename Tr::BlkGrpHdr> groups;
   if (reader.backupList(from, to, groups, view) < 0) {
@@ -240,7 +240,7 @@ class CliEvents final : public diskbackup::BackupEvents {
   int shown_ = -1;
 };
 
-void StartAndJoin(KO::Thread& thread) {
+void StartAndJoin(foundation::WorkerThread& thread) {
   if (thread.Start() < 0) {
     Fail("cannot start a worker thread");
   }
@@ -280,13 +280,13 @@ void Copy(diskbackup::Database db, std::vector<diskbackup::Row> rows, const std:
 
 // Searches the range (the disk's whole recorded range with all) and copies every group found.
 template <class Tr>
-void Backup(recdb::BasicDB<Tr>& db, DateTime from, DateTime to, bool view, bool all, const std::string& folder,
+void Backup(recdb::BasicDB<Tr>& db, foundation::DateTime from, foundation::DateTime to, bool view, bool all, const std::string& folder,
             RecordPrinter& printer) {
   if (all) {
     uint32_t first = 0, last = 0;
     db.disk(0).readStartEnd(first, last);
-    from = DateTime(int32_t(first), 0);
-    to = DateTime(int32_t(last), 0);
+    from = foundation::DateTime(int32_t(first), 0);
+    to = foundation::DateTime(int32_t(last), 0);
   }
   CliEvents events(printer, "disk backup");
   diskbackup::BackupSearch search(&db, events);
@@ -391,7 +391,7 @@ void AddDiskVerbs(CLI::App& app, GlobalOptions& options) {
   list->add_option("TO", args->to, "Local \"YYYY-MM-DD HH:MM:SS\"")->required();
   list->add_flag("--view", args->view, "The range lies in the repeated hour");
   list->callback([&options, args, printer] {
-    const DateTime from = ParseOrFail(args->from), to = ParseOrFail(args->to);
+    const foundation::DateTime from = ParseOrFail(args->from), to = ParseOrFail(args->to);
     WithDatabase(options, args->image, Needs::kRecordings, [&](auto& db) {
       auto p = printer();
       BackupList(db, from, to, args->view, p);
@@ -418,7 +418,7 @@ void AddDiskVerbs(CLI::App& app, GlobalOptions& options) {
   backup->add_flag("--view", args->view, "The range lies in the repeated hour (\"Daylight\")");
   backup->add_flag("--all", args->all, "The disk's whole recorded range (\"Search All\"), whatever FROM and TO say");
   backup->callback([&options, args, printer] {
-    const DateTime from = ParseOrFail(args->from), to = ParseOrFail(args->to);
+    const foundation::DateTime from = ParseOrFail(args->from), to = ParseOrFail(args->to);
     WithDatabase(options, args->image, Needs::kRecordings, [&](auto& db) {
       auto p = printer();
       Backup(db, from, to, args->view, args->all, args->outDir, p);
@@ -426,4 +426,4 @@ void AddDiskVerbs(CLI::App& app, GlobalOptions& options) {
   });
 }
 
-}  // namespace cli
+}  // namespace orvanto::cli

@@ -12,7 +12,7 @@
 #include "sample/RecorderDisk.h"
 #include "sample/SampleRecording.h"
 
-namespace cli {
+namespace orvanto::cli {
 namespace {
 
 struct MkdemoArgs {
@@ -65,7 +65,7 @@ void Run(MkdemoArgs& args, const GlobalOptions& options) {
                     {"gops", summary.gops},
                     {"frames", summary.frames},
                     {"bytes", summary.bytes},
-                    {"start", DateTime(args.sample.start, 0).Text(false)},
+                    {"start", foundation::DateTime(args.sample.start, 0).Text(false)},
                     {"seconds", std::round(elapsed * 1000) / 1000}});
 }
 
@@ -81,7 +81,7 @@ void AddMkdemoVerb(CLI::App& app, GlobalOptions& options) {
   verb->add_option("--seconds", s.seconds, "Recorded seconds per channel")->check(CLI::Range(1, 1 << 24))
       ->capture_default_str();
   verb->add_option("--start", args->start, "Local time of the first frame, \"YYYY-MM-DD HH:MM:SS\" (default " +
-                                               DateTime(s.start, 0).Text(false).substr(0, 19) + " local)");
+                                               foundation::DateTime(s.start, 0).Text(false).substr(0, 19) + " local)");
   verb->add_option("--codec", s.codec, "Stream family: 5 (G.726 sound) or 0 / 2 (watermark, IMA sound)")
       ->check(CLI::IsMember({5, 2, 0}))->capture_default_str();
   verb->add_option("--res", s.res, "Resolution code (0, 1, 2, 10, 11, 12)")->check(CLI::IsMember({0, 1, 2, 10, 11, 12}))
@@ -107,4 +107,4 @@ void AddMkdemoVerb(CLI::App& app, GlobalOptions& options) {
   verb->callback([args, &options] { Run(*args, options); });
 }
 
-}  // namespace cli
+}  // namespace orvanto::cli

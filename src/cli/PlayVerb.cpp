@@ -18,18 +18,18 @@
 #include <zlib.h>
 
 #include "cli/Verbs.h"
-#include "codec/NullAudioDevice.h"
-#include "platform/HeadlessMessageLoop.h"
-#include "platform/Messages.h"
+#include "media/NullAudioDevice.h"
+#include "platform/HeadlessTaskQueue.h"
 #include "platform/ScriptedUi.h"
-#include "playback/COrvantoFileSearchCtrl.h"
+#include "playback/DiskBrowser.h"
 #include "playback/MainWindowModel.h"
 
-namespace cli {
+namespace orvanto::cli {
 namespace {
 
 struct PlayArgs {
   std::string file;
+  std::string block;  // "G,B": FILE is a recorder disk image or device, played from that block
   std::optional<int> layout;
   std::optional<int> first;
   std::string commands;
@@ -42,7 +42,7 @@ struct PlayArgs {
 struct Command {
   int64_t tick = 0;
   std::string name;  // F B P S SF SB L1..L4 SEEK
-  DateTime at{0, 0};
+  foundation::DateTime at{0, 0};
 };
 
 [[noreturn]] void Fail(const std::string& message, int code) {
@@ -51,7 +51,7 @@ struct Command {
 }
 
 // Unix seconds, or local "YYYY-MM-DD HH:MM:SS".
-bool ParseTime(const std::string& text, DateTime& t) {
+bool ParseTime(const std::string& text, foundation::DateTime& t) {
   int y, mo, d, h, mi, s;
   char tail;
   if (std::sscanf(text.c_str(), "%d-%d-%d %d:%d:%d%c", &y, &mo, &d, &h, &mi, &s, &tail) == 6) {
@@ -63,7 +63,7 @@ bool ParseTime(const std::string& text, DateTime& t) {
   try {
     const long long seconds = std::stoll(text);
     if (seconds < INT32_MIN || seconds > INT32_MAX) return false;
-    t = DateTime(static_cast<int32_t>(seconds), 0);
+    t = foundation::DateTime(static_cast<int32_t>(seconds), 0);
     return true;
   } catch (const std::exception&) {
     return false;
@@ -102,14 +102,15 @@ std::vector<Command> ParseCommands(const std::string& list) {
   return commands;
 }
 
-const char* MessageName(uint32_t msg) {
-  return msg == platform::msg::kEndOfData ? "0x4C8" : msg == platform::msg::kPositionChanged ? "0x52C" : "other";
+// The events by the recorder software's message numbers, as stored expectations name them.
+const char* EventName(playback::PlaybackController::Event event) {
+  return event == playback::PlaybackController::Event::kEndOfData ? "0x4C8" : "0x52C";
 }
 
-uint32_t PictureCrc(const WIN32_COMMON::CPane& pane) {
+uint32_t PictureCrc(const display::PaneModel& pane) {
   uLong crc = crc32(0L, Z_NULL, 0);
   const int bytesPerPixel = pane.BitsPerPixel() / 8;
-  pane.WithShownPicture([&](const uint8_t* picture, const WIN32_COMMON::PictureDescription& d, int stride) {
+  pane.WithShownPicture([&](const uint8_t* picture, const display::PictureDescription& d, int stride) {
     if (!picture) return;
     const int row = d.width * bytesPerPixel;
     for (int y = 0; y < d.height; ++y) {
@@ -122,17 +123,17 @@ uint32_t PictureCrc(const WIN32_COMMON::CPane& pane) {
 class Player {
  public:
   explicit Player(const PlayArgs& args)
-      : args_(args), ui_(loop_), main_(loop_, ui_, Options(args)), commands_(ParseCommands(args.commands)) {
+      : args_(args), ui_(tasks_), main_(tasks_, ui_, settings_, Options(args)), commands_(ParseCommands(args.commands)) {
     main_.Initialize();
     main_.SetDecoding(args.decode);
-    main_.SetFrameObserver([this](const CDataHdr& h) { OnFrame(h); });
-    main_.SetControllerPostObserver([this](uint32_t msg) { OnPosted(msg); });
+    main_.SetFrameObserver([this](const stream::FrameHeader& h) { OnFrame(h); });
+    main_.SetControllerEventObserver([this](playback::PlaybackController::Event event) { OnEvent(event); });
   }
 
   int Run() {
-    main_.OpenFile(args_.file);
-    loop_.DeliverPending();
-    COrvantoFileSearchCtrl* ctrl = main_.FileController();
+    Open();
+    tasks_.DeliverPending();
+    playback::PlaybackController* ctrl = main_.Controller();
     if (!ctrl || !ctrl->IsOpen()) {
       for (const std::string& text : ui_.MessageTexts()) std::cerr << text << '\n';
       Fail("cannot play '" + args_.file + "'", 1);
@@ -146,20 +147,35 @@ class Player {
   }
 
  private:
-  static MainWindowModel::Options Options(const PlayArgs& args) {
-    MainWindowModel::Options options;
-    options.timerMode = args.realtime ? CMMTimer::Mode::Thread : CMMTimer::Mode::Manual;
-    options.openAudio = [](const AudioFormat& format, uint32_t bytes) -> std::unique_ptr<AudioDevice> {
-      return std::make_unique<NullAudioDevice>(format, bytes);
+  // As "&File" opens a recording, or as "&Disk" opens a disk at a block with the dialog's channel count.
+  void Open() {
+    if (args_.block.empty()) {
+      main_.OpenFile(args_.file);
+      return;
+    }
+    int32_t group = 0;
+    int32_t block = 0;
+    char tail = 0;
+    if (std::sscanf(args_.block.c_str(), "%d,%d%c", &group, &block, &tail) != 2 || group < 0 || block < 0) {
+      Fail("--block wants a block group and a block number, as G,B (for example 3,0)", 2);
+    }
+    main_.OpenDisk(args_.file, group, block, playback::DiskBrowser::ChannelCountOfDisk(args_.file));
+  }
+
+  static playback::MainWindowModel::Options Options(const PlayArgs& args) {
+    playback::MainWindowModel::Options options;
+    options.timerMode = args.realtime ? foundation::TickTimer::Mode::Thread : foundation::TickTimer::Mode::Manual;
+    options.openAudio = [](const media::AudioFormat& format, uint32_t bytes) -> std::unique_ptr<media::AudioDevice> {
+      return std::make_unique<media::NullAudioDevice>(format, bytes);
     };
     return options;
   }
 
-  void RunManual(COrvantoFileSearchCtrl& ctrl) {
+  void RunManual(playback::PlaybackController& ctrl) {
     for (int64_t k = 0; k < args_.maxTicks; ++k) {
-      loop_.DeliverPending();
+      tasks_.DeliverPending();
       ApplyCommandsUpTo(k);
-      if (!ctrl.TimerArmed() && loop_.PendingCount() == 0 && next_ == commands_.size()) {
+      if (!ctrl.TimerArmed() && tasks_.PendingCount() == 0 && next_ == commands_.size()) {
         return;
       }
       tick_.store(k);
@@ -170,13 +186,13 @@ class Player {
     }
   }
 
-  void RunRealtime(COrvantoFileSearchCtrl& ctrl) {
+  void RunRealtime(playback::PlaybackController& ctrl) {
     for (;;) {
       const int64_t done = static_cast<int64_t>(ctrl.TickCount());
-      loop_.DeliverPending();
+      tasks_.DeliverPending();
       ApplyCommandsUpTo(done);
       if (FramesReached() || done >= args_.maxTicks ||
-          (!ctrl.TimerArmed() && loop_.PendingCount() == 0 && next_ == commands_.size())) {
+          (!ctrl.TimerArmed() && tasks_.PendingCount() == 0 && next_ == commands_.size())) {
         break;
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -194,11 +210,11 @@ class Player {
 
   void Apply(const Command& c) {
     static const std::pair<const char*, int> kButtons[] = {
-        {"F", MainWindowModel::kForwardButton},     {"B", MainWindowModel::kBackwardButton},
-        {"P", MainWindowModel::kPauseButton},       {"S", MainWindowModel::kStopButton},
-        {"SF", MainWindowModel::kStepForwardButton}, {"SB", MainWindowModel::kStepBackwardButton},
-        {"L1", MainWindowModel::kLayout1Button},    {"L2", MainWindowModel::kLayout2Button},
-        {"L3", MainWindowModel::kLayout3Button},    {"L4", MainWindowModel::kLayout4Button},
+        {"F", playback::MainWindowModel::kForwardButton},     {"B", playback::MainWindowModel::kBackwardButton},
+        {"P", playback::MainWindowModel::kPauseButton},       {"S", playback::MainWindowModel::kStopButton},
+        {"SF", playback::MainWindowModel::kStepForwardButton}, {"SB", playback::MainWindowModel::kStepBackwardButton},
+        {"L1", playback::MainWindowModel::kLayout1Button},    {"L2", playback::MainWindowModel::kLayout2Button},
+        {"L3", playback::MainWindowModel::kLayout3Button},    {"L4", playback::MainWindowModel::kLayout4Button},
     };
     if (c.name == "SEEK") {
       main_.SeekTo(c.at);
@@ -210,12 +226,12 @@ class Player {
   }
 
   int64_t CurrentTick() const {
-    COrvantoFileSearchCtrl* ctrl = const_cast<MainWindowModel&>(main_).FileController();
+    const playback::PlaybackController* ctrl = main_.Controller();
     return args_.realtime && ctrl ? static_cast<int64_t>(ctrl->TickCount()) - 1 : tick_.load();
   }
 
-  void OnFrame(const CDataHdr& h) {
-    CSearchCtrl* ctrl = main_.Controller();
+  void OnFrame(const stream::FrameHeader& h) {
+    playback::PlaybackController* ctrl = main_.Controller();
     Record r;
     r["tick"] = CurrentTick();
     r["ch"] = h.ch;
@@ -225,10 +241,10 @@ class Player {
     r["codec"] = h.codec;
     r["size"] = h.size;
     r["pos_ms"] = ctrl->PositionMs();
-    r["state"] = ctrl->GetState();
+    r["state"] = static_cast<int>(ctrl->State());
     r["speed"] = ctrl->SpeedLevel();
     if (args_.decode) {
-      WIN32_COMMON::CPane& pane = *main_.Panes().Pane(h.ch);
+      display::PaneModel& pane = *main_.Panes().Pane(h.ch);
       r["crc"] = PictureCrc(pane);
       r["state_text"] = pane.StateText();
     }
@@ -236,18 +252,18 @@ class Player {
     ++frames_;
   }
 
-  void OnPosted(uint32_t msg) {
+  void OnEvent(playback::PlaybackController::Event event) {
     Record r;
     r["tick"] = CurrentTick();
-    r["msg"] = MessageName(msg);
+    r["msg"] = EventName(event);
     Print(r);
   }
 
-  void PrintFinal(CSearchCtrl& ctrl) {
+  void PrintFinal(playback::PlaybackController& ctrl) {
     Record r;
     r["final"] = true;
-    r["state"] = ctrl.GetState();
-    r["prev_state"] = ctrl.PreviousState();
+    r["state"] = static_cast<int>(ctrl.State());
+    r["prev_state"] = static_cast<int>(ctrl.PreviousState());
     r["speed"] = ctrl.SpeedLevel();
     r["pos_ms"] = ctrl.PositionMs();
     r["queued"] = ctrl.QueuedGops();
@@ -260,9 +276,10 @@ class Player {
   }
 
   const PlayArgs& args_;
-  platform::HeadlessMessageLoop loop_;
+  platform::HeadlessTaskQueue tasks_;
   platform::ScriptedUi ui_;
-  MainWindowModel main_;
+  const settings::AppSettings settings_;
+  playback::MainWindowModel main_;
   std::vector<Command> commands_;
   size_t next_ = 0;
   std::atomic<int64_t> tick_{0};
@@ -274,8 +291,10 @@ class Player {
 
 void AddPlayVerb(CLI::App& app, GlobalOptions& /*options*/) {
   auto args = std::make_shared<PlayArgs>();
-  auto* verb = app.add_subcommand("play", "Play a backup file headless, one JSON line per frame and message");
-  verb->add_option("FILE", args->file, "Backup file (*.backupdb)")->required();
+  auto* verb = app.add_subcommand("play", "Play a recording or a recorder disk headless, one JSON line per frame and event");
+  verb->add_option("FILE", args->file, "Backup file (*.backupdb), .dat file, or with --block a disk image or device")
+      ->required();
+  verb->add_option("--block", args->block, "G,B: play FILE as a recorder disk from block B of block group G");
   verb->add_option("--layout", args->layout, "Pane grid layout after opening (1-4)")->check(CLI::Range(1, 4));
   verb->add_option("--first", args->first, "First visible channel after opening")->check(CLI::Range(0, 15));
   verb->add_option("--commands", args->commands,
@@ -294,4 +313,4 @@ void AddPlayVerb(CLI::App& app, GlobalOptions& /*options*/) {
   });
 }
 
-}  // namespace cli
+}  // namespace orvanto::cli

@@ -5,7 +5,7 @@
 #include "cli/Verbs.h"
 #include "foundation/DateTime.h"
 
-namespace cli {
+namespace orvanto::cli {
 
 void AddTimeVerb(CLI::App& app, GlobalOptions& options) {
   auto* verb = app.add_subcommand("time", "Show stored UTC seconds as a date-time text (local time unless --gmt)");
@@ -20,7 +20,7 @@ void AddTimeVerb(CLI::App& app, GlobalOptions& options) {
   verb->add_option("--usec", arguments->microseconds, "Microseconds")->check(CLI::Range(0, 999'999));
   verb->add_flag("--gmt", arguments->gmt, "Show the time in GMT instead of the local zone");
   verb->callback([&options, arguments] {
-    const DateTime value(arguments->seconds, arguments->microseconds);
+    const foundation::DateTime value(arguments->seconds, arguments->microseconds);
     RecordPrinter(options, std::cout)
         .Print(Record{{"seconds", value.Seconds()},
                       {"usec", value.Microseconds()},
@@ -28,4 +28,4 @@ void AddTimeVerb(CLI::App& app, GlobalOptions& options) {
   });
 }
 
-}  // namespace cli
+}  // namespace orvanto::cli

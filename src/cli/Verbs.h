@@ -6,7 +6,7 @@
 
 #include "cli/CliContext.h"
 
-namespace cli {
+namespace orvanto::cli {
 
 void AddVersionVerb(CLI::App& app, GlobalOptions& options);
 void AddMkdemoVerb(CLI::App& app, GlobalOptions& options);
@@ -16,4 +16,4 @@ void AddDiskVerbs(CLI::App& app, GlobalOptions& options);
 void AddDecodeVerbs(CLI::App& app, GlobalOptions& options);
 void AddPlayVerb(CLI::App& app, GlobalOptions& options);
 
-}  // namespace cli
+}  // namespace orvanto::cli

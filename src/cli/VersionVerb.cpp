@@ -2,7 +2,7 @@
 
 #include "cli/Verbs.h"
 
-namespace cli {
+namespace orvanto::cli {
 
 void AddVersionVerb(CLI::App& app, GlobalOptions& options) {
   auto* verb = app.add_subcommand("version", "Print the program's name and version");
@@ -11,4 +11,4 @@ void AddVersionVerb(CLI::App& app, GlobalOptions& options) {
   });
 }
 
-}  // namespace cli
+}  // namespace orvanto::cli

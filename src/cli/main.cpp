@@ -9,7 +9,10 @@
 int main(int argc, char** argv) {
   CLI::App app{"Orvanto: recordings of multi-channel digital video recorders, without a window"};
   app.require_subcommand(1);
-  cli::GlobalOptions options;
+  // The global options may come before or after the verb ("disk info IMG --json"): options a verb does not
+  // know fall through to the top; the verbs made below inherit this.
+  app.fallthrough();
+  orvanto::cli::GlobalOptions options;
   app.add_option("--tz-csv", options.tzCsv, "Time-zone rules (CSV)")->capture_default_str();
   app.add_option("--zone-file", options.zoneFile, "File naming the current zone")->capture_default_str();
   app.add_option("--disk", options.disks, "Disk image or device, first in the drive table (repeatable)");
@@ -17,18 +20,18 @@ int main(int argc, char** argv) {
   app.add_flag("--repair-index", options.repairIndex,
                "Write damaged index blocks, rebuilt from their groups, back to the disk (opens it read-write)");
 
-  cli::AddVersionVerb(app, options);
-  cli::AddMkdemoVerb(app, options);
-  cli::AddTimeVerb(app, options);
-  cli::AddBackupVerbs(app, options);
-  cli::AddDiskVerbs(app, options);
-  cli::AddDecodeVerbs(app, options);
-  cli::AddPlayVerb(app, options);
+  orvanto::cli::AddVersionVerb(app, options);
+  orvanto::cli::AddMkdemoVerb(app, options);
+  orvanto::cli::AddTimeVerb(app, options);
+  orvanto::cli::AddBackupVerbs(app, options);
+  orvanto::cli::AddDiskVerbs(app, options);
+  orvanto::cli::AddDecodeVerbs(app, options);
+  orvanto::cli::AddPlayVerb(app, options);
 
   // A file-size limit makes a write fail, which is reported, instead of ending the process.
   std::signal(SIGXFSZ, SIG_IGN);
   // Records go to standard output; the engine's diagnostic lines go to standard error.
-  diag::SetSink([](std::string_view text) { std::cerr << text << std::flush; });
+  orvanto::foundation::diag::SetSink([](std::string_view text) { std::cerr << text << std::flush; });
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {

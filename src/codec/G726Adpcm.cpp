@@ -4,6 +4,8 @@
 #include <bit>
 #include <cstdlib>
 
+namespace orvanto::codec {
+
 namespace {
 
 // Inverse-quantizer output levels (log2 domain, scaled by 128; -2048 stands for minus infinity),
@@ -208,3 +210,5 @@ uint8_t G726Adpcm24::Encode(int16_t sample) {
   Reconstruct(code, prediction, y);
   return code;
 }
+
+}  // namespace orvanto::codec

@@ -1,9 +1,11 @@
 #pragma once
 // The adaptive core of 24 kbit/s G.726 ADPCM (3-bit codes): predictor, step size, inverse quantizer and
-// the state update, in the integer arithmetic of the reference coder. Both the decoder (CG723Coder) and
+// the state update, in the integer arithmetic of the reference coder. Both the decoder (G726Decoder) and
 // the encoder (G726Encoder) run one sample at a time through this class, so they stay in step.
 
 #include <cstdint>
+
+namespace orvanto::codec {
 
 struct G726State {
   int32_t yl = 34816;  // locked (slow) quantizer scale factor
@@ -47,3 +49,5 @@ class G726Adpcm24 {
 
   G726State state_;
 };
+
+}  // namespace orvanto::codec

@@ -4,6 +4,8 @@
 
 #include "codec/G726Packing.h"
 
+namespace orvanto::codec {
+
 static_assert(g726::ByteCount(G726Encoder::kBlockSamples) == G726Encoder::kBlockBytes);
 
 void G726Encoder::EncodeBlock(std::span<const int16_t, kBlockSamples> samples,
@@ -12,3 +14,5 @@ void G726Encoder::EncodeBlock(std::span<const int16_t, kBlockSamples> samples,
   for (int i = 0; i < kBlockSamples; ++i) codes[i] = adpcm_.Encode(samples[i]);
   g726::PackCodes(codes, block);
 }
+
+}  // namespace orvanto::codec

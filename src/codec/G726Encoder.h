@@ -1,11 +1,13 @@
 #pragma once
-// Encoder of signed 16-bit samples to 24 kbit/s G.726 ADPCM blocks, the counterpart of CG723Coder: one
+// Encoder of signed 16-bit samples to 24 kbit/s G.726 ADPCM blocks, the counterpart of G726Decoder: one
 // 48-byte block per 128 samples. The adaptive state carries over from block to block.
 
 #include <cstdint>
 #include <span>
 
 #include "codec/G726Adpcm.h"
+
+namespace orvanto::codec {
 
 class G726Encoder {
  public:
@@ -20,3 +22,5 @@ class G726Encoder {
  private:
   G726Adpcm24 adpcm_;
 };
+
+}  // namespace orvanto::codec

@@ -1,5 +1,7 @@
 #include "codec/G726Packing.h"
 
+namespace orvanto::codec {
+
 namespace g726 {
 
 int UnpackCodes(std::span<const uint8_t> in, std::span<uint8_t> out) {
@@ -40,3 +42,5 @@ int PackCodes(std::span<const uint8_t> codes, std::span<uint8_t> out) {
 }
 
 }  // namespace g726
+
+}  // namespace orvanto::codec

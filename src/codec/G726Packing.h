@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <span>
 
+namespace orvanto::codec {
+
 namespace g726 {
 
 // Codes held entirely by `bytes` bytes: a last group of one byte holds two codes, of two bytes five.
@@ -20,3 +22,5 @@ int UnpackCodes(std::span<const uint8_t> in, std::span<uint8_t> out);
 int PackCodes(std::span<const uint8_t> codes, std::span<uint8_t> out);
 
 }  // namespace g726
+
+}  // namespace orvanto::codec

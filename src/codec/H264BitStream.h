@@ -6,15 +6,17 @@
 #include <cstdint>
 #include <memory>
 
-class CH264BitStream {
+namespace orvanto::codec {
+
+class H264BitStream {
  public:
   static constexpr int kBufferBytes = 128;
   static constexpr int kWords = kBufferBytes / 4;
 
-  CH264BitStream();
-  virtual ~CH264BitStream();
-  CH264BitStream(const CH264BitStream&) = delete;
-  CH264BitStream& operator=(const CH264BitStream&) = delete;
+  H264BitStream();
+  virtual ~H264BitStream();
+  H264BitStream(const H264BitStream&) = delete;
+  H264BitStream& operator=(const H264BitStream&) = delete;
 
   // Empties the buffer: bit position 0, current word the first, all bytes zero.
   void Reset();
@@ -39,3 +41,5 @@ class CH264BitStream {
   int current_ = 0;      // index of the word being filled; kWords once the buffer is full
   int bitPosition_ = 0;  // bits already used in the current word, 0..31
 };
+
+}  // namespace orvanto::codec

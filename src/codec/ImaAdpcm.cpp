@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+namespace orvanto::codec {
+
 namespace ImaAdpcm {
 namespace {
 
@@ -77,3 +79,5 @@ void Encoder::EncodeBlock(std::span<const int16_t, kBlockSamples> samples, std::
 }
 
 }  // namespace ImaAdpcm
+
+}  // namespace orvanto::codec

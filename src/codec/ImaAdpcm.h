@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <span>
 
+namespace orvanto::codec {
+
 namespace ImaAdpcm {
 
 constexpr int kBlockBytes = 16;
@@ -36,3 +38,5 @@ class Encoder {
 };
 
 }  // namespace ImaAdpcm
+
+}  // namespace orvanto::codec

@@ -46,7 +46,7 @@ void BackupCopy::Run() {
       },
       database_);
   if (!outcome.ok) {
-    diag::Write("BackupCopy::Run %s %s\n", outcome.text.c_str(), outcome.reason.c_str());
+    foundation::diag::Write("BackupCopy::Run %s %s\n", outcome.text.c_str(), outcome.reason.c_str());
   }
   events_.Finished(outcome);
 }

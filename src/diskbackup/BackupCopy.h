@@ -9,11 +9,11 @@
 
 #include "diskbackup/BackupEvents.h"
 #include "diskbackup/Database.h"
-#include "foundation/Thread.h"
+#include "foundation/WorkerThread.h"
 
 namespace orvanto::diskbackup {
 
-class BackupCopy : public KO::Thread {
+class BackupCopy : public foundation::WorkerThread {
  public:
   BackupCopy(Database database, BackupEvents& events) : database_(database), events_(events) {}
   ~BackupCopy() override;

@@ -10,7 +10,7 @@ namespace orvanto::diskbackup {
 namespace {
 
 template <class Tr>
-std::vector<Row> GroupsOfRange(recdb::BasicDB<Tr>& db, const DateTime& from, const DateTime& to, bool daylight) {
+std::vector<Row> GroupsOfRange(recdb::BasicDB<Tr>& db, const foundation::DateTime& from, const foundation::DateTime& to, bool daylight) {
   recdb::BasicReader<Tr> reader(db);
   std::vector<typename Tr::BlkGrpHdr> groups;
   reader.backupList(from, to, groups, daylight);
@@ -30,7 +30,7 @@ BackupSearch::~BackupSearch() {
   Join();
 }
 
-void BackupSearch::Prepare(const DateTime& from, const DateTime& to, bool daylight) {
+void BackupSearch::Prepare(const foundation::DateTime& from, const foundation::DateTime& to, bool daylight) {
   from_ = from;
   to_ = to;
   daylight_ = daylight;

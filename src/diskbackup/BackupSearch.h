@@ -8,21 +8,21 @@
 #include "diskbackup/BackupEvents.h"
 #include "diskbackup/Database.h"
 #include "foundation/DateTime.h"
-#include "foundation/Thread.h"
+#include "foundation/WorkerThread.h"
 
 namespace orvanto::diskbackup {
 
 // Listing progress after row i of n: i * 100 / (n - 1), and 100 for a single row.
 int ListingProgress(size_t i, size_t n);
 
-class BackupSearch : public KO::Thread {
+class BackupSearch : public foundation::WorkerThread {
  public:
   BackupSearch(Database database, BackupEvents& events) : database_(database), events_(events) {}
   ~BackupSearch() override;
 
   // The range and the state of "Daylight" (the repeated hour at the end of daylight-saving time) for
   // the next Start; not while running.
-  void Prepare(const DateTime& from, const DateTime& to, bool daylight);
+  void Prepare(const foundation::DateTime& from, const foundation::DateTime& to, bool daylight);
 
  protected:
   void Run() override;
@@ -30,8 +30,8 @@ class BackupSearch : public KO::Thread {
  private:
   Database database_;
   BackupEvents& events_;
-  DateTime from_{0, 0};
-  DateTime to_{0, 0};
+  foundation::DateTime from_{0, 0};
+  foundation::DateTime to_{0, 0};
   bool daylight_ = false;
 };
 

@@ -190,7 +190,7 @@ class GroupCopier {
   // An existing pair of these names (and its lines in SHA256SUMS) goes aside; then the index and the
   // data file are renamed into place, the data file last, so that a pair is never complete too early.
   bool PutInPlace() {
-    const DateTime now;
+    const foundation::DateTime now;
     const Sha256Sums sums(folder_);
     std::string reason;
     for (Written* w : {&dat_, &idx_}) {

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+namespace orvanto::diskbackup {
+
 namespace orvanto::diskbackup::text {
 
 inline constexpr std::string_view kDone = "Done.";
@@ -17,3 +19,5 @@ inline constexpr std::string_view kIdxBackupFailed = "Idx backup failed!";
 std::string CannotCreate(const std::string& path);
 
 }  // namespace orvanto::diskbackup::text
+
+}  // namespace orvanto::diskbackup

@@ -5,7 +5,7 @@
 
 #include "foundation/DateTime.h"
 
-namespace WIN32_COMMON {
+namespace orvanto::display {
 
 struct PictureDescription {
   int ch = -1;
@@ -14,8 +14,8 @@ struct PictureDescription {
   uint16_t event = 0;
   int seconds = 0;
   int microseconds = 0;
-  DateTime time{0, 0};
+  foundation::DateTime time{0, 0};
   uint8_t ips = 0;  // rate code of the stream
 };
 
-}  // namespace WIN32_COMMON
+}  // namespace orvanto::display

@@ -5,6 +5,8 @@
 
 #include "foundation/Diagnostics.h"
 
+namespace orvanto::foundation {
+
 namespace {
 
 // Wraps like the recorder's 32-bit arithmetic instead of overflowing.
@@ -119,3 +121,5 @@ std::string DateTime::Text(bool gmt, bool newline) const {
 }
 
 void DateTime::Print(bool gmt) const { diag::Write("%s", Text(gmt, true).c_str()); }
+
+}  // namespace orvanto::foundation

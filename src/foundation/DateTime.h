@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+namespace orvanto::foundation {
+
 class DateTime {
  public:
   DateTime();  // now, whole seconds
@@ -58,3 +60,5 @@ class DateTime {
   int32_t seconds_ = 0;
   int32_t microseconds_ = 0;
 };
+
+}  // namespace orvanto::foundation

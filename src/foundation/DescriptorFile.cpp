@@ -5,6 +5,8 @@
 
 #include <utility>
 
+namespace orvanto::foundation {
+
 namespace {
 
 int OpenFlags(int flags) {
@@ -87,3 +89,5 @@ void DescriptorFile::Close() {
   }
   descriptor_ = -1;
 }
+
+}  // namespace orvanto::foundation

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+namespace orvanto::foundation {
+
 class DescriptorFile {
  public:
   enum Flag : int {
@@ -43,3 +45,5 @@ class DescriptorFile {
   int descriptor_ = -1;
   std::string path_;
 };
+
+}  // namespace orvanto::foundation

@@ -5,6 +5,8 @@
 #include <memory>
 #include <mutex>
 
+namespace orvanto::foundation {
+
 namespace diag {
 namespace {
 
@@ -74,3 +76,5 @@ void Capture::Clear() {
 }
 
 }  // namespace diag
+
+}  // namespace orvanto::foundation

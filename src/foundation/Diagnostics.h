@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+namespace orvanto::foundation {
+
 namespace diag {
 
 using Sink = std::function<void(std::string_view text)>;
@@ -36,3 +38,5 @@ class Capture {
 };
 
 }  // namespace diag
+
+}  // namespace orvanto::foundation

@@ -12,6 +12,8 @@
 
 #include "foundation/Diagnostics.h"
 
+namespace orvanto::foundation {
+
 namespace {
 
 // The CSV reader takes lines of at most 255 characters; the rest of a longer line is read as the
@@ -230,3 +232,5 @@ bool TimeZoneDB::getDstRepeatStartTime(int year, DateTime& result) {
   result = end;
   return true;
 }
+
+}  // namespace orvanto::foundation

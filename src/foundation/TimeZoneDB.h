@@ -8,6 +8,8 @@
 
 #include "foundation/DateTime.h"
 
+namespace orvanto::foundation {
+
 struct TZDBItem {
   std::string m_id;
   std::string m_stdAbbr;
@@ -51,3 +53,5 @@ class TimeZoneDB {
   std::string zoneName_;  // as read from the zone file
   TZDBItem currentZone_;
 };
+
+}  // namespace orvanto::foundation

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-namespace platform {
+namespace orvanto::platform {
 namespace {
 
 std::vector<std::string_view> Split(std::string_view text, char separator) {
@@ -31,4 +31,4 @@ std::vector<FileFilter> ParseFileFilter(std::string_view text) {
   return filters;
 }
 
-}  // namespace platform
+}  // namespace orvanto::platform

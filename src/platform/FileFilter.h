@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-namespace platform {
+namespace orvanto::platform {
 
 struct FileFilter {
   std::string description;
@@ -18,4 +18,4 @@ struct FileFilter {
 // Pairs in order; a trailing description without patterns and empty patterns are left out.
 std::vector<FileFilter> ParseFileFilter(std::string_view text);
 
-}  // namespace platform
+}  // namespace orvanto::platform

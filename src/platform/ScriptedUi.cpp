@@ -2,7 +2,7 @@
 
 #include <utility>
 
-namespace platform {
+namespace orvanto::platform {
 
 void ScriptedUi::ScriptAnswer(std::optional<std::string> answer) {
   std::lock_guard lock(mutex_);
@@ -48,4 +48,4 @@ std::optional<std::string> ScriptedUi::Record(Request request) {
   return answer;
 }
 
-}  // namespace platform
+}  // namespace orvanto::platform

@@ -10,7 +10,7 @@
 
 #include "platform/Ui.h"
 
-namespace platform {
+namespace orvanto::platform {
 
 class ScriptedUi final : public Ui {
  public:
@@ -24,7 +24,7 @@ class ScriptedUi final : public Ui {
     bool hideReadOnly = false;   // open-file dialog only
   };
 
-  explicit ScriptedUi(MessageLoop& loop) : Ui(loop) {}
+  explicit ScriptedUi(TaskQueue& tasks) : Ui(tasks) {}
 
   // Queues the answer to the next file or folder request; nothing means "cancelled".
   void ScriptAnswer(std::optional<std::string> answer);
@@ -46,4 +46,4 @@ class ScriptedUi final : public Ui {
   std::deque<std::optional<std::string>> answers_;
 };
 
-}  // namespace platform
+}  // namespace orvanto::platform

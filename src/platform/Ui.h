@@ -2,13 +2,12 @@
 // Message boxes and the file and folder dialogs. The viewer shows Qt dialogs; the command-line tool and
 // the tests use ScriptedUi. Dialogs always run on the UI thread.
 
-#include <memory>
 #include <optional>
 #include <string>
 
-#include "platform/MessageLoop.h"
+#include "platform/TaskQueue.h"
 
-namespace platform {
+namespace orvanto::platform {
 
 struct OpenFileRequest {
   std::string filter;  // "Description|patterns|...", see FileFilter.h
@@ -18,7 +17,7 @@ struct OpenFileRequest {
 
 class Ui {
  public:
-  explicit Ui(MessageLoop& loop);
+  explicit Ui(TaskQueue& tasks);
   virtual ~Ui();
   Ui(const Ui&) = delete;
   Ui& operator=(const Ui&) = delete;
@@ -39,12 +38,10 @@ class Ui {
                                                        const std::string& initialFolder) = 0;
 
  private:
-  class Relay;
   template <typename Show>
   std::optional<std::string> OnUiThread(Show show);
 
-  MessageLoop& loop_;
-  std::unique_ptr<Relay> relay_;
+  TaskOwner owner_;
 };
 
-}  // namespace platform
+}  // namespace orvanto::platform

@@ -1,17 +1,23 @@
 #include "playback/MainWindowModel.h"
 
 #include <algorithm>
+#include <cstdio>
 
-#include "app/AppSettings.h"
-#include "platform/Messages.h"
-#include "playback/COrvantoFileSearchCtrl.h"
+#include "playback/BackupFileSource.h"
+#include "playback/DatPairSource.h"
+#include "playback/DiskSource.h"
+#include "settings/StringTable.h"
 
-MainWindowModel::MainWindowModel(platform::MessageLoop& loop, platform::Ui& ui, Options options)
-    : platform::Window(loop),
+namespace orvanto::playback {
+
+MainWindowModel::MainWindowModel(platform::TaskQueue& tasks, platform::Ui& ui, const settings::AppSettings& settings,
+                                 Options options)
+    : owner_(tasks),
       ui_(ui),
+      settings_(settings),
       options_(std::move(options)),
-      framePath_(panes_, options_.makeDecoder, options_.openAudio) {
-  panes_.SetLayoutObserver([this](int n, int first) { return LayoutChanged(n, first); });
+      presenter_(panes_, options_.makeDecoder, options_.openAudio) {
+  panes_.SetLayoutObserver([this](int n, int first) { LayoutChanged(n, first); });
 }
 
 MainWindowModel::~MainWindowModel() {
@@ -22,7 +28,7 @@ MainWindowModel::~MainWindowModel() {
 }
 
 void MainWindowModel::Initialize() {
-  framePath_.Audio().Configure(this, 1, 8000);
+  presenter_.Audio().Configure(this, 1, 8000);
   panes_.SetClientSize(kClientWidth, kClientHeight);
   panes_.SetLayout(2, -1);
   panes_.SetSourceLayout(2);
@@ -40,16 +46,8 @@ bool MainWindowModel::ButtonVisible(int id) const {
   }
 }
 
-void MainWindowModel::ShowButton(int id, bool visible) {
-  if (id == kLayout3Button) {
-    button3x3Visible_ = visible;
-  } else if (id == kLayout4Button) {
-    button4x4Visible_ = visible;
-  }
-}
-
 bool MainWindowModel::Command(int id) {
-  CSearchCtrl* c = controller_.get();
+  PlaybackController* c = controller_.get();
   switch (id) {
     case kStepBackwardButton: if (c) c->StepBackward(); return true;
     case kBackwardButton: if (c) c->Backward(); return true;
@@ -63,24 +61,36 @@ bool MainWindowModel::Command(int id) {
     case kLayout4Button: LayoutCommand(4); return true;
     case kFileCommand: FileCommand(); return true;
     case kWatermarkCommand: ToggleWatermark(); return true;
-    case kDeinterlaceCommand: framePath_.SetDeinterlace(!framePath_.Deinterlace()); return true;
+    case kDeinterlaceCommand: presenter_.SetDeinterlace(!presenter_.Deinterlace()); return true;
     default: return false;
   }
 }
 
 void MainWindowModel::ToggleWatermark() {
-  for (int ch = 0; ch < CFramePath::kChannels; ++ch) {
-    framePath_.SetWatermarkCheck(ch, !framePath_.WatermarkCheck(ch));
+  for (int ch = 0; ch < FramePresenter::kChannels; ++ch) {
+    presenter_.SetWatermarkCheck(ch, !presenter_.WatermarkCheck(ch));
   }
-  ui_.MessageBox(framePath_.WatermarkCheck(0) ? "Watermark ON" : "Watermark OFF");
+  ui_.MessageBox(presenter_.WatermarkCheck(0) ? "Watermark ON" : "Watermark OFF");
+}
+
+std::string MainWindowModel::ChannelTitle(int index) const {
+  char title[32];
+  std::snprintf(title, sizeof title, settings_.IsRestrictedProduct() ? "CH-%d" : "CAM-%d", index + 1);
+  return title;
+}
+
+void MainWindowModel::Close() {
+  if (controller_) {
+    controller_->Close();
+  }
 }
 
 // ---- "&File" ----
 
 void MainWindowModel::FileCommand() {
   platform::OpenFileRequest request;
-  request.filter = AppSettings::Current().IsRestrictedProduct() ? "DVR DB Files (*.backupdb)|*.backupdb|"
-                                                                : "DVR DB Files (*.dat;*.backupdb)|*.dat;*.backupdb|";
+  request.filter = settings_.IsRestrictedProduct() ? "DVR DB Files (*.backupdb)|*.backupdb|"
+                                                   : "DVR DB Files (*.dat;*.backupdb)|*.dat;*.backupdb|";
   if (const std::optional<std::string> path = ui_.OpenFileDialog(request)) {
     OpenFile(*path);
   }
@@ -99,28 +109,113 @@ MainWindowModel::OpenPaths MainWindowModel::PathsToOpen(const std::string& chose
   return {stem + "dat", stem + "idx"};
 }
 
-void MainWindowModel::OpenFile(const std::string& path) {
-  for (int i = 0; i < WIN32_COMMON::CPaneMgr::kPanes; ++i) {
-    WIN32_COMMON::CPane* pane = panes_.Pane(i);
+void MainWindowModel::ClearAllPanes() {
+  for (int i = 0; i < display::PaneGrid::kPanes; ++i) {
+    display::PaneModel* pane = panes_.Pane(i);
     pane->Clear();
     pane->Redraw();
-    pane->SetTitle(COrvantoFileSearchCtrl::ChannelTitle(i));
+    pane->SetTitle(ChannelTitle(i));
   }
+}
+
+void MainWindowModel::OpenFile(const std::string& path) {
+  ClearAllPanes();
+  const OpenPaths paths = PathsToOpen(path);
+  if (paths.indexPath) {
+    OpenSource(std::make_unique<DatPairSource>(paths.path, *paths.indexPath));
+  } else {
+    OpenSource(std::make_unique<BackupFileSource>(paths.path));
+  }
+}
+
+void MainWindowModel::StopPlayback() {
+  if (controller_) {
+    controller_->Stop();
+  }
+}
+
+void MainWindowModel::OpenDisk(const std::string& path, int32_t blkGrpNo, int32_t blkNo, int channelCount) {
+  ClearAllPanes();
+  OpenSource(std::make_unique<DiskSource>(path, blkGrpNo, blkNo, channelCount));
+}
+
+// The previous controller goes; a new one opens the source on the grid's page.
+void MainWindowModel::OpenSource(std::unique_ptr<RecordingSource> source) {
   if (controller_) {
     controller_->Stop();
     controller_.reset();
-    fileController_ = nullptr;
   }
-  auto controller = std::make_unique<COrvantoFileSearchCtrl>(Loop(), options_.timerMode, this);
-  controller->SetFirstVisibleChannel(panes_.FirstVisiblePane());
-  controller->SetLayoutSize(panes_.Layout());
-  controller->SetPostObserver(postObserver_);
-  fileController_ = controller.get();
-  controller_ = std::move(controller);
-  framePath_.ResetLastFrameTimes();
-  const OpenPaths paths = PathsToOpen(path);
-  fileController_->Open(paths.path, paths.indexPath);
-  sourceKind_ = fileController_->SourceKind();
+  controller_ = std::make_unique<PlaybackController>(owner_.Queue(), options_.timerMode, *this);
+  controller_->SetPage(panes_.FirstVisiblePane(), panes_.Layout());
+  controller_->SetEventObserver(eventObserver_);
+  presenter_.ResetLastFrameTimes();
+  controller_->Open(std::move(source));
+  sourceKind_ = static_cast<int>(controller_->Source()->Kind());
+}
+
+// ---- what the controller shows ----
+
+void MainWindowModel::ShowMessage(const UserMessage& message) {
+  ui_.MessageBox(settings::LocalizedText(message.textId, message.text, settings_.UseJapaneseText()));
+}
+
+void MainWindowModel::ShowPlayState(const std::string& text) {
+  for (int i = 0; i < PlaybackController::kChannels; ++i) {
+    display::PaneModel* pane = panes_.Pane(i);
+    pane->SetStateText(text);
+    pane->Redraw();
+  }
+}
+
+// 8 channels switch off the title of pane 8, 16 those of panes 16 and 17 (the grid's spare panes).
+void MainWindowModel::SetUpChannels(const ChannelGrid& grid) {
+  button3x3Visible_ = grid.gridSize >= 3;
+  button4x4Visible_ = grid.gridSize == 4;
+  if (grid.gridSize == 4) {
+    panes_.Pane(16)->SetShowTitle(false);
+    panes_.Pane(17)->SetShowTitle(false);
+  } else if (grid.gridSize == 3) {
+    panes_.Pane(8)->SetShowTitle(false);
+  }
+  panes_.SetChannelCount(grid.channelCount);
+  panes_.SetSourceLayout(grid.gridSize);
+  panes_.SetLayout(grid.gridSize, 0);
+}
+
+void MainWindowModel::ResetChannelPanes(int channelCount) {
+  for (int i = 0; i < channelCount; ++i) {
+    display::PaneModel* pane = panes_.Pane(i);
+    pane->Clear();
+    pane->SetTitle(ChannelTitle(i));
+  }
+}
+
+void MainWindowModel::SetRange(const foundation::DateTime& first, const foundation::DateTime& last) {
+  slider_.SetRange(0, static_cast<int>(int64_t{last.Seconds()} - first.Seconds()));
+  slider_.SetPos(0);
+  slider_.SetBaseTime(first.Seconds());
+}
+
+void MainWindowModel::PositionChanged() {
+  owner_.Post([this] {
+    FollowClock();
+    if (changeObserver_) {
+      changeObserver_();
+    }
+  });
+}
+
+void MainWindowModel::PresentFrame(const stream::FrameHeader& h, uint8_t* p) {
+  if (decoding_.load()) {
+    PlaybackStatus status;
+    if (PlaybackController* c = controller_.get()) {
+      status = {true, c->State(), c->SpeedLevel(), c->ChannelCount()};
+    }
+    presenter_.PresentFrame(h, p, status);
+  }
+  if (frameObserver_) {
+    frameObserver_(h);
+  }
 }
 
 // ---- layouts ----
@@ -142,18 +237,19 @@ void MainWindowModel::LayoutCommand(int n) {
   PauseOnEmptyPage();
 }
 
+// A backup file's page without any recorded channel pauses playback.
 void MainWindowModel::PauseOnEmptyPage() {
-  if (sourceKind_ != CSearchCtrl::kBackupFile || !fileController_) {
+  if (sourceKind_ != static_cast<int>(GopImageKind::kBackupFile) || !controller_ || !controller_->Source()) {
     return;
   }
   const int first = panes_.FirstVisiblePane();
   const int last = std::min(first + panes_.Layout() * panes_.Layout(), controller_->ChannelCount());
   for (int ch = first; ch < last; ++ch) {
-    if (fileController_->ChannelMask() & (1u << ch)) {
+    if (controller_->Source()->ChannelMask() & (1u << ch)) {
       return;
     }
   }
-  fileController_->Pause();
+  controller_->Pause();
 }
 
 void MainWindowModel::PaneDoubleClicked(int pane) {
@@ -169,11 +265,10 @@ void MainWindowModel::PaneDoubleClicked(int pane) {
   PauseOnEmptyPage();
 }
 
-intptr_t MainWindowModel::LayoutChanged(int n, int first) {
-  CSearchCtrl* c = controller_.get();
+void MainWindowModel::LayoutChanged(int n, int first) {
+  PlaybackController* c = controller_.get();
   if (c) {
-    c->SetFirstVisibleChannel(first);
-    c->SetLayoutSize(n);
+    c->SetPage(first, n);
   }
   if (n == 1 && c) {
     c->SetResyncThreshold(5);
@@ -182,24 +277,19 @@ intptr_t MainWindowModel::LayoutChanged(int n, int first) {
     if (c) {
       c->SetResyncThreshold(0);
     }
-    if (framePath_.AudioOn()) {
+    if (presenter_.AudioOn()) {
       SetAudio(false);
     }
   }
   if (c) {
     const int last = std::min(first + n * n, c->ChannelCount());
     for (int i = first; i < last; ++i) {
-      WIN32_COMMON::CPane* pane = panes_.Pane(i);
+      display::PaneModel* pane = panes_.Pane(i);
       if (pane && pane->ShowingPicture()) {
-        const std::string title = pane->Title();
-        const std::string state = pane->StateText();
-        pane->Clear();
-        pane->SetTitle(title);
-        pane->SetStateText(state);
+        pane->ClearPicture();
       }
     }
   }
-  return 0;
 }
 
 // ---- slider ----
@@ -208,17 +298,15 @@ void MainWindowModel::SliderReleased() {
   if (!controller_) {
     return;
   }
-  SeekTo(DateTime(controller_->RangeStart().Seconds() + slider_.Pos(), 0));
+  SeekTo(foundation::DateTime(controller_->RangeStart().Seconds() + slider_.Pos(), 0));
 }
 
-void MainWindowModel::SeekTo(const DateTime& t) {
+void MainWindowModel::SeekTo(const foundation::DateTime& t) {
   if (!controller_) {
     return;
   }
-  DateTime at = t;
-  const int state = controller_->GetState();
-  controller_->Seek(at, state == CSearchCtrl::kSteppingBackward || state == CSearchCtrl::kPlayingBackward);
-  framePath_.ResetLastFrameTimes();
+  controller_->Seek(t, IsBackward(controller_->State()));
+  presenter_.ResetLastFrameTimes();
 }
 
 void MainWindowModel::FollowClock() {
@@ -228,44 +316,4 @@ void MainWindowModel::FollowClock() {
   }
 }
 
-// ---- frames and messages ----
-
-void MainWindowModel::PresentFrame(const CDataHdr& h, uint8_t* p) {
-  if (decoding_.load()) {
-    PlaybackStatus status;
-    if (CSearchCtrl* c = controller_.get()) {
-      status = {true, c->GetState(), c->SpeedLevel(), c->ChannelCount()};
-    }
-    framePath_.PresentFrame(h, p, status);
-  }
-  if (frameObserver_) {
-    frameObserver_(h);
-  }
-}
-
-intptr_t MainWindowModel::OnMessage(uint32_t msg, uintptr_t wParam, intptr_t lParam) {
-  switch (msg) {
-    case platform::msg::kPositionChanged:
-      FollowClock();
-      return 0;
-    case platform::msg::kPaneDoubleClicked:
-      PaneDoubleClicked(static_cast<int>(wParam));
-      return 0;
-    case platform::msg::kNotify: {
-      const platform::NotifyHeader* header = platform::NotifyHeaderOf(lParam);
-      if (header && header->controlId == platform::notify::kPaneGridControlId &&
-          header->code == platform::notify::kLayoutChanged) {
-        const auto* payload = platform::NotifyPayloadOf<platform::PaneGridNotify>(lParam);
-        return LayoutChanged(payload->layout, payload->firstVisiblePane);
-      }
-      return 0;
-    }
-    case platform::msg::kClose:
-      if (controller_) {
-        controller_->SendMessage(platform::msg::kClose);
-      }
-      return 0;
-    default:
-      return 0;
-  }
-}
+}  // namespace orvanto::playback

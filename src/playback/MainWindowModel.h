@@ -1,27 +1,31 @@
 #pragma once
 // The main window without widgets: what the transport and layout buttons, the position slider, the
-// "&File" command and the pane grid do, the controller it owns and the frame path every controller
-// presents into. The Qt main window owns one and forwards its events; orvanto-cli drives one directly.
-// A platform window itself, so that controllers can post 0x52C to it.
+// "&File" command and the pane grid do, the controller it owns and the frame presenter every controller
+// presents into. It is the controllers' view. The Qt main window owns one and forwards its events;
+// orvanto-cli drives one directly.
+//
+// Threads: everything on the UI thread, but the PlaybackView calls the controller makes from its tick
+// (PresentFrame, PositionChanged, ShowMessage, ShowPlayState, SetAudio), which hop where they must.
 
-#include <array>
 #include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
-#include "display/CPaneMgr.h"
-#include "foundation/MMTimer.h"
+#include "display/PaneGrid.h"
+#include "foundation/TickTimer.h"
+#include "platform/TaskQueue.h"
 #include "platform/Ui.h"
-#include "platform/Window.h"
-#include "playback/CFramePath.h"
-#include "playback/CSearchCtrl.h"
-#include "playback/PositionSlider.h"
+#include "playback/FramePresenter.h"
+#include "playback/PlaybackController.h"
+#include "playback/PlaybackView.h"
+#include "playback/PositionSliderModel.h"
+#include "settings/AppSettings.h"
 
-class COrvantoFileSearchCtrl;
+namespace orvanto::playback {
 
-class MainWindowModel : public platform::Window {
+class MainWindowModel final : public PlaybackView {
  public:
   // Button and command ids of the main window.
   enum Id : int {
@@ -43,13 +47,13 @@ class MainWindowModel : public platform::Window {
   static constexpr int kClientHeight = 600;
 
   struct Options {
-    CMMTimer::Mode timerMode = CMMTimer::Mode::Thread;
-    CFramePath::DecoderFactory makeDecoder = CFramePath::MakeH264Decoder;
-    CAudioOutput::DeviceFactory openAudio = CAudioOutput::OpenDefaultDevice;
+    foundation::TickTimer::Mode timerMode = foundation::TickTimer::Mode::Thread;
+    FramePresenter::DecoderFactory makeDecoder = FramePresenter::MakeH264Decoder;
+    media::AudioOutput::DeviceFactory openAudio = media::AudioOutput::OpenDefaultDevice;
   };
 
-  MainWindowModel(platform::MessageLoop& loop, platform::Ui& ui, Options options);
-  ~MainWindowModel() override;
+  MainWindowModel(platform::TaskQueue& tasks, platform::Ui& ui, const settings::AppSettings& settings, Options options);
+  ~MainWindowModel();
 
   // The initialisation of the window: audio output, 2 x 2 from pane 0, decoders at 352 x 240.
   void Initialize();
@@ -67,55 +71,78 @@ class MainWindowModel : public platform::Window {
     std::optional<std::string> indexPath;
   };
   static OpenPaths PathsToOpen(const std::string& chosen);
+  // Steps 3..6 of "&Disk" once the disk dialog ended with OK: the disk at the chosen block, with the
+  // channel count the dialog showed.
+  void OpenDisk(const std::string& path, int32_t blkGrpNo, int32_t blkNo, int channelCount);
+  // Before a dialog that may open another source: the playing controller stops (and stays, stopped,
+  // when the dialog is cancelled).
+  void StopPlayback();
   void LayoutCommand(int n);
   void SliderReleased();
   // What a slider release does for the time t: seek there (backward while playing backward).
-  void SeekTo(const DateTime& t);
+  void SeekTo(const foundation::DateTime& t);
   void PaneDoubleClicked(int pane);
+  // The window closes: the controller stops first.
+  void Close();
 
-  // The frame path, as the controllers call it.
-  void PresentFrame(const CDataHdr& h, uint8_t* p);
-  void InitDecoders(int width, int height) { framePath_.InitDecoders(width, height); }
-  void SetAudio(bool on) { framePath_.SetAudio(on); }
-  // Off: presented frames skip the frame path (headless runs that do not decode).
+  // "CAM-<n>", or "CH-<n>" for the restricted product type.
+  std::string ChannelTitle(int index) const;
+
+  // Off: presented frames skip the presenter (headless runs that do not decode).
   void SetDecoding(bool on) { decoding_.store(on); }
-  // Told of every presented frame after the frame path (playback thread).
-  void SetFrameObserver(std::function<void(const CDataHdr&)> observer) { frameObserver_ = std::move(observer); }
+  // Told of every presented frame after the presenter (tick thread).
+  void SetFrameObserver(std::function<void(const stream::FrameHeader&)> observer) { frameObserver_ = std::move(observer); }
   // Given to every controller this window creates, before it opens its source.
-  void SetControllerPostObserver(CSearchCtrl::PostObserver observer) { postObserver_ = std::move(observer); }
+  void SetControllerEventObserver(PlaybackController::EventObserver observer) { eventObserver_ = std::move(observer); }
+  // Told on the UI thread after the model changed by itself (the slider followed the clock).
+  void SetChangeObserver(std::function<void()> observer) { changeObserver_ = std::move(observer); }
 
-  WIN32_COMMON::CPaneMgr& Panes() { return panes_; }
-  CFramePath& FramePath() { return framePath_; }
-  PositionSlider& Slider() { return slider_; }
+  display::PaneGrid& Panes() { return panes_; }
+  FramePresenter& Presenter() { return presenter_; }
+  PositionSliderModel& Slider() { return slider_; }
   bool ButtonVisible(int id) const;
-  void ShowButton(int id, bool visible);
-  CSearchCtrl* Controller() { return controller_.get(); }
-  COrvantoFileSearchCtrl* FileController() { return fileController_; }
+  PlaybackController* Controller() { return controller_.get(); }
+  const PlaybackController* Controller() const { return controller_.get(); }
   int SourceKind() const { return sourceKind_; }
   int ZoomReturnPage() const { return zoomReturnPage_; }
   platform::Ui& Ui() { return ui_; }
 
- protected:
-  intptr_t OnMessage(uint32_t msg, uintptr_t wParam, intptr_t lParam) override;
+  // PlaybackView
+  void ShowMessage(const UserMessage& message) override;
+  void ShowPlayState(const std::string& text) override;
+  void SetAudio(bool on) override { presenter_.SetAudio(on); }
+  bool ShowsSinglePane() const override { return panes_.Layout() == 1; }
+  void SetUpChannels(const ChannelGrid& grid) override;
+  void ResetChannelPanes(int channelCount) override;
+  void SetRange(const foundation::DateTime& first, const foundation::DateTime& last) override;
+  void PositionChanged() override;
+  void InitDecoders(int width, int height) override { presenter_.InitDecoders(width, height); }
+  void PresentFrame(const stream::FrameHeader& h, uint8_t* p) override;
 
  private:
-  intptr_t LayoutChanged(int n, int first);
+  void ClearAllPanes();
+  void OpenSource(std::unique_ptr<RecordingSource> source);
+  void LayoutChanged(int n, int first);
   void PauseOnEmptyPage();
   void FollowClock();
   void ToggleWatermark();
 
+  platform::TaskOwner owner_;
   platform::Ui& ui_;
+  const settings::AppSettings& settings_;
   const Options options_;
-  WIN32_COMMON::CPaneMgr panes_;
-  CFramePath framePath_;
-  PositionSlider slider_;
+  display::PaneGrid panes_;
+  FramePresenter presenter_;
+  PositionSliderModel slider_;
   bool button3x3Visible_ = false;
   bool button4x4Visible_ = false;
-  std::unique_ptr<CSearchCtrl> controller_;
-  COrvantoFileSearchCtrl* fileController_ = nullptr;  // the controller when it plays files
+  std::unique_ptr<PlaybackController> controller_;
   int zoomReturnPage_ = 0;
-  int sourceKind_ = 2;
+  int sourceKind_ = static_cast<int>(GopImageKind::kBackupFile);
   std::atomic<bool> decoding_{true};
-  std::function<void(const CDataHdr&)> frameObserver_;
-  CSearchCtrl::PostObserver postObserver_;
+  std::function<void(const stream::FrameHeader&)> frameObserver_;
+  PlaybackController::EventObserver eventObserver_;
+  std::function<void()> changeObserver_;
 };
+
+}  // namespace orvanto::playback

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-namespace recdb {
+namespace orvanto::recdb {
 
 std::string BackupPairPath(const std::string& folder, uint32_t diskNo, uint32_t blkGrpNo, const std::string& ext) {
   char name[64];
@@ -11,11 +11,11 @@ std::string BackupPairPath(const std::string& folder, uint32_t diskNo, uint32_t 
 }
 
 std::string MovedAsidePath(const std::string& folder, uint32_t diskNo, uint32_t blkGrpNo, const std::string& ext,
-                           const DateTime& now) {
+                           const foundation::DateTime& now) {
   char stamp[48];
   std::snprintf(stamp, sizeof stamp, "[%04d-%02d-%02d_%02d-%02d-%02d]_", now.Year(), now.Month(), now.Day(), now.Hour(),
                 now.Minute(), now.Second());
   return folder + "/" + stamp + BackupPairPath("", diskNo, blkGrpNo, ext).substr(1);
 }
 
-}  // namespace recdb
+}  // namespace orvanto::recdb

@@ -7,12 +7,12 @@
 
 #include "foundation/DateTime.h"
 
-namespace recdb {
+namespace orvanto::recdb {
 
 // "<folder>/%04d-%08d.<ext>" with the disk and block-group numbers.
 std::string BackupPairPath(const std::string& folder, uint32_t diskNo, uint32_t blkGrpNo, const std::string& ext);
 // "<folder>/[YYYY-MM-DD_HH-MM-SS]_%04d-%08d.<ext>" with the local time now.
 std::string MovedAsidePath(const std::string& folder, uint32_t diskNo, uint32_t blkGrpNo, const std::string& ext,
-                           const DateTime& now);
+                           const foundation::DateTime& now);
 
-}  // namespace recdb
+}  // namespace orvanto::recdb

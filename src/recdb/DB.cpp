@@ -4,7 +4,7 @@
 
 #include "foundation/Diagnostics.h"
 
-namespace recdb {
+namespace orvanto::recdb {
 
 template <class Tr>
 void BasicDB<Tr>::closeDisks() {
@@ -16,7 +16,7 @@ void BasicDB<Tr>::closeDisks() {
 template <class Tr>
 int BasicDB<Tr>::initialize(int, const std::vector<Disk>& disks) {
   const int rc = loadDiskList(disks);
-  diag::Write("DB::initialize end\n");
+  foundation::diag::Write("DB::initialize end\n");
   return rc < 0 ? rc : 0;
 }
 
@@ -29,7 +29,7 @@ int BasicDB<Tr>::loadDiskList(const std::vector<Disk>& disks) {
     auto disk = std::make_unique<Disk>(input);
     const int rc = disk->open();
     if (rc < 0) {
-      diag::Write("DB::loadDiskList failed to open '%s'\n", disk->path().c_str());
+      foundation::diag::Write("DB::loadDiskList failed to open '%s'\n", disk->path().c_str());
       if (rc == -2) {
         return -4;
       }
@@ -38,7 +38,7 @@ int BasicDB<Tr>::loadDiskList(const std::vector<Disk>& disks) {
     disk->no = int(disks_.size());
     std::vector<BlkGrpHdr> list;
     if (disk->readBlkGrpHdrList(list) < 0) {
-      diag::Write("DB::loadDiskList failed to readBlkGrpHdrList '%s'\n", disk->path().c_str());
+      foundation::diag::Write("DB::loadDiskList failed to readBlkGrpHdrList '%s'\n", disk->path().c_str());
       disk->close();
       continue;
     }
@@ -48,30 +48,30 @@ int BasicDB<Tr>::loadDiskList(const std::vector<Disk>& disks) {
   }
   for (auto& disk : disks_) {
     if (disk->open() < 0) {
-      diag::Write("DB::loadDiskList failed to open '%s'\n", disk->path().c_str());
+      foundation::diag::Write("DB::loadDiskList failed to open '%s'\n", disk->path().c_str());
       return -1;
     }
   }
   if (disks_.empty()) {
-    diag::Write("DB::loadDiskList disk not found\n");
+    foundation::diag::Write("DB::loadDiskList disk not found\n");
     return -3;
   }
-  diag::Write("m_blkGrpHdrList.size(): %d\n", int(m_blkGrpHdrList.size()));
+  foundation::diag::Write("m_blkGrpHdrList.size(): %d\n", int(m_blkGrpHdrList.size()));
   // A disk without recordings is loaded as it is: making a group on it would write to it.
   if (m_blkGrpHdrList.empty()) {
-    diag::Write("DB::loadDiskList no recordings\n");
+    foundation::diag::Write("DB::loadDiskList no recordings\n");
   } else {
     std::stable_sort(m_blkGrpHdrList.begin(), m_blkGrpHdrList.end());
     const BlkGrpHdr newest = m_blkGrpHdrList.back();
-    diag::Write("curDiskNo: %d\n", int(newest.diskNo));
+    foundation::diag::Write("curDiskNo: %d\n", int(newest.diskNo));
     if (newest.diskNo >= disks_.size() || disks_[newest.diskNo]->openBlkGrp(newest) < 0) {
-      diag::Write("DB::loadDiskList failed to openBlkGrp '%s'\n", disks_.front()->path().c_str());
+      foundation::diag::Write("DB::loadDiskList failed to openBlkGrp '%s'\n", disks_.front()->path().c_str());
       return -1;
     }
   }
   usage_ = usagePercent();
-  diag::Write("DB::loadDiskList usage:%d%%\n", int(usage_));
-  diag::Write("DB::loadDiskList end\n\n\n");
+  foundation::diag::Write("DB::loadDiskList usage:%d%%\n", int(usage_));
+  foundation::diag::Write("DB::loadDiskList end\n\n\n");
   return 0;
 }
 
@@ -83,7 +83,7 @@ uint32_t BasicDB<Tr>::usagePercent() {
   }
   const uint32_t used = uint32_t(m_blkGrpHdrList.size());
   if constexpr (Tr::kVersion == 4) {
-    diag::Write("DB::usage total: %d, used: %d\n", int(total), int(used));
+    foundation::diag::Write("DB::usage total: %d, used: %d\n", int(total), int(used));
   }
   return total == 0 ? 0 : uint32_t(uint64_t(used) * 100 / total);
 }
@@ -102,11 +102,11 @@ std::vector<typename Tr::BlkGrpHdr> BasicDB<Tr>::coveringBlkGrpHdrList(int year,
 }
 
 template <class Tr>
-bool BasicDB<Tr>::recordDurationStartTime(DateTime& result) const {
+bool BasicDB<Tr>::recordDurationStartTime(foundation::DateTime& result) const {
   if (recordDuration_ == 0 || m_blkGrpHdrList.size() < 2) {
     return false;
   }
-  diag::Write("DB::recordDurationStartTime recordDuration:%d hours\n", recordDuration_);
+  foundation::diag::Write("DB::recordDurationStartTime recordDuration:%d hours\n", recordDuration_);
   result.Set(int32_t(m_blkGrpHdrList.back().end) - recordDuration_ * 3600, 0);
   return true;
 }
@@ -115,10 +115,10 @@ bool BasicDB<Tr>::recordDurationStartTime(DateTime& result) const {
 template <class Tr>
 void BasicDB<Tr>::setRecordDuration(int hours) {
   recordDuration_ = hours;
-  DateTime start;
+  foundation::DateTime start;
   if (recordDurationStartTime(start)) {
     usage_ = usagePercent();
-    diag::Write("DB::setRecordDuration usage:%d%%\n", int(usage_));
+    foundation::diag::Write("DB::setRecordDuration usage:%d%%\n", int(usage_));
   }
 }
 
@@ -136,4 +136,4 @@ void ScanDisks(const DriveTable& table, std::vector<v3::DBDisk>& list, std::stri
   }
 }
 
-}  // namespace recdb
+}  // namespace orvanto::recdb

@@ -11,7 +11,7 @@
 #include "recdb/DBDisk.h"
 #include "recdb/DriveTable.h"
 
-namespace recdb {
+namespace orvanto::recdb {
 
 template <class Tr>
 class BasicDB {
@@ -35,18 +35,18 @@ class BasicDB {
   std::vector<BlkGrpHdr> blkGrpHdrList() const { return m_blkGrpHdrList; }
   // Used groups in list order whose local time range reaches the day (day -1: the month).
   std::vector<BlkGrpHdr> coveringBlkGrpHdrList(int year, int month, int day) const;
-  bool recordDurationStartTime(DateTime& result) const;
+  bool recordDurationStartTime(foundation::DateTime& result) const;
   void setRecordDuration(int hours);
 
   size_t diskCount() const { return disks_.size(); }
   Disk& disk(size_t i) { return *disks_.at(i); }
-  TimeZoneDB& timeZoneDB() { return tz_; }
+  foundation::TimeZoneDB& timeZoneDB() { return tz_; }
 
  private:
   void closeDisks();
   uint32_t usagePercent();
 
-  TimeZoneDB tz_;
+  foundation::TimeZoneDB tz_;
   std::vector<std::unique_ptr<Disk>> disks_;
   std::vector<BlkGrpHdr> m_blkGrpHdrList;
   int recordDuration_ = 0;
@@ -67,4 +67,4 @@ extern template class BasicDB<V3>;
 // disk objects (the version is told when the disk is loaded); firstPath gets the first one's path.
 void ScanDisks(const DriveTable& table, std::vector<v3::DBDisk>& list, std::string& firstPath);
 
-}  // namespace recdb
+}  // namespace orvanto::recdb

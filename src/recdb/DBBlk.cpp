@@ -5,11 +5,11 @@
 
 #include "foundation/Diagnostics.h"
 
-namespace recdb {
+namespace orvanto::recdb {
 
 DBBlk::DBBlk(uint32_t capacity) : buffer_(new (std::nothrow) uint8_t[capacity]()), capacity_(capacity) {
   if (!buffer_) {
-    diag::Write("DBBlk::DBBlk failed to alloc %d bytes\n", int(capacity));
+    foundation::diag::Write("DBBlk::DBBlk failed to alloc %d bytes\n", int(capacity));
     capacity_ = 0;
   }
   clear();
@@ -22,8 +22,8 @@ int DBBlk::write(const void* data, uint32_t length) {
     return int(length);
   }
   full_ = 1;
-  diag::Write("DBBlk::write buffer full %d of %d  dataSize:%d\n", int(position_), int(capacity_), int(length));
+  foundation::diag::Write("DBBlk::write buffer full %d of %d  dataSize:%d\n", int(position_), int(capacity_), int(length));
   return -1;
 }
 
-}  // namespace recdb
+}  // namespace orvanto::recdb

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <memory>
 
-namespace recdb {
+namespace orvanto::recdb {
 
 class DBBlk {
  public:
@@ -32,4 +32,4 @@ class DBBlk {
   uint8_t full_ = 0;
 };
 
-}  // namespace recdb
+}  // namespace orvanto::recdb

@@ -9,7 +9,7 @@
 #include "foundation/Diagnostics.h"
 #include "recdb/Version.h"
 
-namespace recdb {
+namespace orvanto::recdb {
 
 template <class Tr>
 class BasicDataBlk {
@@ -39,13 +39,13 @@ class BasicDataBlk {
     for (uint32_t i = 0; i < count; ++i) {
       const uint64_t at = sizeof(BlkHdr) + uint64_t(i) * sizeof(GopHdr);
       if (at + sizeof(GopHdr) > kSize) {
-        diag::Write("DBGopHdr:gopHdrList invalid gopHdr\n");
+        foundation::diag::Write("DBGopHdr:gopHdrList invalid gopHdr\n");
         break;
       }
       GopHdr g;
       std::memcpy(&g, buffer_.get() + at, sizeof g);
       if (!Fits(g)) {
-        diag::Write("DBGopHdr:gopHdrList invalid gopHdr\n");
+        foundation::diag::Write("DBGopHdr:gopHdrList invalid gopHdr\n");
         g.print();
         break;
       }
@@ -71,4 +71,4 @@ namespace v3 {
 using DBDataBlk = BasicDataBlk<V3>;
 }
 
-}  // namespace recdb
+}  // namespace orvanto::recdb

@@ -13,7 +13,7 @@
 #include "recdb/DBDataBlk.h"
 #include "recdb/Version.h"
 
-namespace recdb {
+namespace orvanto::recdb {
 
 template <class Tr>
 class BasicDataIdxBlk {
@@ -27,7 +27,7 @@ class BasicDataIdxBlk {
 
   BasicDataIdxBlk() : blk_(kDataIdxBlkSize) {
     if (!blk_.valid()) {
-      diag::Write("DBDataIdxBlk::DBDataIdxBlk failed to alloc %d bytes\n", int(kDataIdxBlkSize));
+      foundation::diag::Write("DBDataIdxBlk::DBDataIdxBlk failed to alloc %d bytes\n", int(kDataIdxBlkSize));
     }
     reset();
   }
@@ -105,12 +105,12 @@ class BasicDataIdxBlk {
     uint16_t bits;
   };
 
-  static bool SameMinute(uint32_t a, uint32_t b) { return DateTime(int32_t(a), 0).SameMinute(DateTime(int32_t(b), 0), false); }
-  static bool SameHour(uint32_t a, uint32_t b) { return DateTime(int32_t(a), 0).SameHour(DateTime(int32_t(b), 0), false); }
+  static bool SameMinute(uint32_t a, uint32_t b) { return foundation::DateTime(int32_t(a), 0).SameMinute(foundation::DateTime(int32_t(b), 0), false); }
+  static bool SameHour(uint32_t a, uint32_t b) { return foundation::DateTime(int32_t(a), 0).SameHour(foundation::DateTime(int32_t(b), 0), false); }
 
   int append(DBDataIdxBlkData& e) {
     if (blk_.write(&e, kEntrySize) < 0) {
-      diag::Write("[CRITICAL]DBDataIdxBlk::update failed to update\n");
+      foundation::diag::Write("[CRITICAL]DBDataIdxBlk::update failed to update\n");
       return -1;
     }
     return 0;
@@ -163,4 +163,4 @@ namespace v3 {
 using DBDataIdxBlk = BasicDataIdxBlk<V3>;
 }
 
-}  // namespace recdb
+}  // namespace orvanto::recdb

@@ -10,7 +10,7 @@
 #include "recdb/DiskIO.h"
 #include "recdb/DriveTable.h"
 
-namespace recdb {
+namespace orvanto::recdb {
 namespace {
 
 constexpr int kRun = 524288;  // block-group header table read per transfer (version 4)
@@ -18,7 +18,7 @@ constexpr int kRun = 524288;  // block-group header table read per transfer (ver
 int64_t RoundUp512(int64_t n) { return (n + 511) / 512 * 512; }
 
 void IdxErrnoLine(int fd, int readSize, uint32_t g, int64_t pos) {
-  diag::Write("errno:%d m_fd:%d readSize:%d blkGrpNo:%d pos:%lld\n", errno, fd, readSize, int(g),
+  foundation::diag::Write("errno:%d m_fd:%d readSize:%d blkGrpNo:%d pos:%lld\n", errno, fd, readSize, int(g),
               static_cast<long long>(pos));
 }
 
@@ -29,18 +29,18 @@ template <class IdxHdr>
 IdxVerdict CheckIdxHdr(const IdxHdr& h, int fd, uint32_t g, int64_t pos) {
   const uint64_t entryBytes = uint64_t(h.count) * sizeof(DBDataIdxBlkData);
   if (!h.isValid()) {
-    diag::Write("DBDisk::readDataIdxBlk invalid hdr\n");
+    foundation::diag::Write("DBDisk::readDataIdxBlk invalid hdr\n");
     h.print();
     return IdxVerdict::kDamaged;
   }
   if (h.count != 0 && entryBytes > kDataIdxBlkSize - sizeof h) {
-    diag::Write("DBDisk::readDataIdxBlk invalid hdr size:%d\n", int(entryBytes));
+    foundation::diag::Write("DBDisk::readDataIdxBlk invalid hdr size:%d\n", int(entryBytes));
     IdxErrnoLine(fd, int(sizeof h), g, pos);
     h.print();
     return IdxVerdict::kDamaged;
   }
   if (h.count == 0) {
-    diag::Write("DBDisk::readDataIdxBlk blkGrpNo:%d empty data\n", int(g));
+    foundation::diag::Write("DBDisk::readDataIdxBlk blkGrpNo:%d empty data\n", int(g));
     return IdxVerdict::kEmpty;
   }
   return IdxVerdict::kUsable;
@@ -56,8 +56,8 @@ int ReadStoredIdxV4(BasicDisk<Tr>& disk, uint32_t g, BasicDataIdxBlk<Tr>& idx, I
   typename Tr::IdxHdr h;
   idx.reset();
   if (Tr::Read(m_fd, pos, &h, sizeof h) < 0) {
-    diag::Write("DBDisk::readDataIdxBlk failed to read DBDataIdxBlkHdr\n");
-    diag::Write("DBDisk::readDataIdxBlk m_fd:%d errno:%d\n", m_fd, errno);
+    foundation::diag::Write("DBDisk::readDataIdxBlk failed to read DBDataIdxBlkHdr\n");
+    foundation::diag::Write("DBDisk::readDataIdxBlk m_fd:%d errno:%d\n", m_fd, errno);
     return -1;
   }
   verdict = CheckIdxHdr(h, m_fd, g, pos);
@@ -68,14 +68,14 @@ int ReadStoredIdxV4(BasicDisk<Tr>& disk, uint32_t g, BasicDataIdxBlk<Tr>& idx, I
   const int size = int(RoundUp512(int64_t(h.count) * DataIdxBlk::kEntrySize));
   if (Tr::Read(m_fd, pos + int64_t(sizeof h), idx.entryArea(), size) < 0) {
     h.print();
-    diag::Write("DBDisk::readDataIdxBlk failed to read dataIdxBlk\n");
-    diag::Write("DBDisk::readDataIdxBlk m_fd:%d errno:%d\n", m_fd, errno);
+    foundation::diag::Write("DBDisk::readDataIdxBlk failed to read dataIdxBlk\n");
+    foundation::diag::Write("DBDisk::readDataIdxBlk m_fd:%d errno:%d\n", m_fd, errno);
     return -1;
   }
   idx.refresh();
   for (uint32_t i = 0; i < h.count; ++i) {
     if (idx.entry(i).ch > 16) {
-      diag::Write("DBDisk::readDataIdxBlk invalid data blkGrpNo:%d dataNo:%d\n", int(g), int(i));
+      foundation::diag::Write("DBDisk::readDataIdxBlk invalid data blkGrpNo:%d dataNo:%d\n", int(g), int(i));
       idx.entry(i).print();
       verdict = IdxVerdict::kBadEntry;
       break;
@@ -96,7 +96,7 @@ int ReadIdxV4(BasicDisk<Tr>& disk, uint32_t g, BasicDataIdxBlk<Tr>& idx) {
   if (verdict == IdxVerdict::kUsable) {
     return 0;
   }
-  diag::Write("DBDisk::readDataIdxBlk retryCount:%d\n", 0);
+  foundation::diag::Write("DBDisk::readDataIdxBlk retryCount:%d\n", 0);
   if (disk.rebuildIdxImpl(g, idx) == 0 && idx.count() != 0) {
     return 0;  // a rebuilt index holds channels 0 to 15 only and always fits
   }
@@ -116,8 +116,8 @@ int ReadIdxV3(BasicDisk<Tr>& disk, uint32_t g, BasicDataIdxBlk<Tr>& idx) {
   idx.reset();
   IdxHdr h;
   if (Tr::Read(m_fd, pos, &h, sizeof h) < 0) {
-    diag::Write("DBDisk::readDataIdxBlk failed to read DBDataIdxBlkHdr\n");
-    diag::Write("DBDisk::readDataIdxBlk m_fd:%d errno:%d\n", m_fd, errno);
+    foundation::diag::Write("DBDisk::readDataIdxBlk failed to read DBDataIdxBlkHdr\n");
+    foundation::diag::Write("DBDisk::readDataIdxBlk m_fd:%d errno:%d\n", m_fd, errno);
     return -1;
   }
   if (h.count == 0) {
@@ -125,7 +125,7 @@ int ReadIdxV3(BasicDisk<Tr>& disk, uint32_t g, BasicDataIdxBlk<Tr>& idx) {
   }
   const uint64_t entryBytes = uint64_t(h.count) * DataIdxBlk::kEntrySize;
   if (entryBytes > kDataIdxBlkSize - sizeof h) {
-    diag::Write("DBDisk::readDataIdxBlk invalid hdr size:%d\n", int(entryBytes));
+    foundation::diag::Write("DBDisk::readDataIdxBlk invalid hdr size:%d\n", int(entryBytes));
     IdxErrnoLine(m_fd, int(sizeof h), g, pos);
     h.print();
     return -1;
@@ -136,8 +136,8 @@ int ReadIdxV3(BasicDisk<Tr>& disk, uint32_t g, BasicDataIdxBlk<Tr>& idx) {
       break;
     }
     h.print();
-    diag::Write("DBDisk::readDataIdxBlk failed to read dataIdxBlk\n");
-    diag::Write("DBDisk::readDataIdxBlk m_fd:%d errno:%d\n", m_fd, errno);
+    foundation::diag::Write("DBDisk::readDataIdxBlk failed to read dataIdxBlk\n");
+    foundation::diag::Write("DBDisk::readDataIdxBlk m_fd:%d errno:%d\n", m_fd, errno);
     if (attempt == 2) {
       return -1;
     }
@@ -150,7 +150,7 @@ template <class Tr>
 int RebuildIdxV4(BasicDisk<Tr>& disk, uint32_t g, BasicDataIdxBlk<Tr>& idx) {
   std::vector<typename Tr::GopHdr> gops;
   if (disk.readBlkGrpGopHdrList(g, gops) < 0) {
-    diag::Write("DBDisk::rebuildIdxImpl failed to readGopHdrList\n");
+    foundation::diag::Write("DBDisk::rebuildIdxImpl failed to readGopHdrList\n");
     return -1;
   }
   idx.reset();
@@ -163,23 +163,23 @@ template <class Tr>
 int RebuildIdxV3(BasicDisk<Tr>& disk, uint32_t g, BasicDataIdxBlk<Tr>& idx) {
   typename Tr::BlkGrpHdr hdr;
   if (disk.readBlkGrpHdr(g, hdr) < 0) {
-    diag::Write("DBDisk::rebuildIdxImpl failed to readBlkGrpHdr\n");
+    foundation::diag::Write("DBDisk::rebuildIdxImpl failed to readBlkGrpHdr\n");
     return -1;
   }
   idx.reset();
   if (hdr.used != 1) {
-    diag::Write("DBDisk::rebuildIdxImpl empty data\n");
+    foundation::diag::Write("DBDisk::rebuildIdxImpl empty data\n");
     return 0;
   }
   const auto block = std::make_unique<BasicDataBlk<Tr>>();
   for (uint32_t b = 0; b < std::min(hdr.count, Tr::kBlkCount); ++b) {
-    diag::Write("DBDisk::rebuildIdxImpl blkGrpNo:%d blkNo:%d\n", int(g), int(b));
+    foundation::diag::Write("DBDisk::rebuildIdxImpl blkGrpNo:%d blkNo:%d\n", int(g), int(b));
     if (disk.readDataBlk(g, b, *block) < 0) {
-      diag::Write("DBDisk::rebuildIdxImpl failed to readDataBlk\n");
+      foundation::diag::Write("DBDisk::rebuildIdxImpl failed to readDataBlk\n");
       return -1;
     }
     if (idx.update(-1, g, *block) < 0) {
-      diag::Write("DBDisk::rebuildIdxImpl failed to writeIdx\n");
+      foundation::diag::Write("DBDisk::rebuildIdxImpl failed to writeIdx\n");
       return -1;
     }
   }
@@ -215,21 +215,21 @@ int BasicDisk<Tr>::open() {
   m_fd = OpenDrive(path_, false);
   if (m_fd < 0) {
     m_fd = -1;
-    diag::Write("DBDisk::open failed to open '%s'\n", path_.c_str());
+    foundation::diag::Write("DBDisk::open failed to open '%s'\n", path_.c_str());
     return -1;
   }
   base_ = BaseOffset(path_);
   const int rc = readMasterIdx();
   if (rc < 0) {
     closeFd();
-    diag::Write("DBDisk::open failed to readMasterIdx n:%d\n", rc);
+    foundation::diag::Write("DBDisk::open failed to readMasterIdx n:%d\n", rc);
     return rc;
   }
   if constexpr (Tr::kVersion == 3) {
     std::vector<BlkGrpHdr> scratch;
     if (readBlkGrpHdrList(scratch) < 0) {
       closeFd();
-      diag::Write("DBDisk::open failed to readBlkGrpHdrList\n");
+      foundation::diag::Write("DBDisk::open failed to readBlkGrpHdrList\n");
       return -1;
     }
   }
@@ -242,7 +242,7 @@ void BasicDisk<Tr>::close() {
     return;
   }
   if constexpr (Tr::kVersion == 4) {
-    diag::Write("DBDisk::close no:%d fd:%d '%s'\n", no, m_fd, path_.c_str());
+    foundation::diag::Write("DBDisk::close no:%d fd:%d '%s'\n", no, m_fd, path_.c_str());
   }
   closeFd();
 }
@@ -250,15 +250,15 @@ void BasicDisk<Tr>::close() {
 template <class Tr>
 int BasicDisk<Tr>::readMasterIdx() {
   if (Tr::Read(m_fd, base_, &masterIdx_, sizeof(MasterIdxRecord)) < 0) {
-    diag::Write("DBDisk::readMasterIdx Failed to read MasterIndex '%s'\n", path_.c_str());
+    foundation::diag::Write("DBDisk::readMasterIdx Failed to read MasterIndex '%s'\n", path_.c_str());
     return -1;
   }
   if (masterIdx_.signature != kSignature) {
-    diag::Write("DBDisk::readMasterIdx invalid signature '%s'\n", path_.c_str());
+    foundation::diag::Write("DBDisk::readMasterIdx invalid signature '%s'\n", path_.c_str());
     return -1;
   }
   if (masterIdx_.version != Tr::kVersion) {
-    diag::Write("DBDisk::readMasterIdx old database '%s' version:0x%02X\n", path_.c_str(), masterIdx_.version);
+    foundation::diag::Write("DBDisk::readMasterIdx old database '%s' version:0x%02X\n", path_.c_str(), masterIdx_.version);
     return -2;
   }
   return 0;
@@ -286,12 +286,12 @@ int BasicDisk<Tr>::readBlkGrpHdrList(std::vector<BlkGrpHdr>& list) {
   // A group count from a damaged master index must not walk the whole device.
   const int64_t size = DeviceSize(m_fd);
   if (size >= 0 && at(masterIdx_.blkGrpHdrPos(total)) > size) {
-    diag::Write("DBDisk::readBlkGrpHdrList totalBlkGrpCount:%lu passes the end of the disk (%lld bytes)\n",
+    foundation::diag::Write("DBDisk::readBlkGrpHdrList totalBlkGrpCount:%lu passes the end of the disk (%lld bytes)\n",
                 static_cast<unsigned long>(total), static_cast<long long>(size));
     return -1;
   }
   if constexpr (Tr::kVersion == 4) {
-    diag::Write("DBDisk::readBlkGrpHdrList totalBlkGrpCount:%ld\n", static_cast<long>(total));
+    foundation::diag::Write("DBDisk::readBlkGrpHdrList totalBlkGrpCount:%ld\n", static_cast<long>(total));
     constexpr uint32_t kPerRun = kRun / sizeof(BlkGrpHdr);
     const auto run = std::make_unique<BlkGrpHdr[]>(kPerRun);
     for (uint32_t first = 0; first < total; first += kPerRun) {
@@ -304,7 +304,7 @@ int BasicDisk<Tr>::readBlkGrpHdrList(std::vector<BlkGrpHdr>& list) {
     for (uint32_t g = 0; g < total; ++g) {
       BlkGrpHdr hdr;
       if (readBlkGrpHdr(g, hdr) < 0) {
-        diag::Write("DBDisk::readBlkGrpHdrList failed to readBlkGrpHdr\n");
+        foundation::diag::Write("DBDisk::readBlkGrpHdrList failed to readBlkGrpHdr\n");
         return -1;
       }
       take(hdr);
@@ -319,7 +319,7 @@ int BasicDisk<Tr>::readStartEnd(uint32_t& start, uint32_t& end) {
   start = end = 0;
   std::vector<BlkGrpHdr> list;
   if (readBlkGrpHdrList(list) < 0) {
-    diag::Write("DBDisk::readStartEnd failed to readBlkGrpHdrList\n");
+    foundation::diag::Write("DBDisk::readStartEnd failed to readBlkGrpHdrList\n");
     return -1;
   }
   if (!list.empty()) {
@@ -332,7 +332,7 @@ int BasicDisk<Tr>::readStartEnd(uint32_t& start, uint32_t& end) {
 template <class Tr>
 int BasicDisk<Tr>::openBlkGrp(const BlkGrpHdr& hdr) {
   if (readDataBlkHdr(hdr.blkGrpNo, 0, curBlkHdr_) < 0) {
-    diag::Write("DBDisk::openBlkGrp failed to readDataBlkHdr\n");
+    foundation::diag::Write("DBDisk::openBlkGrp failed to readDataBlkHdr\n");
     return -1;
   }
   return 0;
@@ -344,7 +344,7 @@ int BasicDisk<Tr>::createBlkGrp(BlkGrpHdr& hdr) {
   readBlkGrpHdrList(list);
   const uint32_t total = masterIdx_.totalBlkGrpCount;
   if (list.size() >= total) {
-    diag::Write("DBDisk::createBlkGrp '%s' disk is full\n", path_.c_str());
+    foundation::diag::Write("DBDisk::createBlkGrp '%s' disk is full\n", path_.c_str());
     return -2;
   }
   uint32_t n = list.empty() ? 0 : list.back().blkGrpNo + 1;
@@ -352,12 +352,12 @@ int BasicDisk<Tr>::createBlkGrp(BlkGrpHdr& hdr) {
     n = 0;
   }
   if (reset(n) < 0) {
-    diag::Write("DBDisk::createBlkGrp failed to reset '%s' blkGrpNo:%d\n", path_.c_str(), int(n));
+    foundation::diag::Write("DBDisk::createBlkGrp failed to reset '%s' blkGrpNo:%d\n", path_.c_str(), int(n));
     return -1;
   }
   hdr.diskNo = uint32_t(no);
   hdr.blkGrpNo = n;
-  diag::Write("DBDisk::createBlkGrp created '%s' blkGrpNo:%d\n", path_.c_str(), int(n));
+  foundation::diag::Write("DBDisk::createBlkGrp created '%s' blkGrpNo:%d\n", path_.c_str(), int(n));
   return 0;
 }
 
@@ -369,7 +369,7 @@ int BasicDisk<Tr>::readDataBlkHdr(uint32_t g, uint32_t b, BlkHdr& hdr) {
 template <class Tr>
 int BasicDisk<Tr>::writeDataBlkHdr(uint32_t g, uint32_t b, const BlkHdr& hdr) {
   if (Tr::Write(m_fd, at(masterIdx_.dataBlkPos(g, b)), &hdr, sizeof hdr) < 0) {
-    diag::Write("DBDisk::writeDataBlkHdr failed to write\n");
+    foundation::diag::Write("DBDisk::writeDataBlkHdr failed to write\n");
     return -1;
   }
   return 0;
@@ -378,7 +378,7 @@ int BasicDisk<Tr>::writeDataBlkHdr(uint32_t g, uint32_t b, const BlkHdr& hdr) {
 template <class Tr>
 int BasicDisk<Tr>::readDataBlk(uint32_t g, uint32_t b, DataBlk& block) {
   if (!inGrid(g, b) || Tr::Read(m_fd, at(masterIdx_.dataBlkPos(g, b)), block.data(), DataBlk::kSize) < 0) {
-    diag::Write("DBDisk::readDataBlk failed to read dataBlk\n");
+    foundation::diag::Write("DBDisk::readDataBlk failed to read dataBlk\n");
     return -1;
   }
   return 0;
@@ -389,8 +389,8 @@ int BasicDisk<Tr>::readGopHdrList(uint32_t g, uint32_t b, std::vector<GopHdr>& l
   BlkHdr hdr;
   const int64_t pos = at(masterIdx_.dataBlkPos(g, b));
   if (!inGrid(g, b) || Tr::Read(m_fd, pos, &hdr, sizeof hdr) < 0) {
-    diag::Write("DBDisk::readGopHdrList failed to read DBBlkHdr\n");
-    diag::Write("DBDisk::readGopHdrList blkGrpNo:%d blkNo:%d\n", int(g), int(b));
+    foundation::diag::Write("DBDisk::readGopHdrList failed to read DBBlkHdr\n");
+    foundation::diag::Write("DBDisk::readGopHdrList blkGrpNo:%d blkNo:%d\n", int(g), int(b));
     return -1;
   }
   // The list must stay inside its block.
@@ -398,8 +398,8 @@ int BasicDisk<Tr>::readGopHdrList(uint32_t g, uint32_t b, std::vector<GopHdr>& l
   std::vector<GopHdr> gops(listSize <= Tr::kBlkSize - sizeof hdr ? hdr.count : 0);
   if (listSize > Tr::kBlkSize - sizeof hdr ||
       Tr::Read(m_fd, pos + int64_t(sizeof hdr), gops.data(), int(listSize)) < 0) {
-    diag::Write("DBDisk::readGopHdrList failed to read GopHdrList\n");
-    diag::Write("DBDisk::readGopHdrList blkGrpNo:%d blkNo:%d\n", int(g), int(b));
+    foundation::diag::Write("DBDisk::readGopHdrList failed to read GopHdrList\n");
+    foundation::diag::Write("DBDisk::readGopHdrList blkGrpNo:%d blkNo:%d\n", int(g), int(b));
     return -1;
   }
   for (GopHdr& gop : gops) {
@@ -429,16 +429,16 @@ int BasicDisk<Tr>::readBlkGrpGopHdrList(uint32_t g, std::vector<GopHdr>& list) {
 
 template <class Tr>
 int BasicDisk<Tr>::reset(uint32_t g) {
-  diag::Write("DBDisk::reset '%s' blkGrpNo:%d\n", path_.c_str(), int(g));
+  foundation::diag::Write("DBDisk::reset '%s' blkGrpNo:%d\n", path_.c_str(), int(g));
   if constexpr (Tr::kVersion == 3) {
     BlkGrpHdr fresh;
     fresh.blkGrpNo = g;
     if (writeBlkGrpHdr(g, fresh) < 0) {
-      diag::Write("DBDisk::resetData failed to writeBlkGrpHdr blkGrpNo:%d\n", int(g));
+      foundation::diag::Write("DBDisk::resetData failed to writeBlkGrpHdr blkGrpNo:%d\n", int(g));
     }
   }
   if (writeDataBlkHdr(g, 0, BlkHdr{}) < 0) {
-    diag::Write("DBDisk::reset failed to writeDataBlkHdr blkGrpNo:%d\n", int(g));
+    foundation::diag::Write("DBDisk::reset failed to writeDataBlkHdr blkGrpNo:%d\n", int(g));
   }
   resetIdx(g);
   return 0;
@@ -461,12 +461,12 @@ int BasicDisk<Tr>::writeDataIdxBlk(uint32_t g, const DataIdxBlk& idx) {
     return 0;  // version 3 writes never reach the disk
   }
   if (idx.count() > DataIdxBlk::kMaxCount) {
-    diag::Write("DBDisk::writeDataIdxBlk failed to Disk_Write_DB2\n");
+    foundation::diag::Write("DBDisk::writeDataIdxBlk failed to Disk_Write_DB2\n");
     return -1;
   }
   const int fd = OpenDrive(path_, true);
   if (fd < 0) {
-    diag::Write("DBDisk::rebuildIdx failed to open '%s'\n", path_.c_str());
+    foundation::diag::Write("DBDisk::rebuildIdx failed to open '%s'\n", path_.c_str());
     return -1;
   }
   // The header and entries, in whole sectors (the buffer holds the whole block).
@@ -475,10 +475,10 @@ int BasicDisk<Tr>::writeDataIdxBlk(uint32_t g, const DataIdxBlk& idx) {
       Tr::Write(fd, at(masterIdx_.dataIdxBlkPos(g)), idx.bytes().data(), int(size)) >= 0 && ::fsync(fd) == 0;
   ::close(fd);
   if (!written) {
-    diag::Write("DBDisk::writeDataIdxBlk failed to Disk_Write_DB2\n");
+    foundation::diag::Write("DBDisk::writeDataIdxBlk failed to Disk_Write_DB2\n");
     return -1;
   }
-  diag::Write("DBDisk::writeDataIdxBlk repaired blkGrpNo:%d on '%s'\n", int(g), path_.c_str());
+  foundation::diag::Write("DBDisk::writeDataIdxBlk repaired blkGrpNo:%d on '%s'\n", int(g), path_.c_str());
   return 0;
 }
 
@@ -486,7 +486,7 @@ template <class Tr>
 int BasicDisk<Tr>::resetIdx(uint32_t g) {
   const typename Tr::IdxHdr zero{};
   if (Tr::Write(m_fd, at(masterIdx_.dataIdxBlkPos(g)), &zero, sizeof zero) < 0) {
-    diag::Write("DBDisk::resetIdx failed to writeDataIdxBlkHdr allch\n");
+    foundation::diag::Write("DBDisk::resetIdx failed to writeDataIdxBlkHdr allch\n");
     return -1;
   }
   return 0;
@@ -494,7 +494,7 @@ int BasicDisk<Tr>::resetIdx(uint32_t g) {
 
 template <class Tr>
 int BasicDisk<Tr>::rebuildIdxImpl(uint32_t g, DataIdxBlk& idx) {
-  diag::Write("DBDisk::rebuildIdxImpl blkGrpNo:%d\n", int(g));
+  foundation::diag::Write("DBDisk::rebuildIdxImpl blkGrpNo:%d\n", int(g));
   int rc = 0;
   if constexpr (Tr::kVersion == 4) {
     rc = RebuildIdxV4(*this, g, idx);
@@ -502,18 +502,18 @@ int BasicDisk<Tr>::rebuildIdxImpl(uint32_t g, DataIdxBlk& idx) {
     rc = RebuildIdxV3(*this, g, idx);
   }
   if (rc == 0 && repairIndexes_ && idx.count() != 0 && writeDataIdxBlk(g, idx) < 0) {
-    diag::Write("DBDisk::writeIdx failed to writeDataIdxBlk blkGrpNo:%d\n", int(g));
+    foundation::diag::Write("DBDisk::writeIdx failed to writeDataIdxBlk blkGrpNo:%d\n", int(g));
   }
   return rc;
 }
 
 template <class Tr>
 int BasicDisk<Tr>::rebuildIdx(uint32_t g, DataIdxBlk& idx) {
-  diag::Write("DBDisk::rebuildIdx blkGrpNo:%d\n", int(g));
+  foundation::diag::Write("DBDisk::rebuildIdx blkGrpNo:%d\n", int(g));
   return rebuildIdxImpl(g, idx) < 0 ? -1 : 0;
 }
 
 template class BasicDisk<V4>;
 template class BasicDisk<V3>;
 
-}  // namespace recdb
+}  // namespace orvanto::recdb

@@ -11,7 +11,7 @@
 #include "recdb/DBDataIdxBlk.h"
 #include "recdb/Version.h"
 
-namespace recdb {
+namespace orvanto::recdb {
 
 template <class Tr>
 class BasicDisk {
@@ -94,4 +94,4 @@ using DBDisk = BasicDisk<V3>;
 extern template class BasicDisk<V4>;
 extern template class BasicDisk<V3>;
 
-}  // namespace recdb
+}  // namespace orvanto::recdb

@@ -2,7 +2,7 @@
 
 #include "foundation/Diagnostics.h"
 
-namespace recdb {
+namespace orvanto::recdb {
 
 template <class Tr>
 int BasicDBFile<Tr>::open(const std::string& dataPath, const std::string& idxPath, bool readOnly) {
@@ -10,17 +10,17 @@ int BasicDBFile<Tr>::open(const std::string& dataPath, const std::string& idxPat
     close();
   }
   readOnly_ = readOnly ? 1 : 0;
-  const int flags = (readOnly ? DescriptorFile::kReadOnly : DescriptorFile::kReadWrite) | DescriptorFile::kBinary;
+  const int flags = (readOnly ? foundation::DescriptorFile::kReadOnly : foundation::DescriptorFile::kReadWrite) | foundation::DescriptorFile::kBinary;
   if (data_.Open(dataPath, flags) < 0) {
-    diag::Write("DBFile::DBFile failed to open '%s' file\n", dataPath.c_str());
+    foundation::diag::Write("DBFile::DBFile failed to open '%s' file\n", dataPath.c_str());
     return -1;
   }
-  diag::Write("DBFile::DBFile open '%s'\n", dataPath.c_str());
+  foundation::diag::Write("DBFile::DBFile open '%s'\n", dataPath.c_str());
   if (idx_.Open(idxPath, flags) < 0) {
-    diag::Write("DBFile::DBFile failed to open '%s'\n", idxPath.c_str());
+    foundation::diag::Write("DBFile::DBFile failed to open '%s'\n", idxPath.c_str());
     return -1;
   }
-  diag::Write("DBFile::DBFile open '%s'\n", idxPath.c_str());
+  foundation::diag::Write("DBFile::DBFile open '%s'\n", idxPath.c_str());
   return 0;
 }
 
@@ -30,7 +30,7 @@ template <class Tr>
 int BasicDBFile<Tr>::seekBlock(int blkNo, const char* op) {
   const int64_t pos = int64_t(blkNo) * Tr::kBlkSize;
   if (data_.SeekTo64(pos) < 0) {
-    diag::Write("DBFile::%s failed to seek blkNo:%d pos:%lld\n", op, blkNo, static_cast<long long>(pos));
+    foundation::diag::Write("DBFile::%s failed to seek blkNo:%d pos:%lld\n", op, blkNo, static_cast<long long>(pos));
     return -1;
   }
   return 0;
@@ -58,7 +58,7 @@ int BasicDBFile<Tr>::readDataBlk(int blkNo, BasicDataBlk<Tr>& block) {
     done += n;
   }
   if (done != int64_t(Tr::kBlkSize)) {
-    diag::Write("DBFile::readDataBlk failed to read blkNo:%d\n", blkNo);
+    foundation::diag::Write("DBFile::readDataBlk failed to read blkNo:%d\n", blkNo);
     return -1;
   }
   return 0;
@@ -73,4 +73,4 @@ void BasicDBFile<Tr>::close() {
 template class BasicDBFile<V4>;
 template class BasicDBFile<V3>;
 
-}  // namespace recdb
+}  // namespace orvanto::recdb

@@ -7,7 +7,7 @@
 #include "recdb/DBDataBlk.h"
 #include "recdb/Version.h"
 
-namespace recdb {
+namespace orvanto::recdb {
 
 template <class Tr>
 class BasicDBFile {
@@ -30,8 +30,8 @@ class BasicDBFile {
   int seekBlock(int blkNo, const char* op);
 
   uint8_t readOnly_ = 0;
-  DescriptorFile data_;
-  DescriptorFile idx_;
+  foundation::DescriptorFile data_;
+  foundation::DescriptorFile idx_;
 };
 
 namespace v4 {
@@ -44,4 +44,4 @@ using DBFile = BasicDBFile<V3>;
 extern template class BasicDBFile<V4>;
 extern template class BasicDBFile<V3>;
 
-}  // namespace recdb
+}  // namespace orvanto::recdb

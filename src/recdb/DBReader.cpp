@@ -4,10 +4,10 @@
 
 #include "foundation/Diagnostics.h"
 
-namespace recdb {
+namespace orvanto::recdb {
 namespace {
 
-DateTime At(uint32_t seconds) { return DateTime(int32_t(seconds), 0); }
+foundation::DateTime At(uint32_t seconds) { return foundation::DateTime(int32_t(seconds), 0); }
 
 bool SameLocalDay(uint32_t a, uint32_t b) { return At(a).SameDay(At(b), false); }
 
@@ -53,11 +53,11 @@ bool BasicReader<Tr>::usableForMonth(const BlkGrpHdr& g, BasicDataIdxBlk<Tr>& id
   for (uint32_t i = 0; i < count; ++i) {
     const DBDataIdxBlkData e = idx.entry(i);
     if (e.ch > 16) {
-      diag::Write("DBReader::month invalid data\n");
-      diag::Write("DBReader::month diskNo:%d blkGrpNo:%d dataNo:%d\n", int(g.diskNo), int(g.blkGrpNo), int(i));
+      foundation::diag::Write("DBReader::month invalid data\n");
+      foundation::diag::Write("DBReader::month diskNo:%d blkGrpNo:%d dataNo:%d\n", int(g.diskNo), int(g.blkGrpNo), int(i));
       e.print();
       if (disks_[g.diskNo]->rebuildIdx(g.blkGrpNo, idx) < 0) {
-        diag::Write("DBReader::month failed to rebuildIdx diskNo:%d blkGrpNo:%d\n", int(g.diskNo), int(g.blkGrpNo));
+        foundation::diag::Write("DBReader::month failed to rebuildIdx diskNo:%d blkGrpNo:%d\n", int(g.diskNo), int(g.blkGrpNo));
         return false;
       }
       return true;  // the rebuild indexes channels 0 to 15 only
@@ -68,15 +68,15 @@ bool BasicReader<Tr>::usableForMonth(const BlkGrpHdr& g, BasicDataIdxBlk<Tr>& id
 
 template <class Tr>
 int BasicReader<Tr>::month(int year, int month, DBMonth& result) {
-  diag::Write("DBReader::month START ----------------------------\n");
+  foundation::diag::Write("DBReader::month START ----------------------------\n");
   if (disks_.empty()) {
-    diag::Write("DBReader::month no disk\n");
+    foundation::diag::Write("DBReader::month no disk\n");
     return 0;
   }
-  DateTime m0(year, month, 1, 0, 0, 0, 0, false);
-  DateTime r;
+  foundation::DateTime m0(year, month, 1, 0, 0, 0, 0, false);
+  foundation::DateTime r;
   if (db_.recordDurationStartTime(r) && m0 < r && m0.Month() == r.Month()) {
-    m0 = DateTime(r.Year(), r.Month(), r.Day(), 0, 0, 0, 0, false);
+    m0 = foundation::DateTime(r.Year(), r.Month(), r.Day(), 0, 0, 0, 0, false);
   }
   const RepeatedHour rh = repeatedHour(year);
   // Marks day d once: the first group in list order that reaches a day decides its cell.
@@ -103,7 +103,7 @@ int BasicReader<Tr>::month(int year, int month, DBMonth& result) {
       continue;
     }
     if (readIdx(g, *idx) < 0) {
-      diag::Write("DBReader::month failed to readDataIdxBlk diskNo:%d blkGrpNo:%d\n", int(g.diskNo), int(g.blkGrpNo));
+      foundation::diag::Write("DBReader::month failed to readDataIdxBlk diskNo:%d blkGrpNo:%d\n", int(g.diskNo), int(g.blkGrpNo));
       return -1;
     }
     if (!SameLocalDay(idx->hdr().start, idx->hdr().end) && !usableForMonth(g, *idx)) {
@@ -121,50 +121,50 @@ int BasicReader<Tr>::month(int year, int month, DBMonth& result) {
     }
     for (uint32_t i = 0; i < h.count; ++i) {
       const DBDataIdxBlkData e = idx->entry(i);
-      const DateTime t = At(e.time);
+      const foundation::DateTime t = At(e.time);
       if (!(t < m0) && t.Year() == year && t.Month() == month) {
         fill(e.time, h.ch, h.event, g);
       }
     }
   }
-  diag::Write("DBReader::month END  -----------------------------\n");
+  foundation::diag::Write("DBReader::month END  -----------------------------\n");
   return 0;
 }
 
 template <class Tr>
 int BasicReader<Tr>::day(int year, int month, int dayOfMonth, const DBMonthCell&, DBDay& result, bool view) {
-  diag::Write("DBReader::day START  -----------------------------\n");
+  foundation::diag::Write("DBReader::day START  -----------------------------\n");
   if (disks_.empty()) {
-    diag::Write("DBReader::day no disk\n");
+    foundation::diag::Write("DBReader::day no disk\n");
     return 0;
   }
-  const DateTime t0(year, month, dayOfMonth, 0, 0, 0, 0, false);
-  const DateTime t1(year, month, dayOfMonth, 23, 59, 59, 999, false);
+  const foundation::DateTime t0(year, month, dayOfMonth, 0, 0, 0, 0, false);
+  const foundation::DateTime t1(year, month, dayOfMonth, 23, 59, 59, 999, false);
   const RepeatedHour rh = repeatedHour(year);
   const bool dstDay = rh.exists && rh.start.SameDay(t0, true);
   if (dstDay) {
-    diag::Write("DBReader::day %04d-%02d-%02d DST\n", year, month, dayOfMonth);
-    diag::Write("DBReader::day dstStart(GMT): %s", rh.start.Text(true, true).c_str());
-    diag::Write("DBReader::day dstEnd(GMT): %s", rh.end.Text(true, true).c_str());
-    diag::Write("DBReader::day dstStart(Local): %s", rh.start.Text(false, true).c_str());
-    diag::Write("DBReader::day dstEnd(Local): %s", rh.end.Text(false, true).c_str());
+    foundation::diag::Write("DBReader::day %04d-%02d-%02d DST\n", year, month, dayOfMonth);
+    foundation::diag::Write("DBReader::day dstStart(GMT): %s", rh.start.Text(true, true).c_str());
+    foundation::diag::Write("DBReader::day dstEnd(GMT): %s", rh.end.Text(true, true).c_str());
+    foundation::diag::Write("DBReader::day dstStart(Local): %s", rh.start.Text(false, true).c_str());
+    foundation::diag::Write("DBReader::day dstEnd(Local): %s", rh.end.Text(false, true).c_str());
   }
   if (view && !dstDay) {
-    diag::Write("DBReader::day no data\n");
+    foundation::diag::Write("DBReader::day no data\n");
     return 0;
   }
   const auto idx = std::make_unique<BasicDataIdxBlk<Tr>>();
   const DayWindow window{t0, t1, rh, view, dstDay};
   for (const BlkGrpHdr& g : db_.coveringBlkGrpHdrList(year, month, dayOfMonth)) {
     if (readIdx(g, *idx) < 0) {
-      diag::Write("DBReader::day failed to readDataIdxBlk diskNo:%d blkGrpNo:%d\n", int(g.diskNo), int(g.blkGrpNo));
+      foundation::diag::Write("DBReader::day failed to readDataIdxBlk diskNo:%d blkGrpNo:%d\n", int(g.diskNo), int(g.blkGrpNo));
       return -1;
     }
     if (!fillDay(g, *idx, window, result)) {
       break;
     }
   }
-  diag::Write("DBReader::day END --------------------------------\n");
+  foundation::diag::Write("DBReader::day END --------------------------------\n");
   return 0;
 }
 
@@ -175,7 +175,7 @@ bool BasicReader<Tr>::fillDay(const BlkGrpHdr& g, const BasicDataIdxBlk<Tr>& idx
   const uint32_t count = idx.count();
   for (uint32_t i = 0; i < count; ++i) {
     const DBDataIdxBlkData e = idx.entry(i);
-    const DateTime t = At(e.time);
+    const foundation::DateTime t = At(e.time);
     if (t < w.t0) {
       continue;
     }
@@ -212,10 +212,10 @@ bool BasicReader<Tr>::fillDay(const BlkGrpHdr& g, const BasicDataIdxBlk<Tr>& idx
 }
 
 template <class Tr>
-int BasicReader<Tr>::backupList(const DateTime& from, const DateTime& to, std::vector<BlkGrpHdr>& out, bool view) {
+int BasicReader<Tr>::backupList(const foundation::DateTime& from, const foundation::DateTime& to, std::vector<BlkGrpHdr>& out, bool view) {
   out.clear();
   if (disks_.empty()) {
-    diag::Write("DBReader::backupList no disk\n");
+    foundation::diag::Write("DBReader::backupList no disk\n");
     return -1;
   }
   std::vector<BlkGrpHdr> list = db_.blkGrpHdrList();
@@ -223,7 +223,7 @@ int BasicReader<Tr>::backupList(const DateTime& from, const DateTime& to, std::v
   const RepeatedHour rh = repeatedHour(from.Year());
   const bool dstRange = rh.exists && rh.start.SameDay(from, true);
   if (view && !dstRange) {
-    diag::Write("DBReader::backupList data\n");
+    foundation::diag::Write("DBReader::backupList data\n");
     return 0;
   }
   for (const BlkGrpHdr& g : list) {
@@ -251,4 +251,4 @@ int BasicReader<Tr>::backupList(const DateTime& from, const DateTime& to, std::v
 template class BasicReader<V4>;
 template class BasicReader<V3>;
 
-}  // namespace recdb
+}  // namespace orvanto::recdb

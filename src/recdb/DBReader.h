@@ -10,7 +10,7 @@
 #include "recdb/DB.h"
 #include "recdb/Summaries.h"
 
-namespace recdb {
+namespace orvanto::recdb {
 
 template <class Tr>
 class BasicReader {
@@ -26,16 +26,16 @@ class BasicReader {
   int month(int year, int month, DBMonth& result);
   // view: show only the repeated hour at the end of daylight-saving time (a DST day's second pass).
   int day(int year, int month, int day, const DBMonthCell& monthCell, DBDay& result, bool view);
-  int backupList(const DateTime& from, const DateTime& to, std::vector<BlkGrpHdr>& out, bool view);
+  int backupList(const foundation::DateTime& from, const foundation::DateTime& to, std::vector<BlkGrpHdr>& out, bool view);
 
  private:
   struct RepeatedHour {
     bool exists = false;
-    DateTime start;  // S: where the repeated local hour begins
-    DateTime end;    // E: the end of daylight-saving time
+    foundation::DateTime start;  // S: where the repeated local hour begins
+    foundation::DateTime end;    // E: the end of daylight-saving time
   };
   struct DayWindow {
-    DateTime t0, t1;  // the day's first and last instant
+    foundation::DateTime t0, t1;  // the day's first and last instant
     RepeatedHour rh;
     bool view;
     bool dstDay;
@@ -59,4 +59,4 @@ using DBReader = BasicReader<V3>;
 extern template class BasicReader<V4>;
 extern template class BasicReader<V3>;
 
-}  // namespace recdb
+}  // namespace orvanto::recdb

@@ -13,7 +13,7 @@
 
 #include "foundation/Diagnostics.h"
 
-namespace recdb {
+namespace orvanto::recdb {
 namespace {
 
 constexpr int64_t kSector = 512;
@@ -24,12 +24,12 @@ int Whence(int whence) { return whence == 1 ? SEEK_CUR : whence == 2 ? SEEK_END 
 int64_t SeekWithin(int fd, int64_t pos, int size, int whence, const char* op) {
   const int64_t at = lseek64(fd, pos, Whence(whence));
   if (at < 0) {
-    diag::Write("%s failed to lseek64 pos:%lld errno:%d\n", op, static_cast<long long>(pos), errno);
+    foundation::diag::Write("%s failed to lseek64 pos:%lld errno:%d\n", op, static_cast<long long>(pos), errno);
     return -1;
   }
   const int64_t end = DeviceSize(fd);
   if (size < 0 || (end >= 0 && at + size > end)) {
-    diag::Write("%s pos:%lld size:%d passes the end of the disk (%lld bytes)\n", op, static_cast<long long>(at), size,
+    foundation::diag::Write("%s pos:%lld size:%d passes the end of the disk (%lld bytes)\n", op, static_cast<long long>(at), size,
                 static_cast<long long>(end));
     return -1;
   }
@@ -115,7 +115,7 @@ int OpenDrive(const std::string& path, bool readWrite) {
     }
   }
   if (*KindProblem(st.st_mode) != '\0') {
-    diag::Write("OpenDrive '%s' %s\n", path.c_str(), KindProblem(st.st_mode));
+    foundation::diag::Write("OpenDrive '%s' %s\n", path.c_str(), KindProblem(st.st_mode));
     CloseKeepingErrno(fd);
     errno = ENODEV;
     return -1;
@@ -144,14 +144,14 @@ namespace v4 {
 
 int Disk_Read(int fd, int64_t pos, void* buf, int size, int whence) {
   if (pos % kSector != 0) {
-    diag::Write("Disk_Read pos is not aligned 512\n");
+    foundation::diag::Write("Disk_Read pos is not aligned 512\n");
     return -1;
   }
   if (SeekWithin(fd, pos, size, whence, "Disk_Read") < 0) {
     return -1;
   }
   if (ReadFully(fd, buf, size_t(size)) != size) {
-    diag::Write("Disk_Read failed to read size:%d errno:%d\n", size, errno);
+    foundation::diag::Write("Disk_Read failed to read size:%d errno:%d\n", size, errno);
     return -1;
   }
   return size;
@@ -159,14 +159,14 @@ int Disk_Read(int fd, int64_t pos, void* buf, int size, int whence) {
 
 int Disk_Write(int fd, int64_t pos, const void* buf, int size, int whence) {
   if (pos % kSector != 0) {
-    diag::Write("Disk_Write pos is not aligned 512\n");
+    foundation::diag::Write("Disk_Write pos is not aligned 512\n");
     return -1;
   }
   if (SeekWithin(fd, pos, size, whence, "Disk_Write") < 0) {
     return -1;
   }
   if (WriteFully(fd, buf, size_t(size)) != size) {
-    diag::Write("Disk_Write failed to write size:%d errno:%d\n", size, errno);
+    foundation::diag::Write("Disk_Write failed to write size:%d errno:%d\n", size, errno);
     return -1;
   }
   return size;
@@ -184,7 +184,7 @@ int Disk_Read(int fd, int64_t pos, void* buf, int size, int whence) {
   const int64_t at = lseek64(fd, 0, SEEK_CUR);
   const int64_t end = DeviceSize(fd);
   if (end >= 0 && at + r + size > end) {
-    diag::Write("Disk_Read pos:%lld size:%d passes the end of the disk (%lld bytes)\n", static_cast<long long>(at + r),
+    foundation::diag::Write("Disk_Read pos:%lld size:%d passes the end of the disk (%lld bytes)\n", static_cast<long long>(at + r),
                 size, static_cast<long long>(end));
     return -1;
   }
@@ -201,4 +201,4 @@ int Disk_Read(int fd, int64_t pos, void* buf, int size, int whence) {
 int Disk_Write(int fd, int64_t pos, const void*, int, int whence) { return lseek64(fd, pos, Whence(whence)) < 0 ? -1 : 0; }
 
 }  // namespace v3
-}  // namespace recdb
+}  // namespace orvanto::recdb

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-namespace recdb {
+namespace orvanto::recdb {
 
 // Why path cannot be a disk: empty when it is a regular file or a block device, else the reason
 // ("does not exist", "is a FIFO", ...). Other kinds of file are never opened: a FIFO would block the open.
@@ -31,4 +31,4 @@ int Disk_Read(int fd, int64_t pos, void* buf, int size, int whence);
 int Disk_Write(int fd, int64_t pos, const void* buf, int size, int whence);
 }  // namespace v3
 
-}  // namespace recdb
+}  // namespace orvanto::recdb

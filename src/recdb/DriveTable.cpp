@@ -12,7 +12,7 @@
 
 #include "recdb/DiskIO.h"
 
-namespace recdb {
+namespace orvanto::recdb {
 namespace {
 
 constexpr size_t kEntries = 0x1BE;
@@ -104,4 +104,4 @@ std::vector<ScannedDrive> ScanDrives(const DriveTable& table) {
   return drives;
 }
 
-}  // namespace recdb
+}  // namespace orvanto::recdb

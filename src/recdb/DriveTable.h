@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace recdb {
+namespace orvanto::recdb {
 
 class DriveTable {
  public:
@@ -49,4 +49,4 @@ struct ScannedDrive {
 // opened or read; read-only throughout. Returns every drive looked at.
 std::vector<ScannedDrive> ScanDrives(const DriveTable& table);
 
-}  // namespace recdb
+}  // namespace orvanto::recdb

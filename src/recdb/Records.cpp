@@ -5,36 +5,36 @@
 #include "foundation/DateTime.h"
 #include "foundation/Diagnostics.h"
 
-namespace recdb {
+namespace orvanto::recdb {
 namespace {
 
-std::string LocalText(uint32_t seconds) { return DateTime(int32_t(seconds), 0).Text(false, true); }
+std::string LocalText(uint32_t seconds) { return foundation::DateTime(int32_t(seconds), 0).Text(false, true); }
 
 // The index header print of both versions (their fields differ only in place).
 template <class Hdr>
 void PrintIdxHdr(const Hdr& h) {
-  diag::Write("DBDataIdxBlkHdr::print ---------------------------------------\n");
+  foundation::diag::Write("DBDataIdxBlkHdr::print ---------------------------------------\n");
   std::string bits;
   for (int ch = 0; ch < 16; ++ch) {
     bits += (h.ch >> ch) & 1 ? '1' : '0';
   }
-  diag::Write("ch: %s\n", bits.c_str());
-  diag::Write("event:0x%04X\n", h.event);
-  diag::Write("used:%d count:%d\n", h.used, int(h.count));
-  diag::Write("start: %s", LocalText(h.start).c_str());
-  diag::Write("end: %s", LocalText(h.end).c_str());
+  foundation::diag::Write("ch: %s\n", bits.c_str());
+  foundation::diag::Write("event:0x%04X\n", h.event);
+  foundation::diag::Write("used:%d count:%d\n", h.used, int(h.count));
+  foundation::diag::Write("start: %s", LocalText(h.start).c_str());
+  foundation::diag::Write("end: %s", LocalText(h.end).c_str());
   for (int ch = 0; ch < 16; ++ch) {
     if (h.oldTime[ch] != 0) {
-      diag::Write("ch:%d oldTime : %s", ch, LocalText(h.oldTime[ch]).c_str());
+      foundation::diag::Write("ch:%d oldTime : %s", ch, LocalText(h.oldTime[ch]).c_str());
     }
   }
-  diag::Write("-----------------------------------------------------------\n");
+  foundation::diag::Write("-----------------------------------------------------------\n");
 }
 
 struct LocalDate {
   int year, month, day;
   explicit LocalDate(uint32_t seconds) {
-    const DateTime t(int32_t(seconds), 0);
+    const foundation::DateTime t(int32_t(seconds), 0);
     year = t.Year();
     month = t.Month();
     day = t.Day();
@@ -58,19 +58,19 @@ int Compare(int year, int month, int day, const LocalDate& date) {
 }  // namespace
 
 void MasterIdxRecord::print() const {
-  diag::Write("DBMasterIdx::print ----------------------------------\n");
-  diag::Write("signature %04x version:%d type:%d codec:%d maxChannel:%d\n", signature, version, type, codec, maxChannel);
-  diag::Write("totalBlkCount:%lu\n", static_cast<unsigned long>(totalBlkCount));
-  diag::Write("totalBlkGrpCount:%lu\n", static_cast<unsigned long>(totalBlkGrpCount));
-  diag::Write("-----------------------------------------------------\n");
+  foundation::diag::Write("DBMasterIdx::print ----------------------------------\n");
+  foundation::diag::Write("signature %04x version:%d type:%d codec:%d maxChannel:%d\n", signature, version, type, codec, maxChannel);
+  foundation::diag::Write("totalBlkCount:%lu\n", static_cast<unsigned long>(totalBlkCount));
+  foundation::diag::Write("totalBlkGrpCount:%lu\n", static_cast<unsigned long>(totalBlkGrpCount));
+  foundation::diag::Write("-----------------------------------------------------\n");
 }
 
 void DBDataIdxBlkData::print() const {
-  diag::Write("DBDataIdxBlkData::print -------------------------------\n");
-  diag::Write("channel %d event:%04x\n", ch, event);
-  diag::Write("DBDataIdxBlkData::print start: %s", LocalText(time).c_str());
-  diag::Write("blkNo:%d offset:%d\n", int(blkNo), int(offset));
-  diag::Write("-------------------------------------------------------\n");
+  foundation::diag::Write("DBDataIdxBlkData::print -------------------------------\n");
+  foundation::diag::Write("channel %d event:%04x\n", ch, event);
+  foundation::diag::Write("DBDataIdxBlkData::print start: %s", LocalText(time).c_str());
+  foundation::diag::Write("blkNo:%d offset:%d\n", int(blkNo), int(offset));
+  foundation::diag::Write("-------------------------------------------------------\n");
 }
 
 bool CoversDay(uint32_t start, uint32_t end, int year, int month, int day) {
@@ -99,4 +99,4 @@ namespace v3 {
 void DBDataIdxBlkHdr::print() const { PrintIdxHdr(*this); }
 }  // namespace v3
 
-}  // namespace recdb
+}  // namespace orvanto::recdb

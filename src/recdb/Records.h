@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <type_traits>
 
-namespace recdb {
+namespace orvanto::recdb {
 
 static_assert(std::endian::native == std::endian::little, "stored records are read in place");
 
@@ -159,4 +159,4 @@ struct DBDataIdxBlkHdr {
 static_assert(sizeof(DBDataIdxBlkHdr) == 88 && offsetof(DBDataIdxBlkHdr, oldTime) == 24);
 
 }  // namespace v3
-}  // namespace recdb
+}  // namespace orvanto::recdb

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace recdb {
+namespace orvanto::recdb {
 
 struct DBMonthCell {
   uint8_t hasData = 0;
@@ -86,4 +86,4 @@ using recdb::DBDay;
 using recdb::DBMonth;
 }  // namespace v3
 
-}  // namespace recdb
+}  // namespace orvanto::recdb

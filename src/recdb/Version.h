@@ -9,7 +9,7 @@
 #include "recdb/Records.h"
 #include "stream/DBGopHdr.h"
 
-namespace recdb {
+namespace orvanto::recdb {
 
 inline constexpr uint32_t kDataIdxBlkSize = 458752;      // 0x70000, one index block per group
 inline constexpr uint64_t kBlkGrpSize = 134217728;      // 128 MiB of data blocks per group
@@ -20,7 +20,7 @@ struct V4 {
   using BlkGrpHdr = v4::DBBlkGrpHdr;
   using BlkHdr = v4::DBBlkHdr;
   using IdxHdr = v4::DBDataIdxBlkHdr;
-  using GopHdr = v4::DBGopHdr;
+  using GopHdr = stream::v4::DBGopHdr;
   static constexpr uint32_t kBlkSize = 4194304;
   static constexpr uint32_t kBlkCount = 32;
   static constexpr uint32_t kMaxGopSize = 2097152;
@@ -36,7 +36,7 @@ struct V3 {
   using BlkGrpHdr = v3::DBBlkGrpHdr;
   using BlkHdr = v3::DBBlkHdr;
   using IdxHdr = v3::DBDataIdxBlkHdr;
-  using GopHdr = v3::DBGopHdr;
+  using GopHdr = stream::v3::DBGopHdr;
   static constexpr uint32_t kBlkSize = 2097152;
   static constexpr uint32_t kBlkCount = 64;
   static constexpr uint32_t kMaxGopSize = 1048576;
@@ -67,4 +67,4 @@ namespace v3 {
 using DBMasterIdx = BasicMasterIdx<V3>;
 }
 
-}  // namespace recdb
+}  // namespace orvanto::recdb

@@ -1,6 +1,6 @@
 #include "sample/AccessUnits.h"
 
-namespace sample {
+namespace orvanto::sample {
 namespace {
 
 struct NalUnit {
@@ -61,4 +61,4 @@ std::vector<AccessUnit> SplitAccessUnits(std::span<const uint8_t> stream) {
   return pictures;
 }
 
-}  // namespace sample
+}  // namespace orvanto::sample

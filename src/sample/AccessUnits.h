@@ -6,7 +6,7 @@
 #include <span>
 #include <vector>
 
-namespace sample {
+namespace orvanto::sample {
 
 struct AccessUnit {
   std::vector<uint8_t> bytes;  // the units as they stand in the stream, start codes included
@@ -18,4 +18,4 @@ struct AccessUnit {
 // code are dropped, and so is a last unit without a slice.
 std::vector<AccessUnit> SplitAccessUnits(std::span<const uint8_t> stream);
 
-}  // namespace sample
+}  // namespace orvanto::sample

@@ -2,14 +2,14 @@
 
 #include <limits>
 
-namespace sample {
+namespace orvanto::sample {
 namespace {
 
 constexpr uint64_t kRecord = 512;
 
 }  // namespace
 
-bool BackupFileWriter::Open(const std::string& path, const DBBackupHdr& hdr) {
+bool BackupFileWriter::Open(const std::string& path, const backup::BackupFileHeader& hdr) {
   hdr_ = hdr;
   headers_.clear();
   position_ = kRecord * (uint64_t{hdr.m_gopCount} + 1);
@@ -48,4 +48,4 @@ bool BackupFileWriter::Finish() {
   return ok && !file_.fail();
 }
 
-}  // namespace sample
+}  // namespace orvanto::sample

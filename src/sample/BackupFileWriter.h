@@ -8,15 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "backup/DBBackupHdr.h"
+#include "backup/BackupFileHeader.h"
 #include "sample/GopImage.h"
 
-namespace sample {
+namespace orvanto::sample {
 
 class BackupFileWriter {
  public:
   // Creates (or truncates) the file and reserves room for gopCount headers. False on failure.
-  bool Open(const std::string& path, const DBBackupHdr& hdr);
+  bool Open(const std::string& path, const backup::BackupFileHeader& hdr);
   // Where the next GOP image goes: build the image for this position, then Add it.
   uint64_t NextPosition() const { return position_; }
   // Writes the image; its header must carry NextPosition() as offset. False on a write failure, when
@@ -28,9 +28,9 @@ class BackupFileWriter {
 
  private:
   std::ofstream file_;
-  DBBackupHdr hdr_;
-  std::vector<recdb::v4::DBGopHdr> headers_;
+  backup::BackupFileHeader hdr_;
+  std::vector<stream::v4::DBGopHdr> headers_;
   uint64_t position_ = 0;
 };
 
-}  // namespace sample
+}  // namespace orvanto::sample

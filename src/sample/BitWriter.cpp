@@ -3,7 +3,7 @@
 #include <bit>
 #include <cassert>
 
-namespace sample {
+namespace orvanto::sample {
 
 void BitWriter::PutBits(int count, uint32_t value) {
   assert(count >= 0 && count <= 32);
@@ -62,4 +62,4 @@ void AppendNalUnit(std::vector<uint8_t>& out, uint8_t header, std::span<const ui
   // A unit may not end in a zero byte; trailing bits guarantee a last byte that is not zero.
 }
 
-}  // namespace sample
+}  // namespace orvanto::sample

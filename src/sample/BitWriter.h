@@ -6,7 +6,7 @@
 #include <span>
 #include <vector>
 
-namespace sample {
+namespace orvanto::sample {
 
 class BitWriter {
  public:
@@ -31,4 +31,4 @@ class BitWriter {
 // bytes inserted, so that no start code can appear inside the unit.
 void AppendNalUnit(std::vector<uint8_t>& out, uint8_t header, std::span<const uint8_t> rbsp);
 
-}  // namespace sample
+}  // namespace orvanto::sample

@@ -4,10 +4,10 @@
 
 #include <cstring>
 
-#include "stream/CDataHdr.h"
+#include "stream/FrameHeader.h"
 #include "stream/GopLayout.h"
 
-namespace sample {
+namespace orvanto::sample {
 namespace {
 
 // The stored image of a GOP in the version's layout, with its header.
@@ -24,7 +24,7 @@ std::pair<typename Tr::GopHdr, std::vector<uint8_t>> Stored(const GopImage& imag
 }  // namespace
 
 GopImage3 ToVersion3Image(const GopImage& image) {
-  using namespace gop_layout;
+  using namespace stream::gop_layout;
   constexpr uint32_t kShift = kV4PayloadStart - kPayloadStart;
   GopImage3 out;
   const auto& h = image.hdr;
@@ -47,7 +47,7 @@ GopImage3 ToVersion3Image(const GopImage& image) {
   g.hasAudio = h.hasAudio;
   out.bytes.assign(image.bytes.size() - kShift, 0);
   for (uint32_t i = 0; i < kSlots; ++i) {
-    DBDataHdr frame;
+    stream::DBDataHdr frame;
     std::memcpy(&frame, &image.bytes[kV4HeaderSize + i * kV4SlotSize], sizeof frame);
     if (frame.size != 0) {
       frame.offset -= int32_t(kShift);
@@ -161,4 +161,4 @@ bool BlockGroupWriter<Tr>::Finish() {
 template class BlockGroupWriter<recdb::V4>;
 template class BlockGroupWriter<recdb::V3>;
 
-}  // namespace sample
+}  // namespace orvanto::sample

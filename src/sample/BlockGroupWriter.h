@@ -13,10 +13,10 @@
 #include "recdb/Version.h"
 #include "sample/GopImage.h"
 
-namespace sample {
+namespace orvanto::sample {
 
 struct GopImage3 {
-  recdb::v3::DBGopHdr hdr;
+  stream::v3::DBGopHdr hdr;
   std::vector<uint8_t> bytes;
 };
 
@@ -67,4 +67,4 @@ extern template class BlockGroupWriter<recdb::V3>;
 // from 1252 (frame offsets moved with them).
 GopImage3 ToVersion3Image(const GopImage& image);
 
-}  // namespace sample
+}  // namespace orvanto::sample

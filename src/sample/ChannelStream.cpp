@@ -6,23 +6,23 @@
 #include <ctime>
 
 #include "codec/H264BitStream.h"
-#include "codec/H264StreamHeaderManager.h"
+#include "codec/ParameterSets.h"
 #include "foundation/DateTime.h"
 #include "sample/FrameRate.h"
 #include "sample/PictureDrawer.h"
 #include "sample/StreamPayload.h"
 
-namespace sample {
+namespace orvanto::sample {
 namespace {
 
 constexpr int64_t kMicro = 1'000'000;
 constexpr int kG726Rate = 16000;
 constexpr int kImaRate = 8000;
-constexpr int kImaBlocksPerUnit = int(kSoundUnit) / ImaAdpcm::kBlockBytes;  // 64 blocks in a KiB
+constexpr int kImaBlocksPerUnit = int(kSoundUnit) / codec::ImaAdpcm::kBlockBytes;  // 64 blocks in a KiB
 
 // Sound units of a family: one G.726 block (128 samples) or one KiB of IMA blocks (1600 samples).
 int SoundUnitSamples(int codec) {
-  return codec == kCodecG726 ? G726Encoder::kBlockSamples : kImaBlocksPerUnit * ImaAdpcm::kBlockSamples;
+  return codec == kCodecG726 ? codec::G726Encoder::kBlockSamples : kImaBlocksPerUnit * codec::ImaAdpcm::kBlockSamples;
 }
 
 int32_t LocalOffsetSeconds(int32_t seconds) {
@@ -53,9 +53,9 @@ std::vector<SampleFrame> ChannelStream::MakeGop(const PlannedGop& gop) {
   for (size_t i = 0; i < gop.frames.size(); ++i) {
     const PlannedFrame& planned = gop.frames[i];
     SampleFrame frame;
-    CDataHdr& hdr = frame.hdr;
+    stream::FrameHeader& hdr = frame.hdr;
     hdr.ch = static_cast<uint8_t>(channel_);
-    hdr.type = planned.key ? kFrameI : kFrameP;
+    hdr.type = planned.key ? stream::kFrameI : stream::kFrameP;
     hdr.res = static_cast<uint8_t>(options_.res);
     hdr.ips = static_cast<uint8_t>(options_.ips);
     hdr.frameIdx = static_cast<uint16_t>(i);
@@ -72,7 +72,7 @@ std::vector<SampleFrame> ChannelStream::MakeGop(const PlannedGop& gop) {
       sound = Sound(gop.segmentStartUs, planned.timeUs + std::llround(kMicro / fps));
     }
     if (!sound.empty()) {
-      hdr.type |= kFrameAudio;
+      hdr.type |= stream::kFrameAudio;
     }
     frame.payload = Payload(planned, std::move(sound));
     ++framesWritten_;
@@ -85,13 +85,13 @@ std::vector<uint8_t> ChannelStream::Video(const PlannedFrame& frame) {
   if (wrapped_ != nullptr) {
     return (*wrapped_)[frame.source].bytes;
   }
-  DrawSampleFrame(picture_, channel_, DateTime(int32_t(frame.timeUs / kMicro), int32_t(frame.timeUs % kMicro)).Text(false),
+  DrawSampleFrame(picture_, channel_, foundation::DateTime(int32_t(frame.timeUs / kMicro), int32_t(frame.timeUs % kMicro)).Text(false),
                   frame.source);
   std::vector<uint8_t> video;
   if (frame.key && IsVendor0Codec(options_.codec)) {
-    std::array<uint8_t, CH264BitStream::kBufferBytes> sets{};
+    std::array<uint8_t, codec::H264BitStream::kBufferBytes> sets{};
     int length = 0;
-    CH264StreamHeaderManager().MakeHeaders(width_, height_, sets.data(), length);
+    codec::ParameterSets().MakeHeaders(width_, height_, sets.data(), length);
     video.assign(sets.begin(), sets.begin() + length);
   }
   const std::vector<uint8_t> slice = writer_->Write(picture_, frame.key);
@@ -116,22 +116,22 @@ std::vector<uint8_t> ChannelStream::Sound(int64_t segmentStartUs, int64_t frameE
 
   std::vector<uint8_t> bytes;
   if (options_.codec == kCodecG726) {
-    bytes.resize(size_t(units) * G726Encoder::kBlockBytes);
-    std::array<int16_t, G726Encoder::kBlockSamples> samples;
+    bytes.resize(size_t(units) * codec::G726Encoder::kBlockBytes);
+    std::array<int16_t, codec::G726Encoder::kBlockSamples> samples;
     for (int64_t u = 0; u < units; ++u) {
       tone_.Fill(samples);
-      g726_.EncodeBlock(samples, std::span<uint8_t, G726Encoder::kBlockBytes>(&bytes[u * G726Encoder::kBlockBytes],
-                                                                              G726Encoder::kBlockBytes));
+      g726_.EncodeBlock(samples, std::span<uint8_t, codec::G726Encoder::kBlockBytes>(&bytes[u * codec::G726Encoder::kBlockBytes],
+                                                                              codec::G726Encoder::kBlockBytes));
     }
     return bytes;
   }
   const int64_t blocks = units * kImaBlocksPerUnit;
-  bytes.resize(size_t(blocks) * ImaAdpcm::kBlockBytes);
-  std::array<int16_t, ImaAdpcm::kBlockSamples> samples;
+  bytes.resize(size_t(blocks) * codec::ImaAdpcm::kBlockBytes);
+  std::array<int16_t, codec::ImaAdpcm::kBlockSamples> samples;
   for (int64_t b = 0; b < blocks; ++b) {
     tone_.Fill(samples);
     ima_.EncodeBlock(samples,
-                     std::span<uint8_t, ImaAdpcm::kBlockBytes>(&bytes[b * ImaAdpcm::kBlockBytes], ImaAdpcm::kBlockBytes));
+                     std::span<uint8_t, codec::ImaAdpcm::kBlockBytes>(&bytes[b * codec::ImaAdpcm::kBlockBytes], codec::ImaAdpcm::kBlockBytes));
   }
   return bytes;
 }
@@ -145,4 +145,4 @@ std::vector<uint8_t> ChannelStream::Payload(const PlannedFrame& frame, std::vect
   return BuildVendor0Payload(video, sound, forged);
 }
 
-}  // namespace sample
+}  // namespace orvanto::sample

@@ -17,7 +17,7 @@
 #include "sample/SampleOptions.h"
 #include "sample/ToneGenerator.h"
 
-namespace sample {
+namespace orvanto::sample {
 
 class ChannelStream {
  public:
@@ -44,11 +44,11 @@ class ChannelStream {
   std::optional<H264SliceWriter> writer_;
   Picture picture_;
   ToneGenerator tone_;
-  G726Encoder g726_;
-  ImaAdpcm::Encoder ima_;
+  codec::G726Encoder g726_;
+  codec::ImaAdpcm::Encoder ima_;
   int64_t soundSegment_ = -1;  // segment whose sound has been sent so far
   int64_t soundUnitsSent_ = 0;
   uint32_t framesWritten_ = 0;
 };
 
-}  // namespace sample
+}  // namespace orvanto::sample

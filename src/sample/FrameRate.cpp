@@ -1,8 +1,8 @@
 #include "sample/FrameRate.h"
 
-#include "stream/CDataHdr.h"
+#include "stream/FrameHeader.h"
 
-namespace sample {
+namespace orvanto::sample {
 
 double FramesPerSecond(int ipsCode) {
   switch (ipsCode) {
@@ -27,10 +27,10 @@ bool PictureSize(int resCode, int& width, int& height) {
   if (resCode < 0 || resCode > 255) {
     return false;
   }
-  CDataHdr probe;
+  stream::FrameHeader probe;
   probe.res = static_cast<uint8_t>(resCode);
   probe.resolution(width, height);
   return width > 0;
 }
 
-}  // namespace sample
+}  // namespace orvanto::sample

@@ -5,40 +5,40 @@
 
 #include "stream/GopLayout.h"
 
-namespace sample {
+namespace orvanto::sample {
 
 GopImage BuildVersion4GopImage(std::span<SampleFrame> frames, uint32_t position) {
-  assert(!frames.empty() && frames.size() <= gop_layout::kSlots);
+  assert(!frames.empty() && frames.size() <= stream::gop_layout::kSlots);
   GopImage image;
-  recdb::v4::DBGopHdr& hdr = image.hdr;
+  stream::v4::DBGopHdr& hdr = image.hdr;
   size_t payloadBytes = 0;
   for (const SampleFrame& frame : frames) {
     payloadBytes += frame.payload.size();
   }
-  image.bytes.assign(gop_layout::kV4PayloadStart + payloadBytes, 0);
+  image.bytes.assign(stream::gop_layout::kV4PayloadStart + payloadBytes, 0);
 
-  uint32_t at = gop_layout::kV4PayloadStart;
+  uint32_t at = stream::gop_layout::kV4PayloadStart;
   for (size_t i = 0; i < frames.size(); ++i) {
-    CDataHdr& frame = frames[i].hdr;
+    stream::FrameHeader& frame = frames[i].hdr;
     frame.size = static_cast<uint32_t>(frames[i].payload.size());
     frame.offset = static_cast<int32_t>(at);
-    const DBDataHdr stored = frame.toStored();
-    std::memcpy(&image.bytes[gop_layout::kV4HeaderSize + i * gop_layout::kV4SlotSize], &stored, sizeof stored);
+    const stream::DBDataHdr stored = frame.toStored();
+    std::memcpy(&image.bytes[stream::gop_layout::kV4HeaderSize + i * stream::gop_layout::kV4SlotSize], &stored, sizeof stored);
     std::memcpy(&image.bytes[at], frames[i].payload.data(), frame.size);
     at += frame.size;
 
-    if (frame.type & kFrameI) {
+    if (frame.type & stream::kFrameI) {
       ++hdr.I;
-    } else if (frame.type & kFrameP) {
+    } else if (frame.type & stream::kFrameP) {
       ++hdr.P;
-    } else if (frame.type & kFrameAudio) {
+    } else if (frame.type & stream::kFrameAudio) {
       ++hdr.A;
     }
     hdr.event |= frame.event;
-    hdr.hasAudio |= (frame.type & kFrameAudio) ? 1 : 0;
+    hdr.hasAudio |= (frame.type & stream::kFrameAudio) ? 1 : 0;
   }
-  const CDataHdr& first = frames.front().hdr;
-  const CDataHdr& last = frames.back().hdr;
+  const stream::FrameHeader& first = frames.front().hdr;
+  const stream::FrameHeader& last = frames.back().hdr;
   hdr.framerate = first.ips;
   hdr.start = static_cast<uint32_t>(first.timeSec);
   hdr.end = static_cast<uint32_t>(last.timeSec);
@@ -54,4 +54,4 @@ GopImage BuildVersion4GopImage(std::span<SampleFrame> frames, uint32_t position)
   return image;
 }
 
-}  // namespace sample
+}  // namespace orvanto::sample

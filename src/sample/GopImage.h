@@ -7,18 +7,18 @@
 #include <span>
 #include <vector>
 
-#include "stream/CDataHdr.h"
+#include "stream/FrameHeader.h"
 #include "stream/DBGopHdr.h"
 
-namespace sample {
+namespace orvanto::sample {
 
 struct SampleFrame {
-  CDataHdr hdr;  // size is set from the payload by the builder
+  stream::FrameHeader hdr;  // size is set from the payload by the builder
   std::vector<uint8_t> payload;
 };
 
 struct GopImage {
-  recdb::v4::DBGopHdr hdr;
+  stream::v4::DBGopHdr hdr;
   std::vector<uint8_t> bytes;
 };
 
@@ -26,4 +26,4 @@ struct GopImage {
 // place in the image. position: the image's place in its file (the header's offset field).
 GopImage BuildVersion4GopImage(std::span<SampleFrame> frames, uint32_t position);
 
-}  // namespace sample
+}  // namespace orvanto::sample

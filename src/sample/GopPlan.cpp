@@ -7,7 +7,7 @@
 #include "sample/FrameRate.h"
 #include "stream/GopLayout.h"
 
-namespace sample {
+namespace orvanto::sample {
 namespace {
 
 constexpr int64_t kMicro = 1'000'000;
@@ -38,14 +38,14 @@ void PlanChannel(const SampleOptions& options, std::span<const AccessUnit> wrapp
       PlannedFrame frame;
       frame.timeUs = segmentStart + std::llround(double(k) * kMicro / fps);
       if (wrapped.empty()) {
-        frame.key = k % gop_layout::kMaxVideo == 0;
+        frame.key = k % stream::gop_layout::kMaxVideo == 0;
         frame.source = picture++;
       } else {
         unit = (k == 0 || unit + 1 == wrapped.size()) ? 0 : unit + 1;  // loops from the first key
         frame.key = wrapped[unit].key;
         frame.source = static_cast<uint32_t>(unit);
       }
-      if (k == 0 || frame.key || gops.back().frames.size() == gop_layout::kMaxVideo) {
+      if (k == 0 || frame.key || gops.back().frames.size() == stream::gop_layout::kMaxVideo) {
         gops.push_back({channel, segmentStart, {}});
       }
       gops.back().frames.push_back(frame);
@@ -79,4 +79,4 @@ uint16_t EventPattern(int channel, int64_t second, uint32_t seed) {
   return 0;
 }
 
-}  // namespace sample
+}  // namespace orvanto::sample

@@ -9,7 +9,7 @@
 #include "sample/AccessUnits.h"
 #include "sample/SampleOptions.h"
 
-namespace sample {
+namespace orvanto::sample {
 
 struct PlannedFrame {
   int64_t timeUs = 0;   // capture time, microseconds since 1970 UTC
@@ -31,4 +31,4 @@ std::vector<PlannedGop> PlanGops(const SampleOptions& options, std::span<const A
 // The event bits of a channel's frame that lies `second` seconds into the recording.
 uint16_t EventPattern(int channel, int64_t second, uint32_t seed);
 
-}  // namespace sample
+}  // namespace orvanto::sample

@@ -7,7 +7,7 @@
 
 #include "sample/BitWriter.h"
 
-namespace sample {
+namespace orvanto::sample {
 namespace {
 
 constexpr uint8_t kIdrNalHeader = 0x65;     // nal_ref_idc 3, IDR slice
@@ -126,4 +126,4 @@ void H264SliceWriter::PutPcmMacroblock(BitWriter& bits, const Picture& picture, 
   bits.PutAlignedBytes(samples);
 }
 
-}  // namespace sample
+}  // namespace orvanto::sample

@@ -2,7 +2,7 @@
 // Writes pictures as H.264 slices that decode to exactly the samples given: key frames are IDR
 // slices of I_PCM macroblocks; other frames are P slices that skip every macroblock equal to the
 // previous picture and send the changed ones as I_PCM. The slices fit the fixed parameter sets of
-// CH264StreamHeaderManager (Baseline, 9-bit frame_num, POC type 0 with 10-bit lsb, one reference
+// ParameterSets (Baseline, 9-bit frame_num, POC type 0 with 10-bit lsb, one reference
 // frame, CAVLC, QP 26, deblocking on). At QP 26 the deblocking filter leaves I_PCM and skipped edges
 // alone, which keeps the decoded picture exact.
 
@@ -11,7 +11,7 @@
 
 #include "sample/Picture.h"
 
-namespace sample {
+namespace orvanto::sample {
 
 class BitWriter;
 
@@ -40,4 +40,4 @@ class H264SliceWriter {
   int lastCoded_ = 0;
 };
 
-}  // namespace sample
+}  // namespace orvanto::sample

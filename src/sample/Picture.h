@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace sample {
+namespace orvanto::sample {
 
 struct Picture {
   Picture() = default;
@@ -20,4 +20,4 @@ struct Picture {
   friend bool operator==(const Picture&, const Picture&) = default;
 };
 
-}  // namespace sample
+}  // namespace orvanto::sample

@@ -4,7 +4,7 @@
 #include <array>
 #include <string>
 
-namespace sample {
+namespace orvanto::sample {
 namespace {
 
 constexpr uint8_t kBlack = 16;
@@ -133,4 +133,4 @@ void DrawSampleFrame(Picture& picture, int channel, std::string_view timeText, u
   FillRect(picture, x, picture.height - 2 * marker, marker, marker, kWhite, kNeutral, kNeutral);
 }
 
-}  // namespace sample
+}  // namespace orvanto::sample

@@ -8,7 +8,7 @@
 
 #include "sample/Picture.h"
 
-namespace sample {
+namespace orvanto::sample {
 
 // Fills the picture (its size already set) for one frame of a channel (0..15). timeText is
 // drawn as given, e.g. "2025-06-01 12:00:00.033"; the part before the first space goes on its own line.
@@ -23,4 +23,4 @@ int DrawText(Picture& picture, int x, int y, int scale, std::string_view text, u
 // coordinates when its chroma must be exact.
 void FillRect(Picture& picture, int x, int y, int w, int h, uint8_t luma, uint8_t cb, uint8_t cr);
 
-}  // namespace sample
+}  // namespace orvanto::sample

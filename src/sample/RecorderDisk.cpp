@@ -16,7 +16,7 @@
 #include "sample/GopPlan.h"
 #include "sample/SampleRecording.h"
 
-namespace sample {
+namespace orvanto::sample {
 namespace {
 
 constexpr uint32_t kBaseSector = 2048;
@@ -180,4 +180,4 @@ bool WriteDiskImage(const std::string& path, const DiskImageOptions& disk, const
                            : DiskImage<recdb::V4>(path, disk, options, summary, error);
 }
 
-}  // namespace sample
+}  // namespace orvanto::sample

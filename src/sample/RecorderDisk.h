@@ -7,7 +7,7 @@
 
 #include "sample/SampleOptions.h"
 
-namespace sample {
+namespace orvanto::sample {
 
 struct DiskImageOptions {
   int version = 4;        // database version, 3 or 4
@@ -27,4 +27,4 @@ bool WriteDatPair(const std::string& folder, int version, const SampleOptions& o
 bool WriteDiskImage(const std::string& path, const DiskImageOptions& disk, const SampleOptions& options,
                     SampleSummary& summary, std::string& error);
 
-}  // namespace sample
+}  // namespace orvanto::sample

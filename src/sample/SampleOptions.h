@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-namespace sample {
+namespace orvanto::sample {
 
 struct SampleOptions {
   int channels = 4;               // 1..16, channels 0..channels-1
@@ -32,4 +32,4 @@ struct SampleSummary {
 // Local "YYYY-MM-DD HH:MM:SS" to UTC seconds; false when the text or the date is not valid.
 bool ParseLocalTime(const std::string& text, int32_t& seconds);
 
-}  // namespace sample
+}  // namespace orvanto::sample

@@ -6,7 +6,7 @@
 #include <limits>
 #include <memory>
 
-#include "backup/DBBackupFile.h"
+#include "backup/BackupFile.h"
 #include "foundation/DateTime.h"
 #include "sample/AccessUnits.h"
 #include "sample/BackupFileWriter.h"
@@ -16,12 +16,12 @@
 #include "sample/StreamPayload.h"
 #include "stream/GopLayout.h"
 
-namespace sample {
+namespace orvanto::sample {
 namespace {
 
 // Every GOP takes a header in the list and at least the header area of its image, and all of it must
 // lie below 4 GiB.
-constexpr double kMaxGops = double(std::numeric_limits<uint32_t>::max()) / (512 + gop_layout::kV4PayloadStart);
+constexpr double kMaxGops = double(std::numeric_limits<uint32_t>::max()) / (512 + stream::gop_layout::kV4PayloadStart);
 
 bool LoadAccessUnits(const std::string& path, std::vector<AccessUnit>& units, std::string& error) {
   std::ifstream in(path, std::ios::binary);
@@ -44,8 +44,8 @@ bool LoadAccessUnits(const std::string& path, std::vector<AccessUnit>& units, st
   return true;
 }
 
-DBBackupHdr FileHeader(const SampleOptions& options, size_t gopCount) {
-  DBBackupHdr hdr;
+backup::BackupFileHeader FileHeader(const SampleOptions& options, size_t gopCount) {
+  backup::BackupFileHeader hdr;
   hdr.m_codec = static_cast<uint8_t>(options.codec);
   hdr.m_maxChannel = static_cast<uint8_t>(options.channels <= 4 ? 4 : options.channels <= 8 ? 8 : 16);
   hdr.m_gopCount = static_cast<uint32_t>(gopCount);
@@ -59,11 +59,11 @@ bool ParseLocalTime(const std::string& text, int32_t& seconds) {
   int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
   char tail = 0;
   if (std::sscanf(text.c_str(), "%4d-%2d-%2d %2d:%2d:%2d%c", &year, &month, &day, &hour, &minute, &second, &tail) != 6 ||
-      year < 1970 || month < 1 || month > 12 || day < 1 || day > DateTime::DaysInMonth(year, month) || hour > 23 ||
+      year < 1970 || month < 1 || month > 12 || day < 1 || day > foundation::DateTime::DaysInMonth(year, month) || hour > 23 ||
       hour < 0 || minute < 0 || minute > 59 || second < 0 || second > 59) {
     return false;
   }
-  DateTime value;
+  foundation::DateTime value;
   if (!value.Set(year, month, day, hour, minute, second, 0, false)) {
     return false;
   }
@@ -105,7 +105,7 @@ bool WriteBackupFile(const std::string& path, const SampleOptions& requested, Sa
   if (!ValidateOptions(options, error)) {
     return false;
   }
-  if (options.channels * (options.seconds * FramesPerSecond(options.ips) / gop_layout::kMaxVideo) > kMaxGops) {
+  if (options.channels * (options.seconds * FramesPerSecond(options.ips) / stream::gop_layout::kMaxVideo) > kMaxGops) {
     error = "too long for one backup file (4 GiB)";  // known before planning millions of frames
     return false;
   }
@@ -124,7 +124,7 @@ bool WriteBackupFile(const std::string& path, const SampleOptions& requested, Sa
   for (const PlannedGop& gop : plan) {
     std::vector<SampleFrame> frames = channels[size_t(gop.channel)]->MakeGop(gop);
     const GopImage image = BuildVersion4GopImage(frames, static_cast<uint32_t>(writer.NextPosition()));
-    if (image.bytes.size() > DBBackupFile::kGopBufferSize) {
+    if (image.bytes.size() > backup::BackupFile::kGopBufferSize) {
       error = "a GOP of " + std::to_string(image.bytes.size()) + " bytes exceeds the 2 MiB GOP buffer";
       return false;
     }
@@ -142,4 +142,4 @@ bool WriteBackupFile(const std::string& path, const SampleOptions& requested, Sa
   return true;
 }
 
-}  // namespace sample
+}  // namespace orvanto::sample

@@ -6,7 +6,7 @@
 
 #include "sample/SampleOptions.h"
 
-namespace sample {
+namespace orvanto::sample {
 
 // Writes a backup file (*.backupdb) holding the options' channels, GOPs in time order. On failure
 // returns false and says why in error; a partly written file may remain.
@@ -15,4 +15,4 @@ bool WriteBackupFile(const std::string& path, const SampleOptions& options, Samp
 // Checks the options; false with the reason when they cannot make a recording.
 bool ValidateOptions(const SampleOptions& options, std::string& error);
 
-}  // namespace sample
+}  // namespace orvanto::sample

@@ -6,7 +6,7 @@
 
 #include <zlib.h>
 
-namespace sample {
+namespace orvanto::sample {
 namespace {
 
 void PutWord(std::vector<uint8_t>& bytes, size_t at, uint32_t value) { std::memcpy(&bytes[at], &value, 4); }
@@ -46,4 +46,4 @@ uint32_t WatermarkCrc(std::span<const uint8_t> payload, size_t videoEnd) {
       crc32(crc32(0, nullptr, 0), payload.data() + kVendor0Prefix, static_cast<uInt>(videoEnd - kVendor0Prefix)));
 }
 
-}  // namespace sample
+}  // namespace orvanto::sample

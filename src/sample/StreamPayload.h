@@ -12,7 +12,7 @@
 #include <span>
 #include <vector>
 
-namespace sample {
+namespace orvanto::sample {
 
 inline constexpr uint16_t kCodecG726 = 5;  // vendor 1 family
 inline constexpr uint16_t kCodecIma0 = 0;  // vendor 0 family
@@ -38,4 +38,4 @@ std::vector<uint8_t> BuildVendor0Payload(std::span<const uint8_t> video, std::sp
 // CRC-32 (zlib) of payload bytes 8 to videoEnd, the value a codec 0/2 watermark must hold.
 uint32_t WatermarkCrc(std::span<const uint8_t> payload, size_t videoEnd);
 
-}  // namespace sample
+}  // namespace orvanto::sample

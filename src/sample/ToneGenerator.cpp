@@ -3,7 +3,7 @@
 #include <cmath>
 #include <numbers>
 
-namespace sample {
+namespace orvanto::sample {
 
 double ToneFrequency(int channel) { return 400.0 + 100.0 * channel; }
 
@@ -15,4 +15,4 @@ void ToneGenerator::Fill(std::span<int16_t> samples) {
   }
 }
 
-}  // namespace sample
+}  // namespace orvanto::sample

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <span>
 
-namespace sample {
+namespace orvanto::sample {
 
 // The pitch a channel's sound is given: 400 Hz for channel 0, 100 Hz higher for each next channel.
 double ToneFrequency(int channel);
@@ -22,4 +22,4 @@ class ToneGenerator {
   uint64_t position_ = 0;  // samples produced so far
 };
 
-}  // namespace sample
+}  // namespace orvanto::sample

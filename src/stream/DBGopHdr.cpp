@@ -1,8 +1,8 @@
 #include "stream/DBGopHdr.h"
 
-#include "stream/GopHdrPrint.h"
+#include "stream/GopHeaderPrint.h"
 
-namespace recdb {
+namespace orvanto::stream {
 
 int v4::DBGopHdr::videoCount() const { return gop_hdr::VideoCount(*this); }
 int v4::DBGopHdr::frameCount() const { return gop_hdr::FrameCount(*this); }
@@ -12,4 +12,4 @@ int v3::DBGopHdr::videoCount() const { return gop_hdr::VideoCount(*this); }
 int v3::DBGopHdr::frameCount() const { return gop_hdr::FrameCount(*this); }
 void v3::DBGopHdr::print() const { gop_hdr::Print("DBGopHdr::print", *this); }
 
-}  // namespace recdb
+}  // namespace orvanto::stream

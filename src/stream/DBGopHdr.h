@@ -1,17 +1,17 @@
 #pragma once
-// The stored GOP headers: version 4 (512 bytes, CGopHdr's first 52 bytes) and version 3 (52 bytes,
+// The stored GOP headers: version 4 (512 bytes, GopHeader's first 52 bytes) and version 3 (52 bytes,
 // the same fields in another order).
 
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
 
-#include "stream/GopHdrLayout.h"
+#include "stream/GopHeaderLayout.h"
 
-namespace recdb {
+namespace orvanto::stream {
 namespace v4 {
 
-struct DBGopHdr : GopHdrLayout {
+struct DBGopHdr : GopHeaderLayout {
   uint8_t unread[460] = {};  // the rest of the 512-byte record
 
   int videoCount() const;
@@ -60,4 +60,4 @@ static_assert(offsetof(DBGopHdr, offset) == 44 && offsetof(DBGopHdr, interval) =
 static_assert(offsetof(DBGopHdr, completed) == 50 && offsetof(DBGopHdr, hasAudio) == 51);
 
 }  // namespace v3
-}  // namespace recdb
+}  // namespace orvanto::stream

@@ -5,7 +5,9 @@
 #include <cstring>
 
 #include "stream/DBGopHdr.h"
-#include "stream/GopHdrPrint.h"
+#include "stream/GopHeaderPrint.h"
+
+namespace orvanto::stream {
 
 using namespace gop_layout;
 
@@ -28,10 +30,10 @@ Record ReadRecord(std::span<const uint8_t> image) {
 
 }  // namespace
 
-std::unique_ptr<CGop> fromVersion4Image(std::span<const uint8_t> image) {
+std::unique_ptr<Gop> fromVersion4Image(std::span<const uint8_t> image) {
   image = Bounded(image);
-  const auto stored = ReadRecord<recdb::v4::DBGopHdr>(image);
-  auto gop = std::make_unique<CGop>(static_cast<uint32_t>(image.size()));
+  const auto stored = ReadRecord<stream::v4::DBGopHdr>(image);
+  auto gop = std::make_unique<Gop>(static_cast<uint32_t>(image.size()));
   // Only 30 slots exist; a larger stored count names frames that are not there.
   const uint32_t frames = std::min(static_cast<uint32_t>(stored.frameCount()), kSlots);
   uint64_t payloadPos = kV4PayloadStart;
@@ -42,7 +44,7 @@ std::unique_ptr<CGop> fromVersion4Image(std::span<const uint8_t> image) {
     }
     DBDataHdr slot;
     std::memcpy(&slot, image.data() + slotPos, sizeof slot);
-    const CDataHdr hdr(slot);
+    const FrameHeader hdr(slot);
     if (payloadPos + hdr.size <= image.size()) {
       gop->add(hdr, image.subspan(static_cast<size_t>(payloadPos), hdr.size));
     }
@@ -52,16 +54,18 @@ std::unique_ptr<CGop> fromVersion4Image(std::span<const uint8_t> image) {
   return gop;
 }
 
-std::unique_ptr<CGop> fromVersion3Image(std::span<const uint8_t> image) {
+std::unique_ptr<Gop> fromVersion3Image(std::span<const uint8_t> image) {
   image = Bounded(image);
-  const auto stored = ReadRecord<recdb::v3::DBGopHdr>(image);
-  auto gop = std::make_unique<CGop>(static_cast<uint32_t>(image.size()));
-  // The version 3 places are the CGop places: one copy, then the header in CGop order.
+  const auto stored = ReadRecord<stream::v3::DBGopHdr>(image);
+  auto gop = std::make_unique<Gop>(static_cast<uint32_t>(image.size()));
+  // The version 3 places are the Gop places: one copy, then the header in Gop order.
   if (!image.empty()) {
     std::memcpy(gop->bytes().data(), image.data(), image.size());
   }
-  CGopHdr& hdr = gop->hdr();
-  hdr = CGopHdr();
+  GopHeader& hdr = gop->hdr();
+  hdr = GopHeader();
   gop_hdr::AssignStored(hdr, stored);
   return gop;
 }
+
+}  // namespace orvanto::stream

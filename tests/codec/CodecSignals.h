@@ -6,6 +6,8 @@
 #include <random>
 #include <vector>
 
+namespace orvanto::codec {
+
 namespace codec_test {
 
 inline std::vector<int16_t> Tone(int samples, double frequency, double rate, double amplitude) {
@@ -36,3 +38,5 @@ inline double SnrDb(const std::vector<int16_t>& original, const std::vector<int1
 }
 
 }  // namespace codec_test
+
+}  // namespace orvanto::codec

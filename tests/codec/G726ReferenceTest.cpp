@@ -7,12 +7,14 @@
 #include <vector>
 
 #include "codec/CodecSignals.h"
-#include "codec/G723Coder.h"
+#include "codec/G726Decoder.h"
 #include "codec/G726Encoder.h"
 
 // Last: spandsp's header redefines some <cmath> names as macros.
 #include <spandsp/telephony.h>
 #include <spandsp/g726.h>
+
+namespace orvanto::codec {
 
 namespace {
 
@@ -35,7 +37,7 @@ std::vector<uint8_t> EncodeBlocks(const std::vector<int16_t>& samples) {
 }
 
 std::vector<int16_t> DecodeOurs(const std::vector<uint8_t>& bytes) {
-  CG723Coder coder;
+  G726Decoder coder;
   std::vector<int16_t> out(bytes.size() / 48 * 128);
   for (size_t k = 0; k < bytes.size() / 48; ++k)
     EXPECT_EQ(coder.DecodeBuffer(bytes.data() + 48 * k, 48, out.data() + 128 * k, 128), 128);
@@ -131,3 +133,5 @@ TEST(G726Reference, DecoderMatchesSpandspOnArbitraryBytes) {
 }
 
 }  // namespace
+
+}  // namespace orvanto::codec

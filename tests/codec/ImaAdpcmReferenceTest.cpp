@@ -15,6 +15,8 @@ extern "C" {
 #include "codec/CodecSignals.h"
 #include "codec/ImaAdpcm.h"
 
+namespace orvanto::codec {
+
 namespace {
 
 struct ContextFree {
@@ -141,3 +143,5 @@ TEST(ImaAdpcmReference, DecodeBlockMatchesLibavcodecOnArbitraryCodes) {
 }
 
 }  // namespace
+
+}  // namespace orvanto::codec

@@ -7,6 +7,8 @@
 
 #include "codec/CodecSignals.h"
 
+namespace orvanto::codec {
+
 namespace {
 
 using Block = std::array<uint8_t, ImaAdpcm::kBlockBytes>;
@@ -64,3 +66,5 @@ TEST(ImaAdpcm, EncoderRoundTripFollowsTheSignal) {
 }
 
 }  // namespace
+
+}  // namespace orvanto::codec

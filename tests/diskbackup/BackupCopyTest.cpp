@@ -18,6 +18,8 @@
 #include "recdb/BackupPair.h"
 #include "DiskBackupTestSupport.h"
 
+namespace orvanto::diskbackup {
+
 namespace {
 
 namespace db = orvanto::diskbackup;
@@ -139,7 +141,7 @@ TEST_F(BackupCopyTest, TwoCheckedRowsMakeFourFilesEqualToTheDiskInBothVersions) 
 
 TEST(MovedAsidePath, StampsTheLocalTimeBeforeTheName) {
   test::ScopedTimeZone utc("UTC0");
-  EXPECT_EQ(recdb::MovedAsidePath("/f", 3, 17, "idx", DateTime(2025, 6, 1, 12, 3, 4, 0, false)),
+  EXPECT_EQ(recdb::MovedAsidePath("/f", 3, 17, "idx", foundation::DateTime(2025, 6, 1, 12, 3, 4, 0, false)),
             "/f/[2025-06-01_12-03-04]_0003-00000017.idx");
 }
 
@@ -157,15 +159,15 @@ TEST_F(BackupCopyTest, AnExistingFileIsMovedAsideWithItsSum) {
   sum.Update(std::span(reinterpret_cast<const uint8_t*>(old.data()), old.size()));
   std::ofstream(out + "/SHA256SUMS") << sum.HexDigest() << "  " << PairName(group.blkGrpNo, "dat") << "\n";
 
-  const DateTime before;
+  const foundation::DateTime before;
   test::RecordedEvents events;
   Copy(*database, {RowOf(group)}, out, events);
-  const DateTime after;
+  const foundation::DateTime after;
   ASSERT_EQ(events.finished.size(), 1u);
   EXPECT_EQ(events.finished[0].text, "Backup done.") << events.finished[0].reason;
   std::string aside;
   for (int32_t t = before.Seconds(); t <= after.Seconds(); ++t) {
-    const std::string path = recdb::MovedAsidePath(out, 0, group.blkGrpNo, "dat", DateTime(t, 0));
+    const std::string path = recdb::MovedAsidePath(out, 0, group.blkGrpNo, "dat", foundation::DateTime(t, 0));
     if (std::filesystem::exists(path)) {
       aside = path;
     }
@@ -343,3 +345,5 @@ TEST_F(BackupCopyTest, AnUnreadableSourceOrAFolderThatTakesNoFilesFails) {
 }
 
 }  // namespace
+
+}  // namespace orvanto::diskbackup

@@ -9,6 +9,8 @@
 #include "diskbackup/PostedEvents.h"
 #include "DiskBackupTestSupport.h"
 
+namespace orvanto::diskbackup {
+
 namespace {
 
 namespace db = orvanto::diskbackup;
@@ -26,7 +28,7 @@ class BackupSearchTest : public ::testing::Test {
     if (arm) {
       arm(search, events);
     }
-    search.Prepare(DateTime(int32_t(from), 0), DateTime(int32_t(to), 0), false);
+    search.Prepare(foundation::DateTime(int32_t(from), 0), foundation::DateTime(int32_t(to), 0), false);
     EXPECT_EQ(search.Start(), 0);
     search.Join();
     return events;
@@ -119,7 +121,7 @@ TEST_F(BackupSearchTest, PostedEventsReachTheOwnerOnlyThroughItsQueue) {
   db::BackupSearch search(database.get(), posted);
   uint32_t first = 0, last = 0;
   ASSERT_EQ(database->disk(0).readStartEnd(first, last), 0);
-  search.Prepare(DateTime(int32_t(first), 0), DateTime(int32_t(last), 0), false);
+  search.Prepare(foundation::DateTime(int32_t(first), 0), foundation::DateTime(int32_t(last), 0), false);
   ASSERT_EQ(search.Start(), 0);
   search.Join();
   EXPECT_TRUE(owner.rows.empty());
@@ -144,3 +146,5 @@ TEST_F(BackupSearchTest, WithoutADatabaseItEndsWithoutAMessage) {
 }
 
 }  // namespace
+
+}  // namespace orvanto::diskbackup

@@ -17,9 +17,11 @@
 #include <vector>
 
 #include "diskbackup/BackupEvents.h"
-#include "foundation/TestSupport.h"
+#include "support/TestSupport.h"
 #include "recdb/DB.h"
 #include "sample/RecorderDisk.h"
+
+namespace orvanto::diskbackup {
 
 namespace test {
 
@@ -148,3 +150,5 @@ inline std::string InChild(const std::function<std::string()>& body) {
 }
 
 }  // namespace test
+
+}  // namespace orvanto::diskbackup

@@ -6,6 +6,8 @@
 #include "diskbackup/Sha256Sums.h"
 #include "DiskBackupTestSupport.h"
 
+namespace orvanto::diskbackup {
+
 namespace {
 
 namespace db = orvanto::diskbackup;
@@ -45,3 +47,5 @@ TEST(Sha256Sums, AppendsAndRenamesWhatSha256sumChecks) {
 }
 
 }  // namespace
+
+}  // namespace orvanto::diskbackup

@@ -5,18 +5,20 @@
 #include <utility>
 #include <vector>
 
-#include "display/CPaneMgr.h"
+#include "display/PaneGrid.h"
+
+namespace orvanto::display {
 
 namespace {
 
-using WIN32_COMMON::CPane;
-using WIN32_COMMON::CPaneMgr;
-using WIN32_COMMON::PictureDescription;
+using display::PaneModel;
+using display::PaneGrid;
+using display::PictureDescription;
 
-CPane::Placement At(CPaneMgr& grid, int pane) { return grid.Pane(pane)->GetPlacement(); }
+PaneModel::Placement At(PaneGrid& grid, int pane) { return grid.Pane(pane)->GetPlacement(); }
 
 TEST(PaneGridTest, RemainderPixelsGoToTheOuterCells) {
-  CPaneMgr grid;
+  PaneGrid grid;
   grid.SetLayout(2, 0);
   const std::vector<int> placed = grid.Arrange(1001, 701);
   EXPECT_EQ(placed, (std::vector<int>{0, 1, 2, 3}));
@@ -53,28 +55,25 @@ TEST(PaneGridTest, SetLayoutPagesAndNotifies) {
       {4, 0, 1, 5, 1, 5},
   };
   for (const Case& c : cases) {
-    CPaneMgr grid;
+    PaneGrid grid;
     grid.SetLayout(c.layout, c.first);
     std::vector<std::pair<int, int>> told;
-    grid.SetLayoutObserver([&](int n, int first) {
-      told.emplace_back(n, first);
-      return 7;
-    });
-    EXPECT_EQ(grid.SetLayout(c.n, c.requested), 7);
+    grid.SetLayoutObserver([&](int n, int first) { told.emplace_back(n, first); });
+    grid.SetLayout(c.n, c.requested);
     EXPECT_EQ(grid.Layout(), c.expectLayout);
     EXPECT_EQ(grid.FirstVisiblePane(), c.expectFirst);
     EXPECT_EQ(grid.PreviousLayout(), c.layout);
     EXPECT_EQ(told, (std::vector<std::pair<int, int>>{{c.expectLayout, c.expectFirst}}));
   }
-  CPaneMgr grid;
+  PaneGrid grid;
   int notifications = 0;
-  grid.SetLayoutObserver([&](int, int) { return ++notifications; });
+  grid.SetLayoutObserver([&](int, int) { ++notifications; });
   grid.SetLayout(4, 0);  // the current layout and page
   EXPECT_EQ(notifications, 0);
 }
 
 TEST(PaneTest, ClearKeepsSizeAndRateAndForgetsTheRest) {
-  CPane pane(3);
+  PaneModel pane(3);
   pane.SetTitle("CAM-4");
   pane.SetStateText(">");
   pane.SetStreamCode(5);
@@ -103,7 +102,7 @@ TEST(PaneTest, ClearKeepsSizeAndRateAndForgetsTheRest) {
 
 // The decoder writes the back buffer; ShowPicture brings it to the front for painting.
 TEST(PaneTest, PicturesAreDoubleBuffered) {
-  CPane pane(0);
+  PaneModel pane(0);
   uint8_t* back = pane.GetFrameBuffer();
   back[0] = 42;
   pane.WithShownPicture([](const uint8_t* picture, const PictureDescription&, int) { EXPECT_EQ(picture, nullptr); });
@@ -121,13 +120,15 @@ TEST(PaneTest, PicturesAreDoubleBuffered) {
 TEST(PaneTest, SnapshotNameUsesLocalTimeAndMilliseconds) {
   setenv("TZ", "UTC0", 1);
   tzset();
-  CPane pane(0);
+  PaneModel pane(0);
   PictureDescription d;
   d.ch = 0;
-  d.time = DateTime(2012, 5, 4, 13, 22, 5, 123456, true);
+  d.time = foundation::DateTime(2012, 5, 4, 13, 22, 5, 123456, true);
   d.microseconds = 123456;
   pane.ShowPicture(d);
   EXPECT_EQ(pane.SnapshotName(), "DVR_CH-1_2012-05-04 13.22.05.123");
 }
 
 }  // namespace
+
+}  // namespace orvanto::display

@@ -5,7 +5,9 @@
 #include <climits>
 
 #include "foundation/Diagnostics.h"
-#include "TestSupport.h"
+#include "support/TestSupport.h"
+
+namespace orvanto::foundation {
 
 namespace {
 
@@ -141,3 +143,5 @@ TEST(DateTime, SameDayDependsOnTheZone) {
 }
 
 }  // namespace
+
+}  // namespace orvanto::foundation

@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "TestSupport.h"
+#include "support/TestSupport.h"
+
+namespace orvanto::foundation {
 
 namespace {
 
@@ -130,3 +132,5 @@ TEST(DescriptorFile, CreatedFilesAreOwnerReadWrite) {
 }
 
 }  // namespace
+
+}  // namespace orvanto::foundation

@@ -10,7 +10,9 @@
 #include <string>
 
 #include "foundation/Diagnostics.h"
-#include "TestSupport.h"
+#include "support/TestSupport.h"
+
+namespace orvanto::foundation {
 
 namespace {
 
@@ -217,3 +219,5 @@ TEST_F(TimeZoneDBTest, BinaryGarbageLoadsWithoutHarm) {
 }
 
 }  // namespace
+
+}  // namespace orvanto::foundation

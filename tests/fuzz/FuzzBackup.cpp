@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "backup/DBBackupFile.h"
+#include "backup/BackupFile.h"
 #include "foundation/Diagnostics.h"
 #include "stream/GopConversion.h"
 
 namespace {
 
 // Visits every frame the way the playback engine does, so that the accessors are exercised too.
-uint64_t Walk(const CGop& gop) {
+uint64_t Walk(const orvanto::stream::Gop& gop) {
   uint64_t sum = 0;
   for (int i = 0; i < gop.hdr().frameCount() && i < 64; ++i) {
     const auto payload = gop.payload(i);
@@ -25,7 +25,7 @@ uint64_t Walk(const CGop& gop) {
 }
 
 void Convert(std::span<const uint8_t> image) {
-  volatile uint64_t sink = Walk(*fromVersion4Image(image)) + Walk(*fromVersion3Image(image));
+  volatile uint64_t sink = Walk(*orvanto::stream::fromVersion4Image(image)) + Walk(*orvanto::stream::fromVersion3Image(image));
   (void)sink;
 }
 
@@ -47,20 +47,20 @@ bool WriteFile(const std::string& path, const uint8_t* data, size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool quiet = [] {
-    diag::SetSink([](std::string_view) {});
+    orvanto::foundation::diag::SetSink([](std::string_view) {});
     return true;
   }();
   (void)quiet;
   static const std::string path = TempPath();
-  static std::vector<uint8_t> buffer(DBBackupFile::kGopBufferSize);
+  static std::vector<uint8_t> buffer(orvanto::backup::BackupFile::kGopBufferSize);
 
   Convert({data, size});
   if (!WriteFile(path, data, size)) {
     return 0;
   }
-  DBBackupFile file;
+  orvanto::backup::BackupFile file;
   if (file.open(path) == 0) {
-    std::vector<recdb::v4::DBGopHdr> headers;
+    std::vector<stream::v4::DBGopHdr> headers;
     file.gopHdrList(headers);
     for (size_t i = 0; i < headers.size() && i < 64; ++i) {
       if (file.readGop(headers[i].offset, buffer, headers[i].size) == 0) {

@@ -23,7 +23,7 @@ void ReadBlock(const uint8_t* data, size_t size, const std::string& path) {
   std::memcpy(block->data(), data, used);
   std::memset(block->data() + used, 0, Tr::kBlkSize - used);
   for (const auto& h : block->gopHdrList()) {
-    const auto gop = Tr::kVersion == 4 ? fromVersion4Image(block->gopImage(h)) : fromVersion3Image(block->gopImage(h));
+    const auto gop = Tr::kVersion == 4 ? orvanto::stream::fromVersion4Image(block->gopImage(h)) : orvanto::stream::fromVersion3Image(block->gopImage(h));
     (void)gop;
   }
   recdb::BasicDBFile<Tr> file;
@@ -36,7 +36,7 @@ void ReadBlock(const uint8_t* data, size_t size, const std::string& path) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool quiet = (diag::SetSink([](std::string_view) {}), true);
+  static const bool quiet = (orvanto::foundation::diag::SetSink([](std::string_view) {}), true);
   (void)quiet;
   const int fd = memfd_create("dat", 0);
   if (fd < 0 || ::write(fd, data, size) != ssize_t(size)) {

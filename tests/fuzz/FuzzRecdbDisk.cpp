@@ -20,20 +20,20 @@ void Query(const std::string& path) {
     return;  // no database, or one without recordings
   }
   const auto groups = db.blkGrpHdrList();
-  const DateTime newest(int32_t(groups.back().end), 0);
+  const orvanto::foundation::DateTime newest(int32_t(groups.back().end), 0);
   recdb::BasicReader<Tr> reader(db);
   recdb::DBMonth month;
   reader.month(newest.Year(), newest.Month(), month);
   auto day = std::make_unique<recdb::DBDay>();
   reader.day(newest.Year(), newest.Month(), newest.Day(), month.cell(newest.Day()), *day, false);
   std::vector<typename Tr::BlkGrpHdr> list;
-  reader.backupList(DateTime(int32_t(groups.front().start), 0), newest, list, false);
+  reader.backupList(orvanto::foundation::DateTime(int32_t(groups.front().start), 0), newest, list, false);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool quiet = (diag::SetSink([](std::string_view) {}), true);
+  static const bool quiet = (orvanto::foundation::diag::SetSink([](std::string_view) {}), true);
   (void)quiet;
   const int fd = memfd_create("image", 0);
   if (fd < 0 || ::write(fd, data, size) != ssize_t(size)) {

@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "codec/H264Codec.h"
+#include "media/H264Codec.h"
 
 namespace {
 
@@ -30,18 +30,18 @@ std::unique_ptr<unsigned char[]> ExactCopy(const uint8_t* bytes, size_t size) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
   const uint8_t control = data[0];
-  const auto vendor = (control & 1) ? H264Codec::VENDOR_PLAIN : H264Codec::VENDOR_WATERMARKED;
+  const auto vendor = (control & 1) ? orvanto::media::H264Codec::VENDOR_PLAIN : orvanto::media::H264Codec::VENDOR_WATERMARKED;
   const bool check = (control & 2) != 0;
   const bool deinterlace = (control & 4) != 0;
   const int bits = (control & 8) ? 32 : 24;
   const bool sound = (control & 16) != 0;
 
   // One object for all inputs (its scaler is cached); initialize() gives each input a fresh decoder.
-  static H264Codec codec;
+  static orvanto::media::H264Codec codec;
   const int stride = kWidth * bits / 8;
   codec.initialize(kWidth, kHeight, bits, stride);
   static std::vector<unsigned char> picture(static_cast<size_t>(kWidth) * 4 * kHeight);
-  static std::vector<unsigned char> audio(H264Codec::kMaxAudioOutputBytes);
+  static std::vector<unsigned char> audio(orvanto::media::H264Codec::kMaxAudioOutputBytes);
 
   size_t at = 1;
   for (int packet = 0; packet < kMaxPackets && at + 2 <= size; ++packet) {

@@ -2,7 +2,7 @@
 
 #include "platform/FileFilter.h"
 
-namespace platform {
+namespace orvanto::platform {
 namespace {
 
 TEST(FileFilterTest, SplitsDescriptionsAndPatterns) {
@@ -23,4 +23,4 @@ TEST(FileFilterTest, SplitsDescriptionsAndPatterns) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace orvanto::platform

@@ -7,10 +7,10 @@
 #include <thread>
 #include <vector>
 
-#include "platform/HeadlessMessageLoop.h"
+#include "platform/HeadlessTaskQueue.h"
 #include "platform/ScriptedUi.h"
 
-namespace platform {
+namespace orvanto::platform {
 namespace {
 
 using namespace std::chrono_literals;
@@ -19,7 +19,7 @@ using Kind = ScriptedUi::RequestKind;
 constexpr char kFilter[] = "DVR DB Files (*.dat;*.backupdb)|*.dat;*.backupdb|";
 
 TEST(ScriptedUiTest, RecordsRequestsInOrderAndAnswersFromTheScript) {
-  HeadlessMessageLoop loop;
+  HeadlessTaskQueue loop;
   ScriptedUi ui(loop);
   ui.ScriptAnswer("/rec/a.backupdb");
   ui.ScriptAnswer(std::nullopt);  // the folder browser is cancelled
@@ -45,7 +45,7 @@ TEST(ScriptedUiTest, RecordsRequestsInOrderAndAnswersFromTheScript) {
 }
 
 TEST(ScriptedUiTest, AMessageBoxFromAnotherThreadIsShownLaterOnTheUiThreadWithoutBlockingTheCaller) {
-  HeadlessMessageLoop loop;
+  HeadlessTaskQueue loop;
   ScriptedUi ui(loop);
   ui.MessageBox("first");
   // The worker finishes before the UI thread delivers anything: it was not held up.
@@ -60,7 +60,7 @@ TEST(ScriptedUiTest, AMessageBoxFromAnotherThreadIsShownLaterOnTheUiThreadWithou
 }
 
 TEST(ScriptedUiTest, AMessageBoxHandedOverIsDroppedWhenTheUiGoesAway) {
-  HeadlessMessageLoop loop;
+  HeadlessTaskQueue loop;
   {
     ScriptedUi ui(loop);
     std::thread([&] { ui.MessageBox("late"); }).join();
@@ -69,7 +69,7 @@ TEST(ScriptedUiTest, AMessageBoxHandedOverIsDroppedWhenTheUiGoesAway) {
 }
 
 TEST(ScriptedUiTest, ADialogAskedForOnAnotherThreadRunsOnTheUiThreadAndTheCallerWaits) {
-  HeadlessMessageLoop loop;
+  HeadlessTaskQueue loop;
   ScriptedUi ui(loop);
   ui.ScriptAnswer("/shots");
   std::optional<std::string> answer;
@@ -86,4 +86,4 @@ TEST(ScriptedUiTest, ADialogAskedForOnAnotherThreadRunsOnTheUiThreadAndTheCaller
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace orvanto::platform

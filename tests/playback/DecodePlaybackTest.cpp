@@ -5,6 +5,8 @@
 #include "PlaybackHarness.h"
 #include "sample/SampleRecording.h"
 
+namespace orvanto::playback {
+
 namespace {
 
 std::string MakeSample(const fixture::TempDir& dir, int codec, int forgeEvery) {
@@ -28,7 +30,7 @@ TEST(DecodePlaybackTest, EveryPresentedFrameIsShown) {
     h.main.SetDecoding(true);
     int frames = 0;
     int shownAsPresented = 0;
-    h.main.SetFrameObserver([&](const CDataHdr& f) {
+    h.main.SetFrameObserver([&](const stream::FrameHeader& f) {
       ++frames;
       const auto d = h.main.Panes().Pane(f.ch)->Description();
       shownAsPresented += d.ch == f.ch && d.seconds == f.timeSec && d.microseconds == f.timeUsec;
@@ -37,7 +39,7 @@ TEST(DecodePlaybackTest, EveryPresentedFrameIsShown) {
     h.Run();
     EXPECT_GT(frames, 100) << codec;
     EXPECT_EQ(shownAsPresented, frames) << codec;
-    EXPECT_EQ(h.Ctrl().GetState(), CSearchCtrl::kStopped);
+    EXPECT_EQ(h.Ctrl().State(), PlayState::kStopped);
   }
 }
 
@@ -49,7 +51,7 @@ TEST(DecodePlaybackTest, ForgedFramesAreFlaggedOnlyWhileTheCheckIsOn) {
     h.main.SetDecoding(true);
     if (!check) h.main.Command(MainWindowModel::kWatermarkCommand);
     int forged = 0;
-    h.main.SetFrameObserver([&](const CDataHdr& f) { forged += h.main.Panes().Pane(f.ch)->StateText() == "Forged"; });
+    h.main.SetFrameObserver([&](const stream::FrameHeader& f) { forged += h.main.Panes().Pane(f.ch)->StateText() == "Forged"; });
     h.main.OpenFile(path);
     h.Run();
     EXPECT_EQ(forged > 0, check);
@@ -57,3 +59,5 @@ TEST(DecodePlaybackTest, ForgedFramesAreFlaggedOnlyWhileTheCheckIsOn) {
 }
 
 }  // namespace
+
+}  // namespace orvanto::playback

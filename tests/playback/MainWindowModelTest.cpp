@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include "ControllerFixture.h"
 #include "PlaybackHarness.h"
-#include "platform/Messages.h"
+
+namespace orvanto::playback {
 
 namespace {
 
-using S = CSearchCtrl::State;
+using S = PlayState;
 
 class MainWindowModelTest : public ::testing::Test {
  protected:
@@ -39,10 +41,10 @@ TEST_F(MainWindowModelTest, LayoutButtonsPageThroughTheSourceChannels) {
 TEST_F(MainWindowModelTest, OnePaneSetsResyncAndReturnsToTheSourceLayoutOnDoubleClick) {
   Open(16, 0xFFFF, 4);
   EXPECT_EQ(Page(), (std::pair{4, 0}));
-  h.main.SendMessage(platform::msg::kPaneDoubleClicked, 5);
+  h.main.PaneDoubleClicked(5);
   EXPECT_EQ(Page(), (std::pair{1, 5}));
   EXPECT_EQ(h.Ctrl().ResyncThreshold(), 5);
-  h.main.SendMessage(platform::msg::kPaneDoubleClicked, 5);
+  h.main.PaneDoubleClicked(5);
   EXPECT_EQ(Page(), (std::pair{4, 0}));
   EXPECT_EQ(h.Ctrl().ResyncThreshold(), 0);
 
@@ -67,21 +69,21 @@ TEST_F(MainWindowModelTest, DoubleClickOnAPaneWithoutChannelDoesNothing) {
 TEST_F(MainWindowModelTest, EmptyPagePauses) {
   Open(8, 0x000F, 4);
   h.main.Command(MainWindowModel::kLayout2Button);
-  EXPECT_EQ(h.Ctrl().GetState(), S::kPlayingForward);
+  EXPECT_EQ(h.Ctrl().State(), S::kPlayingForward);
   h.main.Command(MainWindowModel::kLayout2Button);
   EXPECT_EQ(Page(), (std::pair{2, 4}));
-  EXPECT_EQ(h.Ctrl().GetState(), S::kPaused);
+  EXPECT_EQ(h.Ctrl().State(), S::kPaused);
 }
 
 TEST_F(MainWindowModelTest, SliderFollowsTheClockUnlessHeld) {
   Open(4, 0x1, 1);
-  h.Ctrl().SetPositionMs(1002500);
-  h.Ctrl().OnPositionChanged();
+  PlaybackControllerTestPeer::SetPositionMs(h.Ctrl(), 1002500);
+  h.main.PositionChanged();
   h.loop.DeliverPending();
   EXPECT_EQ(h.main.Slider().Pos(), 2);
   h.main.Slider().SetDragging(true);
-  h.Ctrl().SetPositionMs(1003000);
-  h.Ctrl().OnPositionChanged();
+  PlaybackControllerTestPeer::SetPositionMs(h.Ctrl(), 1003000);
+  h.main.PositionChanged();
   h.loop.DeliverPending();
   EXPECT_EQ(h.main.Slider().Pos(), 2);
 }
@@ -89,7 +91,7 @@ TEST_F(MainWindowModelTest, SliderFollowsTheClockUnlessHeld) {
 TEST_F(MainWindowModelTest, LayoutChangeClearsShownPicturesButKeepsTexts) {
   Open(4, 0xF, 4);
   h.main.SetDecoding(true);
-  WIN32_COMMON::PictureDescription d;
+  display::PictureDescription d;
   d.ch = 0;
   h.main.Panes().ShowPicture(d);
   h.main.Panes().Pane(0)->SetStateText("> x1");
@@ -106,15 +108,17 @@ TEST_F(MainWindowModelTest, FileCommandAsksForAFileAndOpensIt) {
   h.main.Command(MainWindowModel::kFileCommand);
   ASSERT_NE(h.main.Controller(), nullptr);
   EXPECT_TRUE(h.Ctrl().IsOpen());
-  EXPECT_EQ(h.main.SourceKind(), CSearchCtrl::kBackupFile);
+  EXPECT_EQ(h.main.SourceKind(), static_cast<int>(GopImageKind::kBackupFile));
   const auto requests = h.ui.Requests();
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].text, "DVR DB Files (*.dat;*.backupdb)|*.dat;*.backupdb|");
 
   h.ui.ScriptAnswer(std::nullopt);  // cancelled: the controller stays
-  CSearchCtrl* before = h.main.Controller();
+  PlaybackController* before = h.main.Controller();
   h.main.Command(MainWindowModel::kFileCommand);
   EXPECT_EQ(h.main.Controller(), before);
 }
 
 }  // namespace
+
+}  // namespace orvanto::playback

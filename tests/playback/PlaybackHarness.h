@@ -5,19 +5,21 @@
 #include <memory>
 #include <vector>
 
-#include "GopFixture.h"
-#include "codec/NullAudioDevice.h"
-#include "platform/HeadlessMessageLoop.h"
+#include "support/GopFixture.h"
+#include "media/NullAudioDevice.h"
+#include "platform/HeadlessTaskQueue.h"
 #include "platform/ScriptedUi.h"
-#include "playback/COrvantoFileSearchCtrl.h"
+#include "playback/PlaybackController.h"
 #include "playback/MainWindowModel.h"
+
+namespace orvanto::playback {
 
 struct Shown {
   int ch;
   int32_t sec;
   int32_t usec;
   int64_t positionMs;
-  int state;
+  PlayState state;
   bool operator<(const Shown& o) const {
     return ch != o.ch ? ch < o.ch : sec != o.sec ? sec < o.sec : usec < o.usec;
   }
@@ -26,9 +28,9 @@ struct Shown {
 
 inline MainWindowModel::Options HeadlessOptions() {
   MainWindowModel::Options options;
-  options.timerMode = CMMTimer::Mode::Manual;
-  options.openAudio = [](const AudioFormat& format, uint32_t bytes) -> std::unique_ptr<AudioDevice> {
-    return std::make_unique<NullAudioDevice>(format, bytes);
+  options.timerMode = foundation::TickTimer::Mode::Manual;
+  options.openAudio = [](const media::AudioFormat& format, uint32_t bytes) -> std::unique_ptr<media::AudioDevice> {
+    return std::make_unique<media::NullAudioDevice>(format, bytes);
   };
   return options;
 }
@@ -36,18 +38,18 @@ inline MainWindowModel::Options HeadlessOptions() {
 class PlaybackHarness {
  public:
   explicit PlaybackHarness(MainWindowModel::Options options = HeadlessOptions())
-      : ui(loop), main(loop, ui, std::move(options)) {
+      : ui(loop), main(loop, ui, settings, std::move(options)) {
     main.Initialize();
     main.SetDecoding(false);
-    main.SetFrameObserver([this](const CDataHdr& h) {
-      CSearchCtrl* c = main.Controller();
-      shown.push_back({h.ch, h.timeSec, h.timeUsec, c->PositionMs(), c->GetState()});
+    main.SetFrameObserver([this](const stream::FrameHeader& h) {
+      PlaybackController* c = main.Controller();
+      shown.push_back({h.ch, h.timeSec, h.timeUsec, c->PositionMs(), c->State()});
     });
   }
 
-  COrvantoFileSearchCtrl& Ctrl() { return *main.FileController(); }
+  PlaybackController& Ctrl() { return *main.Controller(); }
 
-  // Messages, then one tick; until the timer is disarmed with nothing left to deliver.
+  // Tasks, then one tick; until the timer is disarmed with nothing left to deliver.
   void Run(int maxTicks = 100000) {
     for (int i = 0; i < maxTicks; ++i) {
       loop.DeliverPending();
@@ -64,8 +66,9 @@ class PlaybackHarness {
     }
   }
 
-  platform::HeadlessMessageLoop loop;
+  platform::HeadlessTaskQueue loop;
   platform::ScriptedUi ui;
+  settings::AppSettings settings;
   MainWindowModel main;
   std::vector<Shown> shown;
 };
@@ -80,3 +83,5 @@ inline std::vector<fixture::Gop> Recording(int channels, int32_t start, int seco
   }
   return gops;
 }
+
+}  // namespace orvanto::playback

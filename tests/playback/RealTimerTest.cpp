@@ -8,28 +8,21 @@
 #include <mutex>
 #include <thread>
 
+#include "ControllerFixture.h"
 #include "PlaybackHarness.h"
-#include "platform/Messages.h"
+
+namespace orvanto::playback {
 
 namespace {
 
 using namespace std::chrono_literals;
-using S = CSearchCtrl::State;
+using S = PlayState;
 
-// Present blocks until released, so that a tick is surely running when StopTimer is called.
-class BlockingCtrl final : public CSearchCtrl {
+// A view whose PresentFrame blocks until released, so that a tick is surely running when StopTimer is
+// called.
+class BlockingView final : public test_controller::QuietView {
  public:
-  explicit BlockingCtrl(platform::MessageLoop& loop) : CSearchCtrl(loop, CMMTimer::Mode::Thread) {}
-  ~BlockingCtrl() override { StopTimer(); }
-  int Read(const DateTime&, bool) override {
-    if (!fed_) {
-      fed_ = true;
-      const auto image = fixture::V4Image(fixture::MakeGop(0, 1000, 3));
-      AddGop(image.data(), static_cast<uint32_t>(image.size()), kVersion4);
-    }
-    return 0;
-  }
-  void Present(const CDataHdr&, uint8_t*) override {
+  void PresentFrame(const stream::FrameHeader&, uint8_t*) override {
     inPresent.store(true);
     while (!release.load()) std::this_thread::sleep_for(1ms);
     presentDone.store(true);
@@ -37,24 +30,23 @@ class BlockingCtrl final : public CSearchCtrl {
   std::atomic<bool> inPresent{false};
   std::atomic<bool> release{false};
   std::atomic<bool> presentDone{false};
-
- private:
-  bool fed_ = false;
 };
 
 TEST(RealTimerTest, StopTimerWaitsForTheRunningTick) {
-  platform::HeadlessMessageLoop loop;
-  BlockingCtrl ctrl(loop);
-  ctrl.SetRangeStart(DateTime(1000, 0));
-  ctrl.SetRangeEnd(DateTime(1010, 0));
+  platform::HeadlessTaskQueue loop;
+  BlockingView view;
+  PlaybackController ctrl(loop, foundation::TickTimer::Mode::Thread, view);
+  PlaybackControllerTestPeer::Attach(ctrl, std::make_unique<test_controller::FakeSource>(
+                                               std::vector<fixture::Gop>{fixture::MakeGop(0, 1000, 3)}));
+  PlaybackControllerTestPeer::SetRange(ctrl, 1000, 1010);
   ctrl.Forward();
-  while (!ctrl.inPresent.load()) std::this_thread::sleep_for(1ms);
+  while (!view.inPresent.load()) std::this_thread::sleep_for(1ms);
   std::thread releaser([&] {
     std::this_thread::sleep_for(20ms);
-    ctrl.release.store(true);
+    view.release.store(true);
   });
   ctrl.StopTimer();
-  EXPECT_TRUE(ctrl.presentDone.load());
+  EXPECT_TRUE(view.presentDone.load());
   EXPECT_FALSE(ctrl.TimerArmed());
   releaser.join();
 }
@@ -66,14 +58,16 @@ TEST(RealTimerTest, EndOfRangeInsideATickEndsPaused) {
   auto gops = Recording(1, 1000, 30, 5);
   fixture::WriteBackupFile(path, gops, 4, 0x1);
   MainWindowModel::Options options = HeadlessOptions();
-  options.timerMode = CMMTimer::Mode::Thread;
+  options.timerMode = foundation::TickTimer::Mode::Thread;
   PlaybackHarness h(options);
   h.main.OpenFile(path);
-  h.Ctrl().SetRangeEnd(DateTime(1001, 0));  // the clock passes the end long before the data does
-  for (int i = 0; i < 4; ++i) h.Ctrl().Forward();  // x16
+  h.Ctrl().StopTimer();
+  PlaybackControllerTestPeer::SetRange(h.Ctrl(), 1000, 1001);  // the clock passes the end long before the data does
+  PlaybackControllerTestPeer::SetState(h.Ctrl(), S::kStopped);
+  for (int i = 0; i < 5; ++i) h.Ctrl().Forward();  // from stopped to x16
   ASSERT_TRUE(h.loop.RunUntil([&] { return !h.Ctrl().TimerArmed(); }, 60s));
   h.loop.DeliverPending();
-  EXPECT_EQ(h.Ctrl().GetState(), S::kPaused);
+  EXPECT_EQ(h.Ctrl().State(), S::kPaused);
   EXPECT_EQ(h.Ctrl().QueuedGops(), 0);
 }
 
@@ -83,10 +77,10 @@ TEST(RealTimerTest, CommandsDuringPlaybackEndStopped) {
   const std::string path = dir.File("busy.backupdb");
   fixture::WriteBackupFile(path, Recording(4, 1000, 8, 10), 4, 0xF);
   MainWindowModel::Options options = HeadlessOptions();
-  options.timerMode = CMMTimer::Mode::Thread;
+  options.timerMode = foundation::TickTimer::Mode::Thread;
   PlaybackHarness h(options);
   std::atomic<int> frames{0};
-  h.main.SetFrameObserver([&](const CDataHdr&) { ++frames; });
+  h.main.SetFrameObserver([&](const stream::FrameHeader&) { ++frames; });
   h.main.SetDecoding(true);
   h.main.OpenFile(path);
   auto& c = h.Ctrl();
@@ -98,14 +92,14 @@ TEST(RealTimerTest, CommandsDuringPlaybackEndStopped) {
   after(12);
   h.main.Command(MainWindowModel::kLayout1Button);
   h.main.Command(MainWindowModel::kLayout2Button);
-  h.main.SeekTo(DateTime(1003, 0));
+  h.main.SeekTo(foundation::DateTime(1003, 0));
   after(20);
   c.Backward();
   after(22);
   c.StepForward();
   c.Forward();
   for (int i = 0; i < 4; ++i) c.Forward();  // x16 to the end
-  ASSERT_TRUE(h.loop.RunUntil([&] { return !c.TimerArmed() && c.GetState() == S::kStopped; }, 60s));
+  ASSERT_TRUE(h.loop.RunUntil([&] { return !c.TimerArmed() && c.State() == S::kStopped; }, 60s));
   EXPECT_EQ(c.QueuedGops(), 0);
 }
 
@@ -118,17 +112,17 @@ TEST(RealTimerTest, RealTimerPresentsWhatManualStepsPresent) {
   manual.main.OpenFile(path);
   manual.Run();
   MainWindowModel::Options options = HeadlessOptions();
-  options.timerMode = CMMTimer::Mode::Thread;
+  options.timerMode = foundation::TickTimer::Mode::Thread;
   PlaybackHarness real(options);
   std::vector<Shown> shown;
   std::mutex mutex;
-  real.main.SetFrameObserver([&](const CDataHdr& h) {
+  real.main.SetFrameObserver([&](const stream::FrameHeader& h) {
     std::lock_guard lock(mutex);
-    shown.push_back({h.ch, h.timeSec, h.timeUsec, real.main.Controller()->PositionMs(), 0});
+    shown.push_back({h.ch, h.timeSec, h.timeUsec, real.main.Controller()->PositionMs(), S::kStopped});
   });
   real.main.OpenFile(path);
   ASSERT_TRUE(real.loop.RunUntil(
-      [&] { return !real.Ctrl().TimerArmed() && real.Ctrl().GetState() == S::kStopped; }, 60s));
+      [&] { return !real.Ctrl().TimerArmed() && real.Ctrl().State() == S::kStopped; }, 60s));
   std::lock_guard lock(mutex);
   ASSERT_EQ(shown.size(), manual.shown.size());
   for (size_t i = 0; i < shown.size(); ++i) {
@@ -138,3 +132,5 @@ TEST(RealTimerTest, RealTimerPresentsWhatManualStepsPresent) {
 }
 
 }  // namespace
+
+}  // namespace orvanto::playback

@@ -11,6 +11,8 @@
 #include "recdb/DriveTable.h"
 #include "RecdbTestSupport.h"
 
+namespace orvanto::recdb {
+
 namespace {
 
 class DiskIOTest : public ::testing::Test {
@@ -32,7 +34,7 @@ class DiskIOTest : public ::testing::Test {
 
 TEST_F(DiskIOTest, Version4RefusesMisalignedPositions) {
   uint8_t buf[512];
-  diag::Capture capture;
+  foundation::diag::Capture capture;
   EXPECT_EQ(recdb::v4::Disk_Read(fd_, 1024 + 1, buf, 512, 0), -1);
   EXPECT_EQ(capture.Text(), "Disk_Read pos is not aligned 512\n");
   EXPECT_EQ(recdb::v4::Disk_Read(fd_, 1024, buf, 512, 0), 512);
@@ -55,7 +57,7 @@ TEST_F(DiskIOTest, Version3WritesNothing) {
 
 TEST_F(DiskIOTest, PositionsPastTheEndAreRefused) {
   uint8_t buf[512] = {};
-  diag::Capture capture;
+  foundation::diag::Capture capture;
   EXPECT_EQ(recdb::v4::Disk_Read(fd_, 4096, buf, 512, 0), -1);
   EXPECT_EQ(recdb::v3::Disk_Read(fd_, 4000, buf, 100, 0), -1);
   EXPECT_EQ(recdb::v4::Disk_Write(fd_, int64_t(1) << 40, buf, 512, 0), -1);
@@ -91,7 +93,7 @@ TEST_F(DBFileTest, ReadsWholeBlocksOfTheGroup) {
   test::WriteAt(dat, 31LL * 4194304, &h, sizeof h);
 
   recdb::v4::DBFile file;
-  diag::Capture capture;
+  foundation::diag::Capture capture;
   ASSERT_EQ(file.open(dat, idx, true), 0);
   EXPECT_EQ(capture.Text(), "DBFile::DBFile open '" + dat + "'\nDBFile::DBFile open '" + idx + "'\n");
   recdb::v4::DBDataBlk block;
@@ -109,7 +111,7 @@ TEST_F(DBFileTest, ReadsWholeBlocksOfTheGroup) {
 TEST_F(DBFileTest, AMissingIndexFileFailsTheOpening) {
   const std::string dat = dir_.Write("g.dat", "x"), idx = dir_.File("g.idx");
   recdb::v3::DBFile file;
-  diag::Capture capture;
+  foundation::diag::Capture capture;
   EXPECT_EQ(file.open(dat, idx, true), -1);
   EXPECT_TRUE(capture.Contains("DBFile::DBFile failed to open '" + idx + "'\n"));
   EXPECT_EQ(file.open(dir_.File("none.dat"), idx, true), -1);
@@ -128,7 +130,7 @@ class DBDiskTest : public ::testing::Test {
 TEST_F(DBDiskTest, AVersion4DiskGivenToTheVersion3ClassIsTheOtherVersion) {
   test::Image<recdb::V4> image(dir_.File("v4.img"), 4);
   recdb::v3::DBDisk disk(image.path(), 0);
-  diag::Capture capture;
+  foundation::diag::Capture capture;
   EXPECT_EQ(disk.open(), -2);
   EXPECT_TRUE(capture.Contains("DBDisk::readMasterIdx old database '" + image.path() + "' version:0x04\n"));
   EXPECT_TRUE(capture.Contains("DBDisk::open failed to readMasterIdx n:-2\n"));
@@ -142,7 +144,7 @@ TEST_F(DBDiskTest, ABadSignatureFails) {
   mi.signature = 0x4321;
   image.masterIdx(mi);
   recdb::v4::DBDisk disk(image.path(), 0);
-  diag::Capture capture;
+  foundation::diag::Capture capture;
   EXPECT_EQ(disk.open(), -1);
   EXPECT_TRUE(capture.Contains("DBDisk::readMasterIdx invalid signature '" + image.path() + "'\n"));
 }
@@ -165,7 +167,7 @@ TEST_F(DBDiskTest, GroupHeaderTableIsReadInRunsAndSortedByEnd) {
   recdb::v4::DBDisk disk(image.path(), 3);
   ASSERT_EQ(disk.open(), 0);
   std::vector<recdb::v4::DBBlkGrpHdr> list;
-  diag::Capture capture;
+  foundation::diag::Capture capture;
   ASSERT_EQ(disk.readBlkGrpHdrList(list), 0);
   EXPECT_EQ(capture.Text(), "DBDisk::readBlkGrpHdrList totalBlkGrpCount:1500\n");
   ASSERT_EQ(list.size(), 3u);
@@ -208,7 +210,7 @@ TEST_F(DBDiskTest, IndexCountsAtAndPastTheLimit) {
   auto idx = std::make_unique<recdb::v4::DBDataIdxBlk>();
   EXPECT_EQ(disk.readDataIdxBlk(0, *idx), 0);
   EXPECT_EQ(idx->count(), 22912u);
-  diag::Capture capture;
+  foundation::diag::Capture capture;
   EXPECT_EQ(disk.readDataIdxBlk(1, *idx), -1);
   EXPECT_TRUE(capture.Contains("DBDisk::readDataIdxBlk invalid hdr size:458260\n"));
   EXPECT_TRUE(capture.Contains("DBDisk::readDataIdxBlk retryCount:0\n"));
@@ -220,7 +222,7 @@ TEST_F(DBDiskTest, AnEmptyIndexIsAnsweredAfterOneRebuildAttempt) {
   recdb::v4::DBDisk disk(image.path(), 0);
   ASSERT_EQ(disk.open(), 0);
   auto idx = std::make_unique<recdb::v4::DBDataIdxBlk>();
-  diag::Capture capture;
+  foundation::diag::Capture capture;
   EXPECT_EQ(disk.readDataIdxBlk(1, *idx), 0);
   EXPECT_EQ(capture.Text(),
             "DBDisk::readDataIdxBlk blkGrpNo:1 empty data\n"
@@ -238,12 +240,12 @@ TEST_F(DBDiskTest, GopListOfABlockAndOfAGroup) {
   image.group(2, g);
   recdb::v4::DBBlkHdr h;
   h.count = 2;
-  image.block(2, 0, h, {test::Gop<recdb::v4::DBGopHdr>(1, 60, 70), test::Gop<recdb::v4::DBGopHdr>(2, 60, 70)});
+  image.block(2, 0, h, {test::Gop<stream::v4::DBGopHdr>(1, 60, 70), test::Gop<stream::v4::DBGopHdr>(2, 60, 70)});
   h.count = 1;
-  image.block(2, 1, h, {test::Gop<recdb::v4::DBGopHdr>(1, 120, 130)});
+  image.block(2, 1, h, {test::Gop<stream::v4::DBGopHdr>(1, 120, 130)});
   recdb::v4::DBDisk disk(image.path(), 4);
   ASSERT_EQ(disk.open(), 0);
-  std::vector<recdb::v4::DBGopHdr> gops;
+  std::vector<stream::v4::DBGopHdr> gops;
   ASSERT_EQ(disk.readBlkGrpGopHdrList(2, gops), 0);
   ASSERT_EQ(gops.size(), 3u);
   EXPECT_EQ(gops[2].blkNo, 1u);
@@ -252,7 +254,7 @@ TEST_F(DBDiskTest, GopListOfABlockAndOfAGroup) {
 
   h.count = 9000;  // a list longer than its block
   image.block(2, 1, h);
-  diag::Capture capture;
+  foundation::diag::Capture capture;
   EXPECT_EQ(disk.readGopHdrList(2, 1, gops), -1);
   EXPECT_TRUE(capture.Contains("DBDisk::readGopHdrList failed to read GopHdrList\n"));
   EXPECT_EQ(disk.readGopHdrList(3, 0, gops), -1);  // no group 3
@@ -269,7 +271,7 @@ test::Image<recdb::V4> ImageWithUnindexedGroup(const std::string& path) {
   image.group(1, g);
   recdb::v4::DBBlkHdr h;
   h.count = 2;
-  image.block(1, 0, h, {test::Gop<recdb::v4::DBGopHdr>(1, 60, 70), test::Gop<recdb::v4::DBGopHdr>(2, 60, 70)});
+  image.block(1, 0, h, {test::Gop<stream::v4::DBGopHdr>(1, 60, 70), test::Gop<stream::v4::DBGopHdr>(2, 60, 70)});
   return image;
 }
 
@@ -281,7 +283,7 @@ TEST_F(DBDiskTest, ARebuiltIndexAnswersAndReachesTheDiskOnlyWithRepairsOn) {
     disk.setRepairIndexes(repair);
     ASSERT_EQ(disk.open(), 0);
     auto idx = std::make_unique<recdb::v4::DBDataIdxBlk>();
-    diag::Capture capture;
+    foundation::diag::Capture capture;
     ASSERT_EQ(disk.readDataIdxBlk(1, *idx), 0);
     EXPECT_EQ(idx->count(), 2u) << repair;
     EXPECT_EQ(idx->hdr().ch, 0x6) << repair;
@@ -309,7 +311,7 @@ TEST_F(DBDiskTest, ARepairThatCannotBeWrittenStillAnswersFromMemory) {
   ASSERT_EQ(::rename(image.path().c_str(), dir_.File("moved.img").c_str()), 0);
   ASSERT_EQ(::mkfifo(image.path().c_str(), 0644), 0);
   auto idx = std::make_unique<recdb::v4::DBDataIdxBlk>();
-  diag::Capture capture;
+  foundation::diag::Capture capture;
   EXPECT_EQ(disk.rebuildIdx(1, *idx), 0);
   EXPECT_EQ(idx->count(), 2u);
   EXPECT_TRUE(capture.Contains("OpenDrive '" + image.path() + "' is a FIFO, not a disk image or block device\n"));
@@ -328,7 +330,7 @@ TEST_F(DBDiskTest, CreateBlkGrpWrapsToZeroAndReadOnlyWritesOnlyReport) {
   recdb::v4::DBDisk disk(image.path(), 2);
   ASSERT_EQ(disk.open(), 0);
   recdb::v4::DBBlkGrpHdr created(2);
-  diag::Capture capture;
+  foundation::diag::Capture capture;
   EXPECT_EQ(disk.createBlkGrp(created), 0);
   EXPECT_EQ(created.blkGrpNo, 0u);
   EXPECT_EQ(created.diskNo, 2u);
@@ -346,7 +348,7 @@ TEST_F(DBDiskTest, AFullDiskCreatesNoGroup) {
   recdb::v3::DBDisk disk(image.path(), 0);
   ASSERT_EQ(disk.open(), 0);
   recdb::v3::DBBlkGrpHdr created;
-  diag::Capture capture;
+  foundation::diag::Capture capture;
   EXPECT_EQ(disk.createBlkGrp(created), -2);
   EXPECT_TRUE(capture.Contains("disk is full\n"));
 }
@@ -359,7 +361,7 @@ TEST_F(DBDiskTest, AGroupCountBeyondTheDiskIsRefusedBeforeAnyTableRead) {
   recdb::v4::DBDisk disk(image.path(), 0);
   ASSERT_EQ(disk.open(), 0);
   std::vector<recdb::v4::DBBlkGrpHdr> list;
-  diag::Capture capture;
+  foundation::diag::Capture capture;
   EXPECT_EQ(disk.readBlkGrpHdrList(list), -1);
   EXPECT_TRUE(capture.Contains("DBDisk::readBlkGrpHdrList totalBlkGrpCount:4294967295 passes the end of the disk"));
 }
@@ -370,9 +372,11 @@ TEST_F(DBDiskTest, ATruncatedImageFailsItsReads) {
   recdb::v4::DBDisk disk(image.path(), 0);
   ASSERT_EQ(disk.open(), 0);
   std::vector<recdb::v4::DBBlkGrpHdr> list;
-  diag::Capture capture;
+  foundation::diag::Capture capture;
   EXPECT_EQ(disk.readBlkGrpHdrList(list), -1);
   EXPECT_TRUE(capture.Contains("passes the end of the disk"));
 }
 
 }  // namespace
+
+}  // namespace orvanto::recdb

@@ -5,6 +5,8 @@
 #include "recdb/DBReader.h"
 #include "RecdbTestSupport.h"
 
+namespace orvanto::recdb {
+
 namespace {
 
 using test::Entry;
@@ -35,7 +37,7 @@ TEST_F(ReaderTest, AOneDayGroupMarksItsDayFromTheHeaderAlone) {
   auto db = Load(image);
   recdb::v4::DBReader reader(*db);
   recdb::DBMonth month;
-  diag::Capture capture;
+  foundation::diag::Capture capture;
   ASSERT_EQ(reader.month(2025, 3, month), 0);
   EXPECT_FALSE(capture.Contains("readDataIdxBlk"));
   const recdb::DBMonthCell& cell = month.cell(5);
@@ -90,12 +92,12 @@ TEST_F(ReaderTest, TheRepeatedHourViewOnAnOrdinaryDayHasNoData) {
   auto db = Load(image);
   recdb::v4::DBReader reader(*db);
   recdb::DBDay day;
-  diag::Capture capture;
+  foundation::diag::Capture capture;
   ASSERT_EQ(reader.day(2025, 3, 5, {}, day, true), 0);
   EXPECT_TRUE(capture.Contains("DBReader::day no data\n"));
   EXPECT_EQ(day.cell(0, 10, 0).hasData, 0);
   std::vector<recdb::v4::DBBlkGrpHdr> groups;
-  ASSERT_EQ(reader.backupList(DateTime(int32_t(Local(2025, 3, 5)), 0), DateTime(int32_t(Local(2025, 3, 6)), 0), groups, true), 0);
+  ASSERT_EQ(reader.backupList(foundation::DateTime(int32_t(Local(2025, 3, 5)), 0), foundation::DateTime(int32_t(Local(2025, 3, 6)), 0), groups, true), 0);
   EXPECT_TRUE(groups.empty());
 }
 
@@ -116,16 +118,16 @@ void ChannelSeventeenIsAnsweredFromARebuiltIndex(const test::TempDir& dir, const
     block.count = 2;
     block.start = Local(2025, 3, 5, 10);
     block.end = Local(2025, 3, 6, 10, 0, 1);
-    using Gop = typename Tr::GopHdr;
+    using stream::Gop = typename Tr::GopHdr;
     image.block(1, 0, block,
-                {test::Gop<Gop>(4, Local(2025, 3, 5, 10), Local(2025, 3, 5, 10, 0, 1)),
-                 test::Gop<Gop>(4, Local(2025, 3, 6, 10), Local(2025, 3, 6, 10, 0, 1))});
+                {test::Gop<stream::Gop>(4, Local(2025, 3, 5, 10), Local(2025, 3, 5, 10, 0, 1)),
+                 test::Gop<stream::Gop>(4, Local(2025, 3, 6, 10), Local(2025, 3, 6, 10, 0, 1))});
     const std::string before = test::Head(image.path(), 4 << 20);
     recdb::BasicDB<Tr> db(dir.File("no-zones.csv"), dir.File("no-zone"));
     ASSERT_EQ(db.initialize(0, {recdb::BasicDisk<Tr>(image.path())}), 0);
     recdb::BasicReader<Tr> reader(db);
     recdb::DBMonth month;
-    diag::Capture capture;
+    foundation::diag::Capture capture;
     EXPECT_EQ(reader.month(2025, 3, month), 0) << int(c.ch);
     EXPECT_EQ(capture.Contains(badDataLine), c.rebuilt) << capture.Text();
     EXPECT_EQ(capture.Contains("DBDisk::rebuildIdxImpl blkGrpNo:1\n"), c.rebuilt);
@@ -165,8 +167,8 @@ TEST_F(ReaderTest, BackupListTakesTheGroupsOfTheRange) {
   auto db = Load(image);
   recdb::v4::DBReader reader(*db);
   std::vector<recdb::v4::DBBlkGrpHdr> groups;
-  ASSERT_EQ(reader.backupList(DateTime(int32_t(Local(2025, 3, 5, 9, 30)), 0),
-                              DateTime(int32_t(Local(2025, 3, 5, 10, 30)), 0), groups, false),
+  ASSERT_EQ(reader.backupList(foundation::DateTime(int32_t(Local(2025, 3, 5, 9, 30)), 0),
+                              foundation::DateTime(int32_t(Local(2025, 3, 5, 10, 30)), 0), groups, false),
             0);
   ASSERT_EQ(groups.size(), 2u);
   EXPECT_EQ(groups[0].blkGrpNo, 1u);
@@ -183,7 +185,7 @@ TEST_F(ReaderTest, QueriesNeverWriteToTheDisk) {
   recdb::v4::DBReader reader(*db);
   recdb::DBMonth month;
   recdb::DBDay day;
-  diag::Capture capture;
+  foundation::diag::Capture capture;
   EXPECT_EQ(reader.month(2025, 3, month), 0);
   EXPECT_EQ(reader.day(2025, 3, 5, {}, day, false), 0);
   EXPECT_EQ(test::Head(image.path(), 4 << 20), before);
@@ -203,8 +205,8 @@ TEST_F(ReaderTest, TheRepeatedHourIsShownInOneViewOrTheOther) {
              "\"Europe/Moscow\",\"MSK\",\"Moscow\",\"MSD\",\"Moscow Summer\",\"+03:00:00\",\"+01:00:00\","
              "\"-1;0;3\",\"+02:00:00\",\"-1;0;10\",\"+03:00:00\"\n");
   dir_.Write("timezone", "Europe/Moscow\n");
-  const uint32_t firstPass = uint32_t(DateTime(2010, 10, 30, 22, 30, 0, 0, true).Seconds());   // 02:30 summer time
-  const uint32_t secondPass = uint32_t(DateTime(2010, 10, 30, 23, 30, 0, 0, true).Seconds());  // 02:30 again
+  const uint32_t firstPass = uint32_t(foundation::DateTime(2010, 10, 30, 22, 30, 0, 0, true).Seconds());   // 02:30 summer time
+  const uint32_t secondPass = uint32_t(foundation::DateTime(2010, 10, 30, 23, 30, 0, 0, true).Seconds());  // 02:30 again
   test::Image<recdb::V4> image(dir_.File("v4.img"), 4);
   image.recordedGroup(1, firstPass - 7200, secondPass + 7200, {Entry(4, firstPass, 1), Entry(4, secondPass, 2), Entry(5, secondPass, 3)});
   recdb::v4::DB db(dir_.File("zones.csv"), dir_.File("timezone"));
@@ -216,7 +218,7 @@ TEST_F(ReaderTest, TheRepeatedHourIsShownInOneViewOrTheOther) {
   EXPECT_EQ(month.cell(30).dst, 0);
   for (const bool view : {false, true}) {
     auto day = std::make_unique<recdb::DBDay>();
-    diag::Capture capture;
+    foundation::diag::Capture capture;
     ASSERT_EQ(reader.day(2010, 10, 31, month.cell(31), *day, view), 0);
     EXPECT_TRUE(capture.Contains("DBReader::day 2010-10-31 DST\n"));
     const recdb::DBDayCell& cell = day->cell(4, 2, 30);
@@ -224,8 +226,8 @@ TEST_F(ReaderTest, TheRepeatedHourIsShownInOneViewOrTheOther) {
     EXPECT_EQ(cell.blkNo, view ? 2 : 1);
     EXPECT_EQ(day->cell(5, 2, 30).hasData, view ? 1 : 0);
     std::vector<recdb::v4::DBBlkGrpHdr> groups;
-    const DateTime from(int32_t(view ? secondPass : firstPass), 0);
-    ASSERT_EQ(reader.backupList(from, DateTime(int32_t(secondPass + 60), 0), groups, view), 0);
+    const foundation::DateTime from(int32_t(view ? secondPass : firstPass), 0);
+    ASSERT_EQ(reader.backupList(from, foundation::DateTime(int32_t(secondPass + 60), 0), groups, view), 0);
     EXPECT_EQ(groups.size(), 1u) << view;
   }
 }
@@ -236,7 +238,7 @@ TEST_F(DBTest, ADiskThatFailsToOpenIsSkipped) {
   test::Image<recdb::V4> image(dir_.File("v4.img"), 4);
   image.recordedGroup(1, 100, 200, {});
   recdb::v4::DB db(dir_.File("no-zones.csv"), dir_.File("no-zone"));
-  diag::Capture capture;
+  foundation::diag::Capture capture;
   ASSERT_EQ(db.loadDiskList({recdb::v4::DBDisk(image.path()), recdb::v4::DBDisk(dir_.File("missing.img"))}), 0);
   ASSERT_EQ(db.diskCount(), 1u);
   EXPECT_EQ(db.disk(0).no, 0);
@@ -247,7 +249,7 @@ TEST_F(DBTest, ADiskThatFailsToOpenIsSkipped) {
 TEST_F(DBTest, AVersion3DiskGivenToTheVersion4ClassLoadsNothing) {
   test::Image<recdb::V3> image(dir_.File("v3.img"), 4);
   recdb::v4::DB db(dir_.File("no-zones.csv"), dir_.File("no-zone"));
-  diag::Capture capture;
+  foundation::diag::Capture capture;
   EXPECT_EQ(db.loadDiskList({recdb::v4::DBDisk(image.path())}), -4);
   EXPECT_EQ(db.diskCount(), 0u);
   EXPECT_TRUE(db.blkGrpHdrList().empty());
@@ -264,7 +266,7 @@ TEST_F(DBTest, UsageOverAllDisks) {
     (g < 400 ? a : b).group(g % 400, h);
   }
   recdb::v4::DB db(dir_.File("no-zones.csv"), dir_.File("no-zone"));
-  diag::Capture capture;
+  foundation::diag::Capture capture;
   ASSERT_EQ(db.loadDiskList({recdb::v4::DBDisk(a.path()), recdb::v4::DBDisk(b.path())}), 0);
   EXPECT_EQ(db.usage(true), 25);
   EXPECT_TRUE(capture.Contains("DB::loadDiskList usage:25%\n"));
@@ -275,7 +277,7 @@ TEST_F(DBTest, ADiskWithoutRecordingsLoadsEmptyAndUntouched) {
   test::Image<recdb::V4> image(dir_.File("v4.img"), 4);
   const std::string before = test::Head(image.path(), 4 << 20);
   recdb::v4::DB db(dir_.File("no-zones.csv"), dir_.File("no-zone"));
-  diag::Capture capture;
+  foundation::diag::Capture capture;
   ASSERT_EQ(db.loadDiskList({recdb::v4::DBDisk(image.path())}), 0);
   EXPECT_TRUE(db.blkGrpHdrList().empty());
   EXPECT_TRUE(capture.Contains("DB::loadDiskList no recordings\n"));
@@ -285,3 +287,5 @@ TEST_F(DBTest, ADiskWithoutRecordingsLoadsEmptyAndUntouched) {
 }
 
 }  // namespace
+
+}  // namespace orvanto::recdb

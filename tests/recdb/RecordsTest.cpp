@@ -3,7 +3,9 @@
 #include "foundation/Diagnostics.h"
 #include "recdb/DBDataIdxBlk.h"
 #include "recdb/Summaries.h"
-#include "RecdbTestSupport.h"
+#include "support/RecdbTestSupport.h"
+
+namespace orvanto::recdb {
 
 namespace {
 
@@ -94,33 +96,33 @@ TEST(DataIdxBlk, OneEntryPerChannelMinute) {
   test::ScopedTimeZone zone("UTC0");
   const uint32_t t1 = test::Local(2025, 3, 5, 10, 0, 5), t2 = test::Local(2025, 3, 5, 10, 0, 40),
                  t3 = test::Local(2025, 3, 5, 10, 1, 10);
-  const std::vector<recdb::v4::DBGopHdr> gops = {test::Gop<recdb::v4::DBGopHdr>(2, t1, t1 + 10),
-                                                 test::Gop<recdb::v4::DBGopHdr>(2, t2, t2 + 10),
-                                                 test::Gop<recdb::v4::DBGopHdr>(2, t3, t3 + 10)};
+  const std::vector<stream::v4::DBGopHdr> gops = {test::Gop<stream::v4::DBGopHdr>(2, t1, t1 + 10),
+                                                 test::Gop<stream::v4::DBGopHdr>(2, t2, t2 + 10),
+                                                 test::Gop<stream::v4::DBGopHdr>(2, t3, t3 + 10)};
   EXPECT_EQ(IndexTimes<V4>(gops), (std::vector<uint32_t>{t1, t3}));
 }
 
 TEST(DataIdxBlk, EndEntriesDifferBetweenVersions) {
   test::ScopedTimeZone zone("UTC0");
   const uint32_t hourEdge = test::Local(2025, 3, 5, 10, 59, 55), minuteEdge = test::Local(2025, 3, 5, 10, 30, 55);
-  EXPECT_EQ(IndexTimes<V4>({test::Gop<recdb::v4::DBGopHdr>(1, hourEdge, hourEdge + 10)}),
+  EXPECT_EQ(IndexTimes<V4>({test::Gop<stream::v4::DBGopHdr>(1, hourEdge, hourEdge + 10)}),
             (std::vector<uint32_t>{hourEdge}));
-  EXPECT_EQ(IndexTimes<V3>({test::Gop<recdb::v3::DBGopHdr>(1, hourEdge, hourEdge + 10)}),
+  EXPECT_EQ(IndexTimes<V3>({test::Gop<stream::v3::DBGopHdr>(1, hourEdge, hourEdge + 10)}),
             (std::vector<uint32_t>{hourEdge, hourEdge + 10}));
-  EXPECT_EQ(IndexTimes<V4>({test::Gop<recdb::v4::DBGopHdr>(1, minuteEdge, minuteEdge + 10)}),
+  EXPECT_EQ(IndexTimes<V4>({test::Gop<stream::v4::DBGopHdr>(1, minuteEdge, minuteEdge + 10)}),
             (std::vector<uint32_t>{minuteEdge, minuteEdge + 10}));
-  EXPECT_EQ(IndexTimes<V3>({test::Gop<recdb::v3::DBGopHdr>(1, minuteEdge, minuteEdge + 10)}),
+  EXPECT_EQ(IndexTimes<V3>({test::Gop<stream::v3::DBGopHdr>(1, minuteEdge, minuteEdge + 10)}),
             (std::vector<uint32_t>{minuteEdge, minuteEdge + 10}));
 }
 
 TEST(DataIdxBlk, HeaderAndEntriesCarryTheGops) {
   test::ScopedTimeZone zone("UTC0");
   const uint32_t t = test::Local(2025, 3, 5, 10);
-  auto a = test::Gop<recdb::v4::DBGopHdr>(3, t, t + 5, 4096, 100);
+  auto a = test::Gop<stream::v4::DBGopHdr>(3, t, t + 5, 4096, 100);
   a.event = 0x4;
   a.blkNo = 6;
-  auto b = test::Gop<recdb::v4::DBGopHdr>(0, t - 30, t - 25);
-  const std::vector<recdb::v4::DBGopHdr> gops{a, b};
+  auto b = test::Gop<stream::v4::DBGopHdr>(0, t - 30, t - 25);
+  const std::vector<stream::v4::DBGopHdr> gops{a, b};
   auto idx = std::make_unique<recdb::v4::DBDataIdxBlk>();
   ASSERT_EQ(idx->update(9, gops), 0);
   const auto h = idx->hdr();
@@ -139,12 +141,12 @@ TEST(DataIdxBlk, HeaderAndEntriesCarryTheGops) {
 
 TEST(DataIdxBlk, TheLastEntryThatWouldFillTheBufferIsRefused) {
   test::ScopedTimeZone zone("UTC0");
-  std::vector<recdb::v4::DBGopHdr> gops;
+  std::vector<stream::v4::DBGopHdr> gops;
   for (uint32_t i = 0; i < 22912; ++i) {
-    gops.push_back(test::Gop<recdb::v4::DBGopHdr>(0, 60 * (i + 1), 60 * (i + 1)));
+    gops.push_back(test::Gop<stream::v4::DBGopHdr>(0, 60 * (i + 1), 60 * (i + 1)));
   }
   auto idx = std::make_unique<recdb::v4::DBDataIdxBlk>();
-  diag::Capture capture;
+  foundation::diag::Capture capture;
   EXPECT_EQ(idx->update(0, std::span(gops).first(22911)), 0);
   EXPECT_EQ(idx->count(), 22911u);
   idx->reset();
@@ -154,7 +156,7 @@ TEST(DataIdxBlk, TheLastEntryThatWouldFillTheBufferIsRefused) {
 }
 
 TEST(DataIdxBlk, ChannelsBeyondSixteenAreNotIndexed) {
-  std::vector<recdb::v4::DBGopHdr> gops{test::Gop<recdb::v4::DBGopHdr>(200, 1000, 1010)};
+  std::vector<stream::v4::DBGopHdr> gops{test::Gop<stream::v4::DBGopHdr>(200, 1000, 1010)};
   auto idx = std::make_unique<recdb::v4::DBDataIdxBlk>();
   EXPECT_EQ(idx->update(0, gops), 0);
   EXPECT_EQ(idx->count(), 0u);
@@ -195,11 +197,11 @@ TEST(DataBlk, GopListStopsAtTheFirstHeaderThatDoesNotFit) {
     recdb::v4::DBBlkHdr h;
     h.count = 4;
     std::memcpy(block.data(), &h, sizeof h);
-    std::vector<recdb::v4::DBGopHdr> gops(4, test::Gop<recdb::v4::DBGopHdr>(0, 1, 2, 2048, 100));
+    std::vector<stream::v4::DBGopHdr> gops(4, test::Gop<stream::v4::DBGopHdr>(0, 1, 2, 2048, 100));
     gops[2].offset = c.offset;
     gops[2].size = c.size;
     std::memcpy(block.data() + 1024, gops.data(), 4 * 512);
-    diag::Capture capture;
+    foundation::diag::Capture capture;
     EXPECT_EQ(block.gopHdrList().size(), 2u) << c.size;
     EXPECT_TRUE(capture.Contains("DBGopHdr:gopHdrList invalid gopHdr\n"));
   }
@@ -210,7 +212,7 @@ TEST(DataBlk, AHugeCountStopsAtTheBlockEnd) {
   recdb::v3::DBBlkHdr h;
   h.count = UINT32_MAX;
   std::memcpy(block.data(), &h, sizeof h);
-  diag::Capture capture;
+  foundation::diag::Capture capture;
   EXPECT_EQ(block.gopHdrList().size(), (2097152u - 56) / 52);
 }
 
@@ -225,3 +227,5 @@ TEST(Summaries, CellsStartEmpty) {
 }
 
 }  // namespace
+
+}  // namespace orvanto::recdb

@@ -1,4 +1,4 @@
-// Generated disk images and .dat pairs, read back through the database classes and the CLI.
+// Generated disk images and .dat pairs, read back through the database classes.
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,9 @@
 #include "recdb/DBReader.h"
 #include "sample/RecorderDisk.h"
 #include "stream/GopConversion.h"
-#include "RecdbTestSupport.h"
+#include "support/RecdbTestSupport.h"
+
+namespace orvanto::recdb {
 
 namespace {
 
@@ -41,7 +43,7 @@ class SampleDiskTest : public ::testing::Test {
     for (uint32_t b = 0; b < g.count; ++b) {
       EXPECT_EQ(disk.readDataBlk(g.blkGrpNo, b, *block), 0);
       for (const auto& h : block->gopHdrList()) {
-        const auto gop = Tr::kVersion == 4 ? fromVersion4Image(block->gopImage(h)) : fromVersion3Image(block->gopImage(h));
+        const auto gop = Tr::kVersion == 4 ? stream::fromVersion4Image(block->gopImage(h)) : stream::fromVersion3Image(block->gopImage(h));
         EXPECT_EQ(gop->hdr().frameCount(), h.frameCount());
         EXPECT_GT(h.frameCount(), 0);
         ++gops;
@@ -61,7 +63,7 @@ class SampleDiskTest : public ::testing::Test {
     const std::string path = dir_.File("disk.img");
     ASSERT_TRUE(sample::WriteDiskImage(path, disk, options_, summary, error)) << error;
     recdb::BasicDB<Tr> db(dir_.File("none.csv"), dir_.File("none"));
-    diag::Capture capture;
+    foundation::diag::Capture capture;
     ASSERT_EQ(db.initialize(0, {recdb::BasicDisk<Tr>(path)}), 0);
     const auto groups = db.blkGrpHdrList();
     ASSERT_EQ(groups.size(), 3u);
@@ -141,7 +143,7 @@ TEST_F(SampleDiskTest, SparseGroupsCarryHeadersAndIndexesOnly) {
   const std::string path = dir_.File("sparse.img");
   ASSERT_TRUE(sample::WriteDiskImage(path, disk, options_, summary, error)) << error;
   recdb::v4::DB db(dir_.File("none.csv"), dir_.File("none"));
-  diag::Capture capture;
+  foundation::diag::Capture capture;
   ASSERT_EQ(db.initialize(0, {recdb::v4::DBDisk(path)}), 0);
   EXPECT_EQ(db.blkGrpHdrList().size(), 50u);
   recdb::v4::DBReader reader(db);
@@ -153,58 +155,6 @@ TEST_F(SampleDiskTest, SparseGroupsCarryHeadersAndIndexesOnly) {
   EXPECT_EQ(month.cell(12).hasData, 0);
 }
 
-// orvanto-cli disk verbs over a generated image.
-std::string RunCli(const std::string& args, int& status) {
-  const std::string out = std::filesystem::temp_directory_path() / ("recdb-cli-" + std::to_string(::getpid()));
-  status = std::system((std::string(ORVANTO_CLI) + " " + args + " >" + out + " 2>/dev/null").c_str());
-  std::string text = test::ReadAll(out);
-  std::filesystem::remove(out);
-  return text;
-}
-
-TEST_F(SampleDiskTest, CliVerbsAnswerWithTheRecords) {
-  sample::DiskImageOptions disk;
-  disk.groups = 2;
-  sample::SampleSummary summary;
-  std::string error;
-  const std::string path = dir_.File("disk.img");
-  ASSERT_TRUE(sample::WriteDiskImage(path, disk, options_, summary, error)) << error;
-  const std::string tz = "--tz-csv " + dir_.File("none.csv") + " --zone-file " + dir_.File("none") + " ";
-  int status = 0;
-  EXPECT_EQ(RunCli(tz + "--json disk month " + path + " 2025 6", status),
-            "{\"day\":1,\"dst\":0,\"ch\":3,\"event\":0,\"diskNo\":0,\"blkGrpNo\":0,\"blkNo\":0}\n"
-            "{\"day\":2,\"dst\":0,\"ch\":3,\"event\":0,\"diskNo\":0,\"blkGrpNo\":1,\"blkNo\":0}\n");
-  EXPECT_EQ(status, 0);
-  const std::string groups = RunCli(tz + "disk groups " + path, status);
-  EXPECT_NE(groups.find("blkGrpNo=1 count=2 start=2025-06-02 00:00:00"), std::string::npos) << groups;
-  const std::string day = RunCli(tz + "disk day " + path + " 2025 6 1", status);
-  EXPECT_EQ(day.substr(0, day.find('\n')), "ch=0 hour=12 minute=0 event=0 diskNo=0 blkGrpNo=0 blkNo=0");
-  const std::string list = RunCli(tz + "disk backup-list " + path + " \"2025-06-01 12:00:00\" \"2025-06-01 13:00:00\"", status);
-  EXPECT_NE(list.find("blkGrpNo=0"), std::string::npos) << list;
-  EXPECT_EQ(list.find("blkGrpNo=1"), std::string::npos) << list;
-  const std::string info = RunCli(tz + "--json disk info " + path, status);
-  EXPECT_NE(info.find("\"base\":1048576"), std::string::npos) << info;
-  EXPECT_NE(info.find("\"totalBlkGrpCount\":4"), std::string::npos) << info;
-  RunCli(tz + "disk blocks " + path + " 99", status);
-  EXPECT_NE(status, 0);
-  RunCli(tz + "disk month " + dir_.File("missing.img") + " 2025 6", status);
-  EXPECT_NE(status, 0);
-}
-
-TEST_F(SampleDiskTest, MkdemoWritesPairsAndImages) {
-  const std::string tz = "--tz-csv " + dir_.File("none.csv") + " --zone-file " + dir_.File("none") + " ";
-  const std::string out = dir_.File("demo");
-  int status = 0;
-  RunCli("mkdemo " + out + " --dat v3 --seconds 3 --channels 1", status);
-  EXPECT_EQ(status, 0);
-  EXPECT_EQ(std::filesystem::file_size(out + "/0000-00000000.dat"), 128u << 20);
-  EXPECT_TRUE(std::filesystem::exists(out + "/0000-00000000.idx"));
-  RunCli("mkdemo " + out + " --disk v4 --groups 3 --wrap --seconds 3 --channels 1", status);
-  EXPECT_EQ(status, 0);
-  const std::string groups = RunCli(tz + "disk groups " + out + "/disk-v4.img", status);
-  EXPECT_NE(groups.find("blkGrpNo=4 count=1"), std::string::npos) << groups;  // the oldest, wrapped
-  RunCli("mkdemo " + out + " --dat v4 --disk v4", status);
-  EXPECT_NE(status, 0);
-}
-
 }  // namespace
+
+}  // namespace orvanto::recdb

@@ -2,7 +2,9 @@
 
 #include "recdb/DB.h"
 #include "recdb/DriveTable.h"
-#include "RecdbTestSupport.h"
+#include "support/RecdbTestSupport.h"
+
+namespace orvanto::recdb {
 
 namespace {
 
@@ -62,3 +64,5 @@ TEST(ScanRule, ImagesComeFirstAndTheScanStopsAtTheFirstGap) {
 }
 
 }  // namespace
+
+}  // namespace orvanto::recdb

@@ -8,6 +8,8 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 }
 
+namespace orvanto::sample {
+
 namespace sampletest {
 
 AvcodecDecoder::AvcodecDecoder() {
@@ -52,3 +54,5 @@ std::optional<sample::Picture> AvcodecDecoder::Decode(std::span<const uint8_t> b
 }
 
 }  // namespace sampletest
+
+}  // namespace orvanto::sample

@@ -11,6 +11,8 @@ struct AVCodecContext;
 struct AVFrame;
 struct AVPacket;
 
+namespace orvanto::sample {
+
 namespace sampletest {
 
 class AvcodecDecoder {
@@ -30,3 +32,5 @@ class AvcodecDecoder {
 };
 
 }  // namespace sampletest
+
+}  // namespace orvanto::sample

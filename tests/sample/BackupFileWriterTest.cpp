@@ -4,8 +4,10 @@
 
 #include <filesystem>
 
-#include "SampleTestSupport.h"
-#include "backup/DBBackupFile.h"
+#include "support/TestSupport.h"
+#include "backup/BackupFile.h"
+
+namespace orvanto::sample {
 
 namespace {
 
@@ -27,8 +29,8 @@ sample::GopImage Image(uint64_t position) {
 // The list length is fixed up front: an image beyond it, or one not built for the place it would go,
 // is refused, and a file with fewer images than reserved is not finished as if it were whole.
 TEST(BackupFileWriterTest, KeepsTheReservedListAndThePositionsTrue) {
-  sampletest::TempDir dir;
-  DBBackupHdr hdr;
+  test::TempDir dir;
+  backup::BackupFileHeader hdr;
   hdr.m_gopCount = 2;
   sample::BackupFileWriter writer;
   ASSERT_TRUE(writer.Open(dir.File("a.backupdb"), hdr));
@@ -45,9 +47,9 @@ TEST(BackupFileWriterTest, KeepsTheReservedListAndThePositionsTrue) {
   ASSERT_TRUE(writer.Finish());
   EXPECT_EQ(std::filesystem::file_size(dir.File("b.backupdb")), end);
 
-  DBBackupFile file;
+  backup::BackupFile file;
   ASSERT_EQ(file.open(dir.File("b.backupdb")), 0);
-  std::vector<recdb::v4::DBGopHdr> headers;
+  std::vector<stream::v4::DBGopHdr> headers;
   ASSERT_EQ(file.gopHdrList(headers), 2);
   EXPECT_EQ(headers[0].offset, 3 * 512u);
   EXPECT_EQ(headers[1].offset, 3 * 512u + 15872 + 150);
@@ -60,3 +62,5 @@ TEST(BackupFileWriterTest, KeepsTheReservedListAndThePositionsTrue) {
 }
 
 }  // namespace
+
+}  // namespace orvanto::sample

@@ -5,13 +5,15 @@
 #include <span>
 #include <string>
 
-#include "backup/DBBackupFile.h"
+#include "backup/BackupFile.h"
 #include "sample/SampleRecording.h"
 #include "stream/GopConversion.h"
 
+namespace orvanto::sample {
+
 namespace sampletest {
 
-ReadBack WriteAndRead(const TempDir& dir, const sample::SampleOptions& options) {
+ReadBack WriteAndRead(const test::TempDir& dir, const sample::SampleOptions& options) {
   const std::string path = dir.File("sample.backupdb");
   sample::SampleSummary summary;
   std::string error;
@@ -20,7 +22,7 @@ ReadBack WriteAndRead(const TempDir& dir, const sample::SampleOptions& options) 
   result.fileSize = std::filesystem::file_size(path);
   EXPECT_EQ(summary.bytes, result.fileSize);
 
-  DBBackupFile file;
+  backup::BackupFile file;
   EXPECT_EQ(file.open(path), 0);
   result.signature = file.hdr().m_signature;
   result.version = file.hdr().m_version;
@@ -28,11 +30,11 @@ ReadBack WriteAndRead(const TempDir& dir, const sample::SampleOptions& options) 
   result.maxChannel = file.hdr().m_maxChannel;
   result.channelBits = file.hdr().m_channel;
   EXPECT_EQ(file.gopHdrList(result.headers), int(summary.gops));
-  std::vector<uint8_t> buffer(DBBackupFile::kGopBufferSize);
+  std::vector<uint8_t> buffer(backup::BackupFile::kGopBufferSize);
   uint64_t frames = 0;
-  for (const recdb::v4::DBGopHdr& hdr : result.headers) {
+  for (const stream::v4::DBGopHdr& hdr : result.headers) {
     EXPECT_EQ(file.readGop(hdr.offset, buffer, hdr.size), 0);
-    result.gops.push_back(fromVersion4Image(std::span<const uint8_t>(buffer.data(), hdr.size)));
+    result.gops.push_back(stream::fromVersion4Image(std::span<const uint8_t>(buffer.data(), hdr.size)));
     frames += uint64_t(result.gops.back()->hdr().frameCount());
   }
   EXPECT_EQ(frames, summary.frames);
@@ -40,3 +42,5 @@ ReadBack WriteAndRead(const TempDir& dir, const sample::SampleOptions& options) 
 }
 
 }  // namespace sampletest
+
+}  // namespace orvanto::sample

@@ -5,10 +5,12 @@
 #include <memory>
 #include <vector>
 
-#include "SampleTestSupport.h"
+#include "support/TestSupport.h"
 #include "sample/SampleOptions.h"
-#include "stream/CGop.h"
+#include "stream/Gop.h"
 #include "stream/DBGopHdr.h"
+
+namespace orvanto::sample {
 
 namespace sampletest {
 
@@ -19,11 +21,13 @@ struct ReadBack {
   uint8_t maxChannel = 0;
   uint32_t channelBits = 0;
   uint64_t fileSize = 0;
-  std::vector<recdb::v4::DBGopHdr> headers;
-  std::vector<std::unique_ptr<CGop>> gops;  // one per header, through fromVersion4Image
+  std::vector<stream::v4::DBGopHdr> headers;
+  std::vector<std::unique_ptr<stream::Gop>> gops;  // one per header, through fromVersion4Image
 };
 
 // Writes a sample backup file with the options into dir and reads it back; fails the test on error.
-ReadBack WriteAndRead(const TempDir& dir, const sample::SampleOptions& options);
+ReadBack WriteAndRead(const test::TempDir& dir, const sample::SampleOptions& options);
 
 }  // namespace sampletest
+
+}  // namespace orvanto::sample

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace orvanto::sample {
+
 namespace {
 
 std::string BitString(const sample::BitWriter& writer) {
@@ -79,3 +81,5 @@ TEST(BitWriterTest, EmulationPreventionBreaksEveryStartCodePrefix) {
 }
 
 }  // namespace
+
+}  // namespace orvanto::sample

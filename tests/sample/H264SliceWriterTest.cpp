@@ -7,7 +7,10 @@
 
 #include "AvcodecDecoder.h"
 #include "sample/PictureDrawer.h"
-#include "SampleTestSupport.h"
+#include "support/TestSupport.h"
+#include "support/ParameterSetBytes.h"
+
+namespace orvanto::sample {
 
 namespace {
 
@@ -35,7 +38,7 @@ TEST_P(H264SliceWriterTest, KeyAndDeltaFramesDecodeExactly) {
   const auto [width, height] = GetParam();
   sample::H264SliceWriter writer(width, height);
   sampletest::AvcodecDecoder decoder;
-  const std::vector<uint8_t> sets = sampletest::ParameterSets(width, height);
+  const std::vector<uint8_t> sets = test::ParameterSetBytes(width, height);
   for (uint32_t frame = 0; frame < 40; ++frame) {
     const bool key = frame % 30 == 0;
     const Picture picture = DrawFrame(width, height, 1, frame);
@@ -83,7 +86,7 @@ TEST(H264SliceWriterEdgeTest, UnchangedWhollyChangedAndZeroSamples) {
       {&zeros, true, 330}, {&zeros, false, 0}, {&grey, false, 330}, {&zeros, false, 330},
       {&half, false, 1},   {&half, true, 330}, {&zeros, false, 1},
   };
-  std::vector<uint8_t> sets = sampletest::ParameterSets(width, height);
+  std::vector<uint8_t> sets = test::ParameterSetBytes(width, height);
   for (const Step& step : steps) {
     std::vector<uint8_t> packet = step.key ? sets : std::vector<uint8_t>{};
     const std::vector<uint8_t> slice = writer.Write(*step.picture, step.key);
@@ -104,3 +107,5 @@ TEST(H264SliceWriterEdgeTest, FirstPictureIsAlwaysAKeyFrame) {
 }
 
 }  // namespace
+
+}  // namespace orvanto::sample

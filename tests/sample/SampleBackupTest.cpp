@@ -11,13 +11,16 @@
 
 #include "AvcodecDecoder.h"
 #include "BackupReadBack.h"
-#include "codec/G723Coder.h"
+#include "codec/G726Decoder.h"
 #include "codec/ImaAdpcm.h"
 #include "foundation/DateTime.h"
+#include "support/ParameterSetBytes.h"
 #include "sample/GopPlan.h"
 #include "sample/PictureDrawer.h"
 #include "sample/SampleRecording.h"
 #include "sample/ToneGenerator.h"
+
+namespace orvanto::sample {
 
 namespace {
 
@@ -59,7 +62,7 @@ class SampleBackupTest : public ::testing::TestWithParam<FamilyCase> {};
 // hold and its sound decodes to each channel's tone.
 TEST_P(SampleBackupTest, ReadsBackDecodesAndSounds) {
   const auto [codec, res] = GetParam();
-  const sampletest::ScopedZone zone("JST-9");  // nine hours east, no daylight saving
+  const test::ScopedTimeZone zone("JST-9");  // nine hours east, no daylight saving
   sample::SampleOptions options;
   options.channels = 2;
   options.seconds = 2;
@@ -68,7 +71,7 @@ TEST_P(SampleBackupTest, ReadsBackDecodesAndSounds) {
   options.res = res;
   options.events = true;
   options.seed = 7;
-  sampletest::TempDir dir;
+  test::TempDir dir;
   const ReadBack file = sampletest::WriteAndRead(dir, options);
 
   EXPECT_EQ(file.signature, 0x1234);
@@ -91,17 +94,17 @@ TEST_P(SampleBackupTest, ReadsBackDecodesAndSounds) {
   EXPECT_EQ(position, file.fileSize);
 
   int width = 0, height = 0;
-  CDataHdr probe;
+  stream::FrameHeader probe;
   probe.res = uint8_t(res);
   probe.resolution(width, height);
-  const std::vector<uint8_t> sets = sampletest::ParameterSets(width, height);
+  const std::vector<uint8_t> sets = test::ParameterSetBytes(width, height);
   std::map<int, sampletest::AvcodecDecoder> decoders;
   std::map<int, std::vector<int16_t>> sound;
-  std::map<int, CG723Coder> g723;
+  std::map<int, codec::G726Decoder> g723;
   std::map<int, int32_t> nextTs;
 
   for (size_t g = 0; g < file.gops.size(); ++g) {
-    const CGop& gop = *file.gops[g];
+    const stream::Gop& gop = *file.gops[g];
     const auto& stored = file.headers[g];
     const int ch = stored.ch;
     EXPECT_EQ(stored.I, 1);
@@ -116,7 +119,7 @@ TEST_P(SampleBackupTest, ReadsBackDecodesAndSounds) {
     EXPECT_EQ(stored.size, 15872 + gop.used() - 1252);
     uint16_t events = 0;
     for (int i = 0; i < gop.hdr().frameCount(); ++i) {
-      const CDataHdr hdr = gop.frameHdr(i);
+      const stream::FrameHeader hdr = gop.frameHdr(i);
       const std::span<const uint8_t> p = gop.payload(i);
       ASSERT_EQ(p.size(), hdr.size);
       EXPECT_EQ(hdr.ch, ch);
@@ -144,7 +147,7 @@ TEST_P(SampleBackupTest, ReadsBackDecodesAndSounds) {
 
       // The picture as drawn, and the bytes the decode path hands the decoder.
       sample::Picture expected(width, height);
-      sample::DrawSampleFrame(expected, ch, DateTime(hdr.timeSec, hdr.timeUsec).Text(false), uint32_t(frameInStream));
+      sample::DrawSampleFrame(expected, ch, foundation::DateTime(hdr.timeSec, hdr.timeUsec).Text(false), uint32_t(frameInStream));
       std::vector<uint8_t> packet;
       const bool hasSound = (hdr.type & 0x10) != 0;
       if (codec == 5) {
@@ -165,9 +168,9 @@ TEST_P(SampleBackupTest, ReadsBackDecodesAndSounds) {
         packet.assign(p.begin() + 8, p.begin() + ptrdiff_t(videoEnd));
         EXPECT_EQ(Word(p, 4), crc32(0, p.data() + 8, uInt(videoEnd - 8))) << "watermark";
         for (size_t at = videoEnd; at < p.size(); at += 16) {
-          int16_t samples[ImaAdpcm::kBlockSamples];
-          ImaAdpcm::DecodeBlock(std::span<const uint8_t, 16>(&p[at], 16), samples);
-          sound[ch].insert(sound[ch].end(), samples, samples + ImaAdpcm::kBlockSamples);
+          int16_t samples[codec::ImaAdpcm::kBlockSamples];
+          codec::ImaAdpcm::DecodeBlock(std::span<const uint8_t, 16>(&p[at], 16), samples);
+          sound[ch].insert(sound[ch].end(), samples, samples + codec::ImaAdpcm::kBlockSamples);
         }
       }
       const auto decoded = decoders[ch].Decode(packet);
@@ -192,3 +195,5 @@ INSTANTIATE_TEST_SUITE_P(Families, SampleBackupTest,
                          });
 
 }  // namespace
+
+}  // namespace orvanto::sample

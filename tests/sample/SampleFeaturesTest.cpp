@@ -10,9 +10,12 @@
 
 #include "AvcodecDecoder.h"
 #include "BackupReadBack.h"
+#include "support/ParameterSetBytes.h"
 #include "sample/H264SliceWriter.h"
 #include "sample/PictureDrawer.h"
 #include "sample/SampleRecording.h"
+
+namespace orvanto::sample {
 
 namespace {
 
@@ -33,12 +36,12 @@ TEST(SampleFeaturesTest, ForgeBreaksExactlyEveryNthWatermarkOfEachChannel) {
   options.seconds = 2;
   options.codec = 0;
   options.forgeEvery = 7;
-  sampletest::TempDir dir;
+  test::TempDir dir;
   const ReadBack file = sampletest::WriteAndRead(dir, options);
   int forged = 0;
   for (const auto& gop : file.gops) {
     for (int i = 0; i < gop->hdr().frameCount(); ++i) {
-      const CDataHdr hdr = gop->frameHdr(i);
+      const stream::FrameHeader hdr = gop->frameHdr(i);
       const bool shouldFail = hdr.ts % 7 == 0;
       EXPECT_EQ(WatermarkHolds(gop->payload(i), hdr.type), !shouldFail) << "ch " << int(hdr.ch) << " ts " << hdr.ts;
       forged += shouldFail;
@@ -56,7 +59,7 @@ TEST(SampleFeaturesTest, GapLeavesAHoleAndNoAudioLeavesSilence) {
   options.gapSeconds = 5;
   options.start = kStart;
   options.audio = false;
-  sampletest::TempDir dir;
+  test::TempDir dir;
   const ReadBack file = sampletest::WriteAndRead(dir, options);
   ASSERT_EQ(file.headers.size(), 8u);
   std::vector<uint32_t> starts;
@@ -64,7 +67,7 @@ TEST(SampleFeaturesTest, GapLeavesAHoleAndNoAudioLeavesSilence) {
     EXPECT_EQ(file.headers[g].hasAudio, 0);
     EXPECT_EQ(file.gops[g]->frameHdr(0).type, 0x01) << "every GOP starts with a key frame";
     for (int i = 0; i < file.gops[g]->hdr().frameCount(); ++i) {
-      const CDataHdr hdr = file.gops[g]->frameHdr(i);
+      const stream::FrameHeader hdr = file.gops[g]->frameHdr(i);
       EXPECT_EQ(hdr.type & 0x10, 0);
       EXPECT_TRUE(hdr.timeSec < kStart + 2 || hdr.timeSec >= kStart + 7) << hdr.timeSec - kStart;
     }
@@ -81,13 +84,13 @@ TEST(SampleFeaturesTest, RateCodeSetsFrameSpacingAndGopLength) {
   options.seconds = 8;
   options.ips = 3;
   options.start = kStart;
-  sampletest::TempDir dir;
+  test::TempDir dir;
   const ReadBack file = sampletest::WriteAndRead(dir, options);
   ASSERT_EQ(file.headers.size(), 2u);
   EXPECT_EQ(file.headers[0].interval, 30);
   EXPECT_EQ(file.headers[1].interval, 3);  // 8 s x 4.23 = 33 frames
   EXPECT_EQ(file.headers[1].framerate, 3);
-  const CDataHdr first = file.gops[0]->frameHdr(0), second = file.gops[0]->frameHdr(1);
+  const stream::FrameHeader first = file.gops[0]->frameHdr(0), second = file.gops[0]->frameHdr(1);
   EXPECT_EQ(second.ips, 3);
   EXPECT_NEAR((second.timeSec - first.timeSec) * 1e6 + (second.timeUsec - first.timeUsec), 1e6 / 4.23, 1);
 }
@@ -95,7 +98,7 @@ TEST(SampleFeaturesTest, RateCodeSetsFrameSpacingAndGopLength) {
 // A wrapped Annex-B stream becomes the codec 2 video of every channel: GOPs begin at its IDR pictures
 // and hold at most 30 frames, the stream loops, and the pictures still decode.
 TEST(SampleFeaturesTest, WrapsAnAnnexBStream) {
-  sampletest::TempDir dir;
+  test::TempDir dir;
   const int width = 352, height = 240;
   sample::H264SliceWriter writer(width, height);
   std::vector<uint8_t> stream;
@@ -103,7 +106,7 @@ TEST(SampleFeaturesTest, WrapsAnAnnexBStream) {
   for (uint32_t n = 0; n < 25; ++n) {
     sample::Picture picture(width, height);
     sample::DrawSampleFrame(picture, 3, "2025-01-01 00:00:0" + std::to_string(n / 10), n);
-    std::vector<uint8_t> unit = n % 10 == 0 ? sampletest::ParameterSets(width, height) : std::vector<uint8_t>{};
+    std::vector<uint8_t> unit = n % 10 == 0 ? test::ParameterSetBytes(width, height) : std::vector<uint8_t>{};
     const auto slice = writer.Write(picture, n % 10 == 0);
     unit.insert(unit.end(), slice.begin(), slice.end());
     stream.insert(stream.end(), unit.begin(), unit.end());
@@ -126,7 +129,7 @@ TEST(SampleFeaturesTest, WrapsAnAnnexBStream) {
     if (file.headers[g].ch != 1) continue;
     lengths.push_back(file.headers[g].interval);
     for (int i = 0; i < file.gops[g]->hdr().frameCount(); ++i) {
-      const CDataHdr hdr = file.gops[g]->frameHdr(i);
+      const stream::FrameHeader hdr = file.gops[g]->frameHdr(i);
       const auto p = file.gops[g]->payload(i);
       const size_t sound = (hdr.type & 0x10) ? (p[0] & 0xF) * 1024 : 0;
       EXPECT_EQ(hdr.codec, 2);
@@ -142,3 +145,5 @@ TEST(SampleFeaturesTest, WrapsAnAnnexBStream) {
 }
 
 }  // namespace
+
+}  // namespace orvanto::sample

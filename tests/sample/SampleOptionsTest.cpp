@@ -2,8 +2,10 @@
 
 #include <string>
 
-#include "SampleTestSupport.h"
+#include "support/TestSupport.h"
 #include "sample/SampleRecording.h"
+
+namespace orvanto::sample {
 
 namespace {
 
@@ -34,7 +36,7 @@ TEST(SampleOptionsTest, RefusesOptionsThatCannotMakeARecording) {
 }
 
 TEST(SampleOptionsTest, ParsesLocalStartTimes) {
-  const sampletest::ScopedZone zone("JST-9");
+  const test::ScopedTimeZone zone("JST-9");
   struct Case {
     const char* text;
     bool ok;
@@ -59,7 +61,7 @@ TEST(SampleOptionsTest, ParsesLocalStartTimes) {
 }
 
 TEST(SampleOptionsTest, RefusesRecordingsBeyondWhatABackupFileHolds) {
-  sampletest::TempDir dir;
+  test::TempDir dir;
   sample::SampleOptions options;
   options.channels = 16;
   options.seconds = 20000;  // 320,000 GOPs: far more than 4 GiB
@@ -70,7 +72,7 @@ TEST(SampleOptionsTest, RefusesRecordingsBeyondWhatABackupFileHolds) {
 }
 
 TEST(SampleOptionsTest, MissingWrappedStreamIsAnError) {
-  sampletest::TempDir dir;
+  test::TempDir dir;
   sample::SampleOptions options;
   options.fromH264 = dir.File("absent.h264");
   sample::SampleSummary summary;
@@ -80,3 +82,5 @@ TEST(SampleOptionsTest, MissingWrappedStreamIsAnError) {
 }
 
 }  // namespace
+
+}  // namespace orvanto::sample

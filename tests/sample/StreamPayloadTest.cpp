@@ -6,6 +6,8 @@
 #include "sample/AccessUnits.h"
 #include "sample/StreamPayload.h"
 
+namespace orvanto::sample {
+
 namespace {
 
 TEST(AccessUnitsTest, SplitsAtPicturesAndKeepsParameterSetsWithTheirPicture) {
@@ -62,3 +64,5 @@ TEST(StreamPayloadTest, Vendor0PrefixWatermarkAndSound) {
 }
 
 }  // namespace
+
+}  // namespace orvanto::sample

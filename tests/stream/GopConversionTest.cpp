@@ -7,7 +7,9 @@
 
 #include "foundation/Diagnostics.h"
 #include "stream/GopConversion.h"
-#include "stream/GopImages.h"
+#include "support/GopImages.h"
+
+namespace orvanto::stream {
 
 namespace {
 
@@ -21,9 +23,9 @@ std::vector<Frame> ThreeFrames() {
           MakeFrame(5, kFrameAudio, 48, 0x33, 1001, 70002)};
 }
 
-void ExpectFrames(const CGop& gop, const std::vector<Frame>& frames) {
+void ExpectFrames(const Gop& gop, const std::vector<Frame>& frames) {
   for (size_t i = 0; i < frames.size(); ++i) {
-    const CDataHdr hdr = gop.frameHdr(static_cast<int>(i));
+    const FrameHeader hdr = gop.frameHdr(static_cast<int>(i));
     EXPECT_EQ(hdr.type, frames[i].hdr.type) << i;
     EXPECT_EQ(hdr.size, frames[i].hdr.size) << i;
     EXPECT_EQ(hdr.timeSec, frames[i].hdr.timeSec) << i;
@@ -33,7 +35,7 @@ void ExpectFrames(const CGop& gop, const std::vector<Frame>& frames) {
 
 TEST(GopConversion, Version4ImageBecomesACGop) {
   const auto frames = ThreeFrames();
-  auto stored = test_gop::HeaderFor<recdb::v4::DBGopHdr>(frames, gop_layout::kV4PayloadStart);
+  auto stored = test_gop::HeaderFor<stream::v4::DBGopHdr>(frames, gop_layout::kV4PayloadStart);
   stored.event = 0x0002;
   stored.diskNo = 1;
   stored.blkGrpNo = 2;
@@ -53,7 +55,7 @@ TEST(GopConversion, Version4ImageBecomesACGop) {
   ExpectFrames(*gop, frames);
   EXPECT_EQ(gop->dataOffset(2), 1252u + 140);
 
-  const CGopHdr& hdr = gop->hdr();
+  const GopHeader& hdr = gop->hdr();
   EXPECT_EQ(hdr.ch, 5);
   EXPECT_EQ(hdr.event, 0x0002);
   EXPECT_EQ(hdr.start, 1000u);
@@ -78,7 +80,7 @@ TEST(GopConversion, Version4ImageBecomesACGop) {
 
 TEST(GopConversion, Version3ImageKeepsItsPlaces) {
   const auto frames = ThreeFrames();
-  auto stored = test_gop::HeaderFor<recdb::v3::DBGopHdr>(frames, gop_layout::kPayloadStart);
+  auto stored = test_gop::HeaderFor<stream::v3::DBGopHdr>(frames, gop_layout::kPayloadStart);
   stored.event = 0x0008;
   stored.blkNo = 9;
   stored.offset = 777;
@@ -94,7 +96,7 @@ TEST(GopConversion, Version3ImageKeepsItsPlaces) {
   ExpectFrames(*gop, frames);
   EXPECT_EQ(Bytes(gop->bytes().subspan(52)), std::vector<uint8_t>(image.begin() + 52, image.end()));
 
-  const CGopHdr& hdr = gop->hdr();
+  const GopHeader& hdr = gop->hdr();
   EXPECT_EQ(hdr.ch, 5);
   EXPECT_EQ(hdr.res, 2);
   EXPECT_EQ(hdr.event, 0x0008);
@@ -119,7 +121,7 @@ TEST(GopConversion, FramesPastTheImageAreLeftOut) {
   slot1.size = 1'000'000;
   std::memcpy(image.data() + 1024, &slot1, sizeof slot1);
 
-  diag::Capture capture;
+  foundation::diag::Capture capture;
   const auto gop = fromVersion4Image(image);
   EXPECT_EQ(gop->used(), 1252u + 100);
   EXPECT_EQ(gop->frameHdr(0).type, kFrameI);
@@ -133,7 +135,7 @@ TEST(GopConversion, HostileVersion4ImagesAreNotOverRead) {
   struct Case {
     const char* name;
     std::function<std::vector<uint8_t>()> make;
-    uint32_t frames;  // frames the CGop ends up holding
+    uint32_t frames;  // frames the Gop ends up holding
   };
   const std::vector<Case> cases = {
       {"empty", [] { return std::vector<uint8_t>(); }, 0},
@@ -161,7 +163,7 @@ TEST(GopConversion, HostileVersion4ImagesAreNotOverRead) {
       {"frame count past the 30 slots",
        [] {
          std::vector<Frame> frames(30, MakeFrame(1, kFrameP, 0, 0));
-         auto stored = test_gop::HeaderFor<recdb::v4::DBGopHdr>(frames, gop_layout::kV4PayloadStart);
+         auto stored = test_gop::HeaderFor<stream::v4::DBGopHdr>(frames, gop_layout::kV4PayloadStart);
          stored.P = 200;
          stored.A = 55;
          return test_gop::Version4Image(stored, frames);
@@ -176,7 +178,7 @@ TEST(GopConversion, HostileVersion4ImagesAreNotOverRead) {
        0},  // in 32 bits the payload position would wrap back into the image
   };
   for (const Case& c : cases) {
-    diag::Capture capture;
+    foundation::diag::Capture capture;
     const auto image = c.make();
     const auto gop = fromVersion4Image(image);
     ASSERT_TRUE(gop) << c.name;
@@ -211,3 +213,5 @@ TEST(GopConversion, HostileVersion3ImagesAreNotOverRead) {
 }
 
 }  // namespace
+
+}  // namespace orvanto::stream

@@ -1,0 +1,48 @@
+#include "app/Application.h"
+
+#include <QFileInfo>
+#include <filesystem>
+
+#include "app/TerminationSignals.h"
+#include "ui/MainWindow.h"
+#include "platform_qt/QtTaskQueue.h"
+#include "platform_qt/QtUi.h"
+
+namespace orvanto::app {
+
+namespace {
+
+QString ExecutableName(char** argv) {
+  return argv && argv[0] ? QFileInfo(QString::fromLocal8Bit(argv[0])).completeBaseName() : QStringLiteral("orvanto");
+}
+
+}  // namespace
+
+Application::Application(int& argc, char** argv) : QApplication(argc, argv), profile_(ExecutableName(argv)) {
+  setOrganizationName(QString::fromLatin1(ui::ScreenTypeProfile::kOrganization));
+  setApplicationName(ExecutableName(argv));
+}
+
+Application::~Application() = default;
+
+Application* Application::Instance() { return dynamic_cast<Application*>(QCoreApplication::instance()); }
+
+int Application::InitInstance(const std::string& file, const std::function<void(ui::MainWindow&)>& beforeRun) {
+  std::error_code error;
+  if (std::filesystem::exists("types.dat", error)) settings_.LoadProductType("types.dat");
+  settings_.SetDirectDrawEnabled(profile_.DirectDraw());
+
+  platform::QtTaskQueue tasks;
+  platform::QtUi ui(tasks, QStringLiteral("Orvanto"));
+  ui::MainWindow::Options options;
+  options.diskImages = diskImages_;
+  ui::MainWindow window(tasks, ui, settings_, profile_, options);
+  const TerminationSignals termination([&window] { window.reject(); });
+  window.show();
+  if (!file.empty()) window.OpenFile(file);
+  if (beforeRun) beforeRun(window);
+  window.exec();  // closing the window ends the program, whichever way it closed
+  return 0;
+}
+
+}  // namespace orvanto::app

@@ -1,0 +1,105 @@
+#include "backup/BackupFile.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "foundation/Diagnostics.h"
+
+namespace orvanto::backup {
+
+namespace {
+
+// Reads until count bytes arrived or the file ends: the bytes read, -1 on error.
+int64_t ReadFully(foundation::DescriptorFile& file, uint8_t* buffer, size_t count) {
+  size_t done = 0;
+  while (done < count) {
+    const int64_t got = file.ReadBytes(buffer + done, count - done);
+    if (got < 0) {
+      return -1;
+    }
+    if (got == 0) {
+      break;
+    }
+    done += static_cast<size_t>(got);
+  }
+  return static_cast<int64_t>(done);
+}
+
+// Headers are read in batches to spare system calls; a batch never reaches past the list.
+constexpr uint32_t kHeadersPerRead = 128;
+
+}  // namespace
+
+BackupFile::~BackupFile() {
+  foundation::diag::Write("DBBackupFile::~DBBackupFile m_curGopPos: %llu\n", static_cast<unsigned long long>(m_curGopPos));
+  close();
+}
+
+int BackupFile::open(const std::string& path) {
+  if (isOpen()) {
+    foundation::diag::Write("DBBackupFile::open already opened\n");
+    return -1;
+  }
+  if (file_.Open(path, foundation::DescriptorFile::kReadOnly | foundation::DescriptorFile::kBinary) < 0) {
+    foundation::diag::Write("DBBackupFile::open failed \n");
+    return -1;
+  }
+  // A failed open leaves the object closed and as it was, so that it can be opened again.
+  if (file_.SeekTo64(0) != 0) {
+    foundation::diag::Write("DBBackupFile::open seek 0 failed\n");
+    close();
+    return -1;
+  }
+  BackupFileHeader hdr;
+  if (ReadFully(file_, reinterpret_cast<uint8_t*>(&hdr), sizeof hdr) != static_cast<int64_t>(sizeof hdr)) {
+    foundation::diag::Write("DBBackupFile::open read failed\n");
+    close();
+    return -1;
+  }
+  m_hdr = hdr;
+  m_curGopHdrPos = kRecordSize;
+  m_curGopPos = (uint64_t{m_hdr.m_gopCount} + 1) * kRecordSize;
+  return 0;
+}
+
+int BackupFile::gopHdrList(std::vector<stream::v4::DBGopHdr>& headers) {
+  if (!isOpen() || m_hdr.m_gopCount == 0) {
+    return -1;
+  }
+  if (file_.SeekTo64(kRecordSize) != kRecordSize) {
+    foundation::diag::Write("DBBackupFile::gopHdrList seek 0 failed\n");
+    return -1;
+  }
+  // The count comes from the file: nothing is reserved for it; headers are appended as they arrive.
+  std::vector<stream::v4::DBGopHdr> batch(std::min(m_hdr.m_gopCount, kHeadersPerRead));
+  for (uint32_t left = m_hdr.m_gopCount; left > 0;) {
+    const uint32_t wanted = std::min(left, kHeadersPerRead);
+    const int64_t got = ReadFully(file_, reinterpret_cast<uint8_t*>(batch.data()), wanted * sizeof batch[0]);
+    const auto whole = static_cast<uint32_t>(std::max<int64_t>(got, 0) / static_cast<int64_t>(sizeof batch[0]));
+    headers.insert(headers.end(), batch.begin(), batch.begin() + whole);
+    if (whole < wanted) {
+      foundation::diag::Write("DBBackupFile::gopHdrList invalid size\n");
+      return -1;
+    }
+    left -= wanted;
+  }
+  return static_cast<int>(headers.size());
+}
+
+int BackupFile::readGop(uint32_t position, std::span<uint8_t> buffer, uint32_t size) {
+  if (size > buffer.size()) {
+    foundation::diag::Write("DBBackupFile::readGop size too large size:%u buffer:%zu\n", size, buffer.size());
+    return -1;
+  }
+  if (file_.SeekTo64(position) != int64_t{position}) {
+    foundation::diag::Write("DBBackupFile::readGop seek failed\n");
+    return -1;
+  }
+  if (ReadFully(file_, buffer.data(), size) != int64_t{size}) {
+    foundation::diag::Write("DBBackupFile::readGop read failed\n");
+    return -1;
+  }
+  return 0;
+}
+
+}  // namespace orvanto::backup

@@ -1,0 +1,49 @@
+#pragma once
+// Reads a backup file: the 512-byte header, the list of version 4 GOP headers behind it, and one GOP
+// image at a time, found through its header's offset and size. Failures return -1 with one line.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "backup/BackupFileHeader.h"
+#include "foundation/DescriptorFile.h"
+#include "stream/DBGopHdr.h"
+
+namespace orvanto::backup {
+
+class BackupFile {
+ public:
+  static constexpr uint32_t kRecordSize = 512;
+  static constexpr size_t kGopBufferSize = 2 * 1024 * 1024;  // the GOP buffer callers read into
+
+  BackupFile() = default;
+  ~BackupFile();
+  BackupFile(const BackupFile&) = delete;
+  BackupFile& operator=(const BackupFile&) = delete;
+
+  // Opens read-only and reads the header; the signature and version are not checked. 0 or -1.
+  int open(const std::string& path);
+  bool isOpen() const { return file_.IsOpen(); }
+  // Appends the m_gopCount headers in file order: the vector's size, or -1 (the headers read
+  // before a short read stay appended).
+  int gopHdrList(std::vector<stream::v4::DBGopHdr>& headers);
+  // Reads size bytes from position into the front of buffer; a size larger than the buffer is
+  // refused before anything is read. 0 or -1.
+  int readGop(uint32_t position, std::span<uint8_t> buffer, uint32_t size);
+  void close() { file_.Close(); }
+
+  const BackupFileHeader& hdr() const { return m_hdr; }
+  uint32_t curGopHdrPos() const { return m_curGopHdrPos; }
+  uint64_t curGopPos() const { return m_curGopPos; }  // end of the header list; 64-bit, never wraps
+
+ private:
+  BackupFileHeader m_hdr;
+  foundation::DescriptorFile file_;
+  uint32_t m_curGopHdrPos = 0;
+  uint64_t m_curGopPos = 0;
+};
+
+}  // namespace orvanto::backup

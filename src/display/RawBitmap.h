@@ -1,0 +1,19 @@
+#pragma once
+// The raw snapshot file of a pane: the picture unchanged as a BMP with a 58-byte header (the 14-byte
+// file header, the 40-byte information header and 4 more zero bytes before the pixels), rows
+// bottom-up, each exactly width x bytes-per-pixel long (no row padding), 24 or 32 bits per pixel.
+
+#include <string>
+
+#include "foundation/Bitmap.h"
+
+namespace orvanto::display {
+
+inline constexpr int kRawBitmapHeaderBytes = 58;
+
+// Writes the file as NAME.part (headers in a 14-byte and a 44-byte write, then one write per row,
+// last row first), syncs it and renames it to path, replacing a file there. A failed creation,
+// write, sync or close deletes the .part and gives false; so does an empty path or an invalid picture.
+bool WriteRawBitmap(const std::string& path, const foundation::PackedPicture& picture);
+
+}  // namespace orvanto::display

@@ -1,0 +1,130 @@
+#include "foundation/FileStream.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <new>
+
+namespace orvanto::foundation {
+
+namespace {
+
+// Writes all bytes (a descriptor may take fewer per call); false on error.
+bool WriteAll(int descriptor, const uint8_t* data, size_t count) {
+  while (count > 0) {
+    const ssize_t written = ::write(descriptor, data, count);
+    if (written < 0 && errno == EINTR) {
+      continue;
+    }
+    if (written <= 0) {
+      return false;
+    }
+    data += written;
+    count -= static_cast<size_t>(written);
+  }
+  return true;
+}
+
+}  // namespace
+
+FileStream::FileStream(int bufferCapacity) {
+  flags_ = kRead;
+  if (bufferCapacity > 0) {
+    buffer_.reset(new (std::nothrow) uint8_t[static_cast<size_t>(bufferCapacity)]);
+    capacity_ = buffer_ ? bufferCapacity : 0;
+  }
+}
+
+// Closing here keeps the buffered bytes and the descriptor from being lost with the object.
+FileStream::~FileStream() {
+  if (IsOpen()) {
+    Close();
+  }
+}
+
+bool FileStream::Open(const std::string& path, int flags) {
+  if (IsOpen()) {
+    Close();
+  }
+  if (flags & kRead) {
+    descriptor_ = ::open(path.c_str(), O_RDONLY);
+  } else if (flags & kCreate) {
+    descriptor_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
+  }
+  flags_ = flags;
+  return IsOpen();
+}
+
+// False when the buffered bytes could not be written or the system reports a failed close (a
+// delayed write error): the caller must not take the file for complete.
+bool FileStream::Close() {
+  bool closed = Flush();
+  if (IsOpen()) {
+    closed = ::close(descriptor_) == 0 && closed;
+  }
+  descriptor_ = -1;
+  return closed;
+}
+
+bool FileStream::Sync() {
+  return Flush() && IsOpen() && ::fsync(descriptor_) == 0;
+}
+
+int FileStream::Read(void* buffer, int count) {
+  if (count <= 0) {
+    return 0;
+  }
+  const ssize_t result = ::read(descriptor_, buffer, static_cast<size_t>(count));
+  return result > 0 ? static_cast<int>(result) : 0;
+}
+
+int FileStream::Write(const void* data, int count) {
+  if (count < 0) {
+    return 0;
+  }
+  const auto* bytes = static_cast<const uint8_t*>(data);
+  if (capacity_ == 0) {
+    return WriteAll(descriptor_, bytes, static_cast<size_t>(count)) ? count : 0;
+  }
+  if (int64_t{fill_} + count >= capacity_) {
+    if (!Flush()) {
+      return 0;
+    }
+    if (count > capacity_) {
+      return WriteAll(descriptor_, bytes, static_cast<size_t>(count)) ? count : 0;
+    }
+  }
+  std::memcpy(buffer_.get() + fill_, bytes, static_cast<size_t>(count));
+  fill_ += count;
+  return count;
+}
+
+bool FileStream::Flush() {
+  bool written = true;
+  if (capacity_ != 0 && fill_ != 0) {
+    written = WriteAll(descriptor_, buffer_.get(), static_cast<size_t>(fill_));
+  }
+  fill_ = 0;
+  return written;
+}
+
+int64_t FileStream::Size() {
+  Flush();
+  struct stat status {};
+  if (::fstat(descriptor_, &status) != 0) {
+    return 0;
+  }
+  return static_cast<int64_t>(status.st_size);
+}
+
+int FileStream::Seek(int64_t offset, Origin origin) {
+  const bool flushed = Flush();
+  const int whence = origin == kCurrent ? SEEK_CUR : origin == kEnd ? SEEK_END : SEEK_SET;
+  const bool moved = ::lseek(descriptor_, static_cast<off_t>(offset), whence) >= 0;
+  return flushed && moved ? 0 : -1;
+}
+
+}  // namespace orvanto::foundation

@@ -1,0 +1,85 @@
+#include "media/FramePayload.h"
+
+#include <array>
+#include <cstring>
+
+#include "codec/ParameterSets.h"
+
+namespace orvanto::media {
+
+namespace {
+
+constexpr uint32_t kPrefixBytes = 64;  // codec 5
+constexpr uint32_t kSoundUnitBytes = 1024;  // codec 0/2
+
+uint32_t PrefixWord(const uint8_t* p) {
+  uint32_t word;
+  std::memcpy(&word, p, sizeof word);
+  return word;
+}
+
+bool SplitVendor0(const stream::FrameHeader& h, uint8_t* p, FramePayload& out) {
+  uint32_t sound = 0;
+  if ((h.type & stream::kFrameAudio) && h.size >= sizeof(uint32_t)) {
+    sound = (PrefixWord(p) & 0xF) * kSoundUnitBytes;
+    if (sound > h.size) {
+      sound = 0;  // the sound cannot lie outside the frame
+    }
+  }
+  out = FramePayload{H264Codec::VENDOR_WATERMARKED, p, h.size - sound, sound > 0 ? p + h.size - sound : nullptr,
+                     sound};
+  return true;
+}
+
+bool SplitVendor1(const stream::FrameHeader& h, uint8_t* p, FramePayload& out) {
+  if (h.size < kPrefixBytes) {
+    return false;
+  }
+  const uint32_t video = PrefixWord(p) & 0xFFFFF;
+  if (video > h.size - kPrefixBytes) {
+    return false;
+  }
+  const uint32_t soundAt = (video + kPrefixBytes) / kPrefixBytes * kPrefixBytes;
+  FramePayload split{H264Codec::VENDOR_PLAIN, p + kPrefixBytes, video, nullptr, 0};
+  if ((h.type & stream::kFrameAudio) && h.size - kPrefixBytes > soundAt) {
+    split.sound = p + kPrefixBytes + soundAt;
+    split.soundBytes = h.size - kPrefixBytes - soundAt;
+  }
+  int width = 0;
+  int height = 0;
+  h.resolution(width, height);
+  std::array<uint8_t, codec::H264BitStream::kBufferBytes> sets{};
+  int n = 0;
+  if ((h.type & stream::kFrameI) && codec::ParameterSets().MakeHeaders(width, height, sets.data(), n) && n > 0 &&
+      n <= static_cast<int>(kPrefixBytes)) {
+    split.video -= n;
+    std::memcpy(split.video, sets.data(), static_cast<size_t>(n));
+    split.videoBytes += static_cast<uint32_t>(n);
+  }
+  out = split;
+  return true;
+}
+
+}  // namespace
+
+StreamFamily FamilyOf(uint16_t codec) {
+  switch (codec) {
+    case 0:
+    case 2:
+      return StreamFamily::kWatermarked;
+    case 5:
+      return StreamFamily::kPlain;
+    default:
+      return StreamFamily::kNone;
+  }
+}
+
+bool SplitFramePayload(const stream::FrameHeader& h, uint8_t* p, FramePayload& out) {
+  const StreamFamily family = FamilyOf(h.codec);
+  if (!p || family == StreamFamily::kNone) {
+    return false;
+  }
+  return family == StreamFamily::kPlain ? SplitVendor1(h, p, out) : SplitVendor0(h, p, out);
+}
+
+}  // namespace orvanto::media

@@ -1,0 +1,48 @@
+#include "platform_qt/QtUi.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+
+#include "platform/FileFilter.h"
+
+namespace orvanto::platform {
+
+QtUi::QtUi(TaskQueue& tasks, QString title) : Ui(tasks), title_(std::move(title)) {}
+
+QStringList QtUi::NameFilters(const std::string& filter) {
+  QStringList filters;
+  for (const FileFilter& f : ParseFileFilter(filter)) {
+    QStringList patterns;
+    for (const std::string& p : f.patterns) patterns << QString::fromStdString(p);
+    // Qt takes the patterns from the last parenthesis; the description keeps its own text.
+    filters << QStringLiteral("%1 (%2)").arg(QString::fromStdString(f.description), patterns.join(' '));
+  }
+  return filters;
+}
+
+void QtUi::ShowMessageBox(const std::string& text) {
+  QMessageBox box(QMessageBox::NoIcon, title_, QString::fromStdString(text), QMessageBox::Ok,
+                  QApplication::activeWindow());
+  box.exec();
+}
+
+std::optional<std::string> QtUi::ShowOpenFileDialog(const OpenFileRequest& request) {
+  QFileDialog dialog(QApplication::activeWindow());
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setFileMode(request.pathMustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+  dialog.setNameFilters(NameFilters(request.filter));
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+    return std::nullopt;
+  }
+  return dialog.selectedFiles().front().toStdString();
+}
+
+std::optional<std::string> QtUi::ShowFolderBrowser(const std::string& title, const std::string& initialFolder) {
+  const QString folder = QFileDialog::getExistingDirectory(QApplication::activeWindow(), QString::fromStdString(title),
+                                                           QString::fromStdString(initialFolder));
+  if (folder.isEmpty()) return std::nullopt;
+  return folder.toStdString();
+}
+
+}  // namespace orvanto::platform

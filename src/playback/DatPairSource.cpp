@@ -1,0 +1,111 @@
+#include "playback/DatPairSource.h"
+
+#include <algorithm>
+
+#include "playback/BlockReading.h"
+#include "playback/SeekTrace.h"
+
+namespace orvanto::playback {
+
+bool DatPairSource::IsOpen() const {
+  return kind_ == GopImageKind::kVersion3 ? v3_.file.isOpen() : v4_.file.isOpen();
+}
+
+// Version 4 block headers carry a version nibble; version 3 headers have none there.
+bool DatPairSource::OpenEitherVersion() {
+  recdb::v4::DBBlkHdr hdr;
+  if (v4_.file.open(dataPath_, indexPath_, true) != 0 || v4_.file.readDataBlkHdr(0, hdr) != 0) {
+    return false;
+  }
+  if (hdr.version() != 0) {
+    kind_ = GopImageKind::kVersion4;
+    return true;
+  }
+  v4_.file.close();
+  if (v3_.file.open(dataPath_, indexPath_, true) != 0) {
+    return false;
+  }
+  kind_ = GopImageKind::kVersion3;
+  return true;
+}
+
+// The group, from block 0's header and the group header copy it carries. The channel mask joins both: a
+// channel that starts after block 0 is in the group's bits only.
+template <class Tr>
+std::optional<OpenedRecording> DatPairSource::ReadGroup(Pair<Tr>& pair) {
+  typename Tr::BlkHdr hdr;
+  if (pair.file.readDataBlkHdr(0, hdr) != 0) {
+    return std::nullopt;
+  }
+  channelMask_ = static_cast<uint16_t>(hdr.ch | hdr.grp.ch);
+  // A count from the file never reaches past the group's blocks.
+  blockCount_ = static_cast<int>(std::min(hdr.grp.count, Tr::kBlkCount));
+  currentBlock_ = 0;
+  OpenedRecording opened;
+  opened.gridSize = FileGridSize(channelMask_, 2);
+  opened.first = foundation::DateTime(static_cast<int32_t>(hdr.grp.start), 0);
+  opened.last = foundation::DateTime(static_cast<int32_t>(hdr.grp.end), 0);
+  return opened;
+}
+
+std::optional<OpenedRecording> DatPairSource::Open(OpenFailure& /*failure*/) {
+  v3_.file.close();
+  v4_.file.close();
+  if (!OpenEitherVersion()) {
+    return std::nullopt;
+  }
+  return kind_ == GopImageKind::kVersion3 ? ReadGroup(v3_) : ReadGroup(v4_);
+}
+
+// One whole data block: its GOPs from t on (forward) or up to t (backward). 1 when it holds nothing to
+// read, -1 when it cannot be read.
+template <class Tr>
+int DatPairSource::ReadBlock(Pair<Tr>& pair, const foundation::DateTime& t, bool backward, GopSink& sink) {
+  if (backward && t.Seconds() == 0) {
+    return 1;
+  }
+  if (!pair.block) {
+    pair.block = std::make_unique<recdb::BasicDataBlk<Tr>>();
+  }
+  if (pair.file.readDataBlk(currentBlock_, *pair.block) != 0) {
+    return -1;
+  }
+  return QueueBlockGops(*pair.block, t, backward, sink);
+}
+
+ReadResult DatPairSource::Read(const ReadRequest& request, GopSink& sink) {
+  if (currentBlock_ >= blockCount_ || currentBlock_ < 0) {
+    return ReadResult::kNothingLeft;
+  }
+  const int result = kind_ == GopImageKind::kVersion3 ? ReadBlock(v3_, request.position, request.backward, sink)
+                                                      : ReadBlock(v4_, request.position, request.backward, sink);
+  currentBlock_ += request.backward ? -1 : 1;
+  return result == -1 ? ReadResult::kFailed : ReadResult::kRead;
+}
+
+// The first block with GOPs whose end second is t's second or later.
+template <class Tr>
+bool DatPairSource::FindBlock(Pair<Tr>& pair, const foundation::DateTime& t) {
+  for (currentBlock_ = 0; currentBlock_ < blockCount_; ++currentBlock_) {
+    typename Tr::BlkHdr hdr;
+    if (pair.file.readDataBlkHdr(currentBlock_, hdr) != 0) {
+      return false;
+    }
+    if (hdr.count != 0 && t.Seconds() <= static_cast<int32_t>(hdr.end)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+SeekTarget DatPairSource::Locate(const foundation::DateTime& t, bool /*backward*/) {
+  const bool found = kind_ == GopImageKind::kVersion3 ? FindBlock(v3_, t) : FindBlock(v4_, t);
+  if (!found) {
+    currentBlock_ = 0;
+    return {};
+  }
+  TraceSeek(t);
+  return {true, t, std::nullopt, false};
+}
+
+}  // namespace orvanto::playback

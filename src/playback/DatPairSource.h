@@ -1,0 +1,51 @@
+#pragma once
+// A block group copied off a recorder disk, a `.dat` data file with its `.idx` beside it, as a recording
+// source: read one whole data block per read. The version (3 or 4) is told by block 0's header.
+
+#include <memory>
+#include <string>
+
+#include "playback/RecordingSource.h"
+#include "recdb/DBFile.h"
+
+namespace orvanto::playback {
+
+class DatPairSource final : public RecordingSource {
+ public:
+  DatPairSource(std::string dataPath, std::string indexPath)
+      : dataPath_(std::move(dataPath)), indexPath_(std::move(indexPath)) {}
+
+  std::optional<OpenedRecording> Open(OpenFailure& failure) override;
+  bool IsOpen() const override;
+  GopImageKind Kind() const override { return kind_; }
+  uint16_t ChannelMask() const override { return channelMask_; }
+  ReadResult Read(const ReadRequest& request, GopSink& sink) override;
+  SeekTarget Locate(const foundation::DateTime& t, bool backward) override;
+
+ private:
+  // One version's open pair and the buffer its blocks are read into.
+  template <class Tr>
+  struct Pair {
+    recdb::BasicDBFile<Tr> file;
+    std::unique_ptr<recdb::BasicDataBlk<Tr>> block;
+  };
+
+  bool OpenEitherVersion();
+  template <class Tr>
+  std::optional<OpenedRecording> ReadGroup(Pair<Tr>& pair);
+  template <class Tr>
+  int ReadBlock(Pair<Tr>& pair, const foundation::DateTime& t, bool backward, GopSink& sink);
+  template <class Tr>
+  bool FindBlock(Pair<Tr>& pair, const foundation::DateTime& t);
+
+  const std::string dataPath_;
+  const std::string indexPath_;
+  GopImageKind kind_ = GopImageKind::kVersion4;
+  Pair<recdb::V3> v3_;
+  Pair<recdb::V4> v4_;
+  uint16_t channelMask_ = 0xFFFF;
+  int blockCount_ = 0;
+  int currentBlock_ = 0;
+};
+
+}  // namespace orvanto::playback

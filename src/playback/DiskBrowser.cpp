@@ -1,0 +1,226 @@
+#include "playback/DiskBrowser.h"
+
+#include <cstdio>
+#include <optional>
+
+#include "recdb/DBReader.h"
+
+namespace orvanto::playback {
+
+namespace {
+
+std::string Quoted(const std::string& path) { return "'" + path + "'"; }
+
+std::string DateText(int year, int month, int day = 0) {
+  char text[48];
+  if (day > 0) {
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d", year, month, day);
+  } else {
+    std::snprintf(text, sizeof text, "%04d-%02d", year, month);
+  }
+  return text;
+}
+
+}  // namespace
+
+DiskBrowser::DiskBrowser(const recdb::DriveTable& drives, const TimeZoneFiles& zones)
+    : drives_(drives),
+      db3_(std::make_unique<recdb::v3::DB>(zones.tzCsv, zones.zoneFile)),
+      db4_(std::make_unique<recdb::v4::DB>(zones.tzCsv, zones.zoneFile)),
+      day_(std::make_unique<recdb::DBDay>()) {}
+
+DiskBrowser::~DiskBrowser() = default;
+
+int DiskBrowser::ChannelCountOf(uint16_t ch) {
+  if (ch & 0x8000) {
+    return 16;
+  }
+  return (ch & 0x80) ? 8 : 4;
+}
+
+namespace {
+
+// The dialog's channel count: the rule on block (0, 0).
+template <class Tr>
+std::optional<int> ChannelsOfFirstBlock(recdb::BasicDisk<Tr>& disk) {
+  typename Tr::BlkHdr first;
+  if (disk.readDataBlkHdr(0, 0, first) < 0) {
+    return std::nullopt;
+  }
+  return DiskBrowser::ChannelCountOf(first.ch);
+}
+
+template <class Tr>
+int ChannelsOfDisk(const std::string& path) {
+  recdb::BasicDisk<Tr> disk(path);
+  return disk.open() < 0 ? 4 : ChannelsOfFirstBlock(disk).value_or(4);
+}
+
+}  // namespace
+
+int DiskBrowser::ChannelCountOfDisk(const std::string& path) {
+  recdb::v4::DBDisk probe(path);
+  if (probe.open() == -1) {
+    return 4;
+  }
+  return probe.masterIdx().version == 4 ? ChannelsOfDisk<recdb::V4>(path) : ChannelsOfDisk<recdb::V3>(path);
+}
+
+void DiskBrowser::Reset() {
+  loaded_ = false;
+  path_.clear();
+  version_ = 0;
+  channelCount_ = 4;
+  first_ = last_ = foundation::DateTime(0, 0);
+  chosenBlkGrpNo_ = chosenBlkNo_ = 0;
+  month_.reset();
+  month_.set(0, 0);
+  day_->reset();
+  day_->set(0, 0, 0);
+}
+
+const std::vector<std::string>& DiskBrowser::Scan() {
+  Reset();
+  found_.clear();
+  selected_ = 0;
+  std::vector<recdb::v3::DBDisk> disks;
+  std::string firstPath;
+  recdb::ScanDisks(drives_, disks, firstPath);
+  for (const auto& disk : disks) {
+    found_.push_back(disk.path());
+  }
+  return found_;
+}
+
+DiskBrowser::Selection DiskBrowser::Select(int n, std::string& message) {
+  if (n <= 0 || size_t(n) > found_.size()) {
+    Reset();
+    selected_ = 0;
+    return Selection::kNone;
+  }
+  if (n == selected_) {
+    return Selection::kUnchanged;
+  }
+  selected_ = n;
+  Reset();
+  const std::string& path = found_[size_t(n - 1)];
+  // The master index tells the version; a version 4 disk object reads nothing else to say so.
+  recdb::v4::DBDisk probe(path);
+  if (probe.open() == -1) {
+    message = "Cannot read " + Quoted(path) + " as a recorder disk.";
+    return Selection::kFailed;
+  }
+  const int version = probe.masterIdx().version;
+  probe.close();
+  bool loaded = false;
+  if (version == 4) {
+    loaded = Load(*db4_, path, message);
+  } else if (version == 3) {
+    loaded = Load(*db3_, path, message);
+  } else {
+    message = Quoted(path) + " holds a recorder database of version " + std::to_string(version) +
+              ", which cannot be read.";
+  }
+  if (!loaded) {
+    Reset();
+    return Selection::kFailed;
+  }
+  return Selection::kLoaded;
+}
+
+template <class Tr>
+bool DiskBrowser::Load(recdb::BasicDB<Tr>& db, const std::string& path, std::string& message) {
+  const std::string cannot = "The recorder database on " + Quoted(path) + " cannot be read.";
+  recdb::BasicDisk<Tr> disk(path);
+  uint32_t start = 0, end = 0;
+  if (disk.open() < 0 || disk.readStartEnd(start, end) < 0) {
+    message = cannot;
+    return false;
+  }
+  // Loading a disk without a used group would make the database invent one; say so instead.
+  if (end == 0) {
+    message = Quoted(path) + " holds no recordings.";
+    return false;
+  }
+  const std::optional<int> shown = ChannelsOfFirstBlock(disk);
+  if (!shown) {
+    message = cannot;
+    return false;
+  }
+  disk.close();
+  const int channels = *shown;
+  if (db.initialize(channels, {recdb::BasicDisk<Tr>(path)}) < 0) {
+    message = cannot;
+    return false;
+  }
+  loaded_ = true;
+  path_ = path;
+  version_ = Tr::kVersion == 4 ? 4 : 0;
+  channelCount_ = channels;
+  first_ = foundation::DateTime(int32_t(start), 0);
+  last_ = foundation::DateTime(int32_t(end), 0);
+  return true;
+}
+
+template <class Run>
+auto DiskBrowser::WithDatabase(Run run) {
+  return version_ == 4 ? run(*db4_) : run(*db3_);
+}
+
+bool DiskBrowser::QueryMonth(int year, int month, std::string& message) {
+  month_.reset();
+  month_.set(year, month);
+  if (!loaded_) {
+    return true;
+  }
+  const int rc = WithDatabase([&](auto& db) { return recdb::BasicReader(db).month(year, month, month_); });
+  if (rc < 0) {
+    message = "Part of the index of " + DateText(year, month) + " on " + Quoted(path_) +
+              " cannot be read; only the days found before it are marked.";
+    return false;
+  }
+  return true;
+}
+
+bool DiskBrowser::QueryDay(int year, int month, int day, std::string& message) {
+  day_->reset();
+  day_->set(year, month, day);
+  if (!loaded_ || day < 1 || day > 31) {
+    return true;
+  }
+  const recdb::DBMonthCell cell = month_.cell(day);
+  const int rc =
+      WithDatabase([&](auto& db) { return recdb::BasicReader(db).day(year, month, day, cell, *day_, cell.dst != 0); });
+  if (rc < 0) {
+    message = "Part of the index of " + DateText(year, month, day) + " on " + Quoted(path_) +
+              " cannot be read; only the minutes found before it are shown.";
+    return false;
+  }
+  return true;
+}
+
+bool DiskBrowser::ChooseMinute(int hour, int minute, int channel) {
+  if (!loaded_ || hour < 0 || hour >= 24 || minute < 0 || minute >= 60) {
+    return false;
+  }
+  const auto hasData = [&](int ch) {
+    return ch >= 0 && ch < recdb::DBDay::kChannels && day_->cell(ch, hour, minute).hasData != 0;
+  };
+  int pick = hasData(0) ? 0 : (hasData(channel) ? channel : -1);
+  for (int ch = 0; pick < 0 && ch < channelCount_; ++ch) {
+    pick = hasData(ch) ? ch : -1;
+  }
+  if (pick < 0) {
+    return false;
+  }
+  const recdb::DBDayCell& cell = day_->cell(pick, hour, minute);
+  chosenBlkGrpNo_ = cell.blkGrpNo;
+  chosenBlkNo_ = cell.blkNo;
+  return true;
+}
+
+DiskChoice DiskBrowser::Choice() const {
+  return {path_, chosenBlkGrpNo_, chosenBlkNo_, version_, channelCount_};
+}
+
+}  // namespace orvanto::playback

@@ -1,0 +1,218 @@
+#include "playback/DiskSource.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "playback/BlockReading.h"
+
+namespace orvanto::playback {
+
+namespace {
+
+constexpr int GridFor(int channels) { return channels > 8 ? 4 : channels > 4 ? 3 : 2; }
+
+// A block header's "used" mark: a field in version 3, the low nibble of a byte in version 4.
+template <class BlkHdr>
+int UsedOf(const BlkHdr& hdr) {
+  if constexpr (requires { hdr.used(); }) {
+    return hdr.used();
+  } else {
+    return hdr.used;
+  }
+}
+
+template <class Tr>
+int BlockNumberOfLast(const typename Tr::BlkGrpHdr& g) {
+  return static_cast<int>(g.count) - 1;  // -1 for a group without blocks: no such block is ever read
+}
+
+}  // namespace
+
+int DiskSource::ChannelCountOf(uint16_t ch) {
+  if ((ch & 0xFF00) != 0) return 16;
+  return (ch & 0x00F0) != 0 ? 8 : 4;
+}
+
+DiskSource::DiskSource(std::string path, int32_t blkGrpNo, int32_t blkNo, int presetChannels)
+    : path_(std::move(path)),
+      chosen_{static_cast<uint32_t>(blkGrpNo), static_cast<uint32_t>(blkNo)},
+      v3_(path_),
+      v4_(path_),
+      channels_(presetChannels) {}
+
+bool DiskSource::IsOpen() const { return kind_ == GopImageKind::kVersion3 ? v3_.isOpen() : v4_.isOpen(); }
+
+UserMessage DiskSource::OpenFailedMessage() const {
+  char text[600];
+  std::snprintf(text, sizeof text, "CDBSearchCtrl::DBDiskOpen() Failed to open '%s'\n", path_.c_str());
+  return {0, text, {}};
+}
+
+std::optional<UserMessage> DiskSource::ReadFailureMessage() const { return UserMessage{0, "Failed to read", path_}; }
+
+// The range, the channel count and the positions of one database version. Version 3 plays from the chosen
+// block; version 4 from the last written block of its oldest group.
+template <class Tr>
+std::optional<OpenedRecording> DiskSource::OpenVersion(recdb::BasicDisk<Tr>& disk, OpenFailure& failure) {
+  const auto fail = [&] {
+    disk.close();
+    failure.notices.push_back(OpenFailedMessage());
+    return std::nullopt;
+  };
+  std::vector<typename Tr::BlkGrpHdr> groups;
+  if (disk.readBlkGrpHdrList(groups) < 0 || groups.empty()) {
+    return fail();
+  }
+  const auto& oldest = groups.front();
+  const auto& newest = groups.back();
+  const bool v4 = Tr::kVersion == 4;
+  typename Tr::BlkHdr chosen;
+  if (disk.readDataBlkHdr(chosen_.group, chosen_.block, chosen) < 0) {
+    return fail();
+  }
+  // Version 4 spans from the last written block of its oldest group to that of its newest.
+  typename Tr::BlkHdr first = chosen;
+  typename Tr::BlkHdr last;
+  if (v4 && (disk.readDataBlkHdr(oldest.blkGrpNo, static_cast<uint32_t>(BlockNumberOfLast<Tr>(oldest)), first) < 0 ||
+             disk.readDataBlkHdr(newest.blkGrpNo, static_cast<uint32_t>(BlockNumberOfLast<Tr>(newest)), last) < 0)) {
+    return fail();
+  }
+  // Every used group counts: a channel that starts later than the chosen group is still shown.
+  for (const auto& g : groups) {
+    channels_ = std::max(channels_, ChannelCountOf(static_cast<uint16_t>(g.ch)));
+  }
+  groupCount_ = disk.masterIdx().totalBlkGrpCount;
+  start_ = {v4 ? oldest.blkGrpNo : chosen_.group, chosen_.block};
+  end_ = {newest.blkGrpNo, static_cast<uint32_t>(BlockNumberOfLast<Tr>(newest))};
+  cursor_ = chosen_;
+  exhausted_ = false;
+  OpenedRecording opened;
+  opened.gridSize = GridFor(channels_);
+  opened.first = foundation::DateTime(static_cast<int32_t>(first.start), 0);
+  opened.last = foundation::DateTime(static_cast<int32_t>(v4 ? last.end : newest.end), 0);
+  opened.lastPresented = foundation::DateTime(static_cast<int32_t>(chosen.start), 0);
+  return opened;
+}
+
+std::optional<OpenedRecording> DiskSource::Open(OpenFailure& failure) {
+  v3_.close();
+  v4_.close();
+  if (v3_.open() == -1) {
+    failure.detail = path_ + ": no recorder database can be read there";
+    return std::nullopt;
+  }
+  if (v3_.masterIdx().version == 4) {
+    v3_.close();
+    kind_ = GopImageKind::kVersion4;
+    if (v4_.open() == -1) {
+      failure.detail = path_ + ": the version 4 database cannot be read";
+      return std::nullopt;
+    }
+    return OpenVersion(v4_, failure);
+  }
+  kind_ = GopImageKind::kVersion3;
+  return OpenVersion(v3_, failure);
+}
+
+// ---- reading ----
+
+// One whole data block under the cursor: its GOPs from t on (forward) or up to t (backward). 1 when it
+// holds nothing to read, -1 when it cannot be read.
+template <class Tr>
+int DiskSource::ReadBlock(recdb::BasicDisk<Tr>& disk, const foundation::DateTime& t, bool backward, GopSink& sink) {
+  if (backward && t.Seconds() == 0) {
+    return 1;
+  }
+  auto& block = [this]() -> auto& {
+    if constexpr (Tr::kVersion == 3) return block3_;
+    else return block4_;
+  }();
+  if (!block) {
+    block = std::make_unique<recdb::BasicDataBlk<Tr>>();
+  }
+  if (disk.readDataBlk(cursor_.group, cursor_.block, *block) < 0) {
+    return -1;
+  }
+  return QueueBlockGops(*block, t, backward, sink);
+}
+
+// One block on along the ring of groups; reading stops once the end (or, backward, the start) was read.
+void DiskSource::Advance(bool backward, uint32_t blocksPerGroup) {
+  if (!backward) {
+    if (cursor_ == end_) {
+      exhausted_ = true;
+    } else if (cursor_.block + 1 >= blocksPerGroup) {
+      cursor_ = {NextGroup(cursor_.group), 0};
+    } else {
+      ++cursor_.block;
+    }
+    return;
+  }
+  if (cursor_ == BlockPosition{start_.group, 0}) {
+    exhausted_ = true;
+  } else if (cursor_.block == 0) {
+    cursor_ = {cursor_.group == 0 ? groupCount_ - 1 : cursor_.group - 1, blocksPerGroup - 1};
+  } else {
+    --cursor_.block;
+  }
+}
+
+ReadResult DiskSource::Read(const ReadRequest& request, GopSink& sink) {
+  if (exhausted_ || EndOfData()) {
+    return ReadResult::kNothingLeft;
+  }
+  const bool v3 = kind_ == GopImageKind::kVersion3;
+  const int result = v3 ? ReadBlock(v3_, request.position, request.backward, sink)
+                        : ReadBlock(v4_, request.position, request.backward, sink);
+  if (result == -1) {
+    return ReadResult::kFailed;
+  }
+  Advance(request.backward, v3 ? recdb::V3::kBlkCount : recdb::V4::kBlkCount);
+  return ReadResult::kRead;
+}
+
+// ---- seeking ----
+
+// The ring of groups from the start position's to the end position's; in the first group whose end
+// reaches t, the first block whose end does. A time of 0 means the end of the first group walked.
+template <class Tr>
+SeekTarget DiskSource::LocateIn(recdb::BasicDisk<Tr>& disk, foundation::DateTime t) {
+  uint32_t g = start_.group;
+  for (uint32_t walked = 0; walked < groupCount_; ++walked, g = NextGroup(g)) {
+    typename Tr::BlkGrpHdr group;
+    if (disk.readBlkGrpHdr(g, group) < 0) {
+      break;
+    }
+    if (t.Seconds() == 0) {
+      t = foundation::DateTime(static_cast<int32_t>(group.end), 0);
+    }
+    if (group.used == 1 && static_cast<int64_t>(group.end) >= t.Seconds()) {
+      // Version 3 plays from the chosen block: the blocks before it in its group are not in the range.
+      const uint32_t firstBlock = (Tr::kVersion == 3 && g == start_.group) ? start_.block : 0;
+      for (uint32_t b = firstBlock; b < Tr::kBlkCount; ++b) {
+        typename Tr::BlkHdr hdr;
+        if (disk.readDataBlkHdr(g, b, hdr) < 0 || UsedOf(hdr) != 1) {
+          break;
+        }
+        if (static_cast<int64_t>(hdr.end) >= t.Seconds()) {
+          cursor_ = {g, b};
+          exhausted_ = false;
+          // Playing on from here (a reposition right after the seek) starts at t too.
+          return {true, t, t, false, true};
+        }
+      }
+      break;
+    }
+    if (g == end_.group) {
+      break;
+    }
+  }
+  cursor_ = start_;
+  return {};
+}
+
+SeekTarget DiskSource::Locate(const foundation::DateTime& t, bool /*backward*/) {
+  return kind_ == GopImageKind::kVersion3 ? LocateIn(v3_, t) : LocateIn(v4_, t);
+}
+
+}  // namespace orvanto::playback

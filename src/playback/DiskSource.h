@@ -1,0 +1,69 @@
+#pragma once
+// A recorder's own disk (or an image of it) as a recording source: opened at the block the person chose,
+// read one data block at a time along the ring of block groups, sought by walking the group headers and
+// one group's block headers. The database version (3 or 4) is told by the master index.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "playback/RecordingSource.h"
+#include "recdb/DBDisk.h"
+
+namespace orvanto::playback {
+
+class DiskSource final : public RecordingSource {
+ public:
+  // The disk source's rule: 16 channels for any of bits 8..15, 8 for any of 4..7, else 4.
+  static int ChannelCountOf(uint16_t ch);
+
+  // presetChannels: the channel count the disk dialog showed; the disk's groups may raise it.
+  DiskSource(std::string path, int32_t blkGrpNo, int32_t blkNo, int presetChannels);
+
+  std::optional<OpenedRecording> Open(OpenFailure& failure) override;
+  bool IsOpen() const override;
+  GopImageKind Kind() const override { return kind_; }
+  ReadResult Read(const ReadRequest& request, GopSink& sink) override;
+  std::optional<UserMessage> ReadFailureMessage() const override;
+  SeekTarget Locate(const foundation::DateTime& t, bool backward) override;
+  // A seek that finds nothing leaves playback stopped (its timer is stopped too).
+  PlayState StateAfterFailedSeek() const override { return PlayState::kStopped; }
+  bool PauseResetsSpeed() const override { return false; }
+
+  int ChannelCount() const { return channels_; }
+
+ private:
+  struct BlockPosition {
+    uint32_t group = 0;
+    uint32_t block = 0;
+    bool operator==(const BlockPosition&) const = default;
+  };
+
+  template <class Tr>
+  std::optional<OpenedRecording> OpenVersion(recdb::BasicDisk<Tr>& disk, OpenFailure& failure);
+  template <class Tr>
+  int ReadBlock(recdb::BasicDisk<Tr>& disk, const foundation::DateTime& t, bool backward, GopSink& sink);
+  template <class Tr>
+  SeekTarget LocateIn(recdb::BasicDisk<Tr>& disk, foundation::DateTime t);
+  void Advance(bool backward, uint32_t blocksPerGroup);
+  uint32_t NextGroup(uint32_t g) const { return g + 1 >= groupCount_ ? 0 : g + 1; }
+  UserMessage OpenFailedMessage() const;
+
+  const std::string path_;
+  const BlockPosition chosen_;
+  GopImageKind kind_ = GopImageKind::kVersion3;
+  recdb::v3::DBDisk v3_;
+  recdb::v4::DBDisk v4_;
+  std::unique_ptr<recdb::v3::DBDataBlk> block3_;
+  std::unique_ptr<recdb::v4::DBDataBlk> block4_;
+  int channels_;
+  uint32_t groupCount_ = 0;  // the disk's block groups: the ring the cursor goes round
+  BlockPosition start_;
+  BlockPosition end_;
+  // Read by the tick, moved by a seek while the timer is stopped.
+  BlockPosition cursor_;
+  bool exhausted_ = false;  // the end (or the start, backward) has been read: nothing more that way
+};
+
+}  // namespace orvanto::playback

@@ -1,0 +1,80 @@
+#pragma once
+// The road from a presented frame to a pane: decodes the picture by its stream family into the pane's
+// frame buffer, plays the sound of the channel shown alone, shows the watermark verdict, feeds a running
+// export, describes the picture to its pane and blanks panes that lag behind. Runs on the tick thread,
+// one frame at a time; the switches are written by the UI thread.
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "display/PaneGrid.h"
+#include "foundation/DateTime.h"
+#include "media/AudioOutput.h"
+#include "media/ChannelDecoder.h"
+#include "media/VideoDecoder.h"
+#include "playback/FrameSink.h"
+#include "playback/PlayState.h"
+#include "stream/FrameHeader.h"
+
+namespace orvanto::playback {
+
+// The controller's state as the presenter sees it.
+struct PlaybackStatus {
+  bool hasController = false;
+  PlayState state = PlayState::kStopped;
+  int speedLevel = 0;
+  int channelCount = 0;
+};
+
+class FramePresenter {
+ public:
+  static constexpr int kChannels = 16;
+
+  using DecoderFactory = std::function<std::unique_ptr<media::VideoDecoder>(int ch)>;
+  static std::unique_ptr<media::VideoDecoder> MakeH264Decoder(int ch);
+
+  FramePresenter(display::PaneGrid& panes, DecoderFactory makeDecoder = MakeH264Decoder,
+                 media::AudioOutput::DeviceFactory openAudio = media::AudioOutput::OpenDefaultDevice);
+
+  void PresentFrame(const stream::FrameHeader& h, uint8_t* p, const PlaybackStatus& status);
+  void InitDecoders(int width, int height);
+  void SetAudio(bool on);
+  bool AudioOn() const { return audioOn_.load(); }
+
+  bool WatermarkCheck(int ch) const { return watermark_[static_cast<size_t>(ch)].load(); }
+  void SetWatermarkCheck(int ch, bool on) { watermark_[static_cast<size_t>(ch)].store(on); }
+  bool Deinterlace() const { return deinterlace_.load(); }
+  void SetDeinterlace(bool on) { deinterlace_.store(on); }
+  foundation::DateTime LastFrameTime(int ch) const;
+  void ResetLastFrameTimes();
+  // The export fed with every presented frame of its channel; null: none.
+  void SetFrameSink(FrameSink* sink) { sink_.store(sink); }
+  media::AudioOutput& Audio() { return audio_; }
+
+ private:
+  void PresentWatermarked(const stream::FrameHeader& h, uint8_t* p, int width, int height, display::PaneModel& pane);
+  void PresentPlain(const stream::FrameHeader& h, uint8_t* p, int width, int height, display::PaneModel& pane,
+                    const PlaybackStatus& status);
+  void PlayBlocks(int rate, size_t blockSamples, bool amplify);
+  bool ShowsAlone(int ch) const;
+  void ShowPicture(const stream::FrameHeader& h, int width, int height);
+  void BlankLaggingPanes(const stream::FrameHeader& h, const PlaybackStatus& status);
+  FrameSink* SinkFor(int ch) const;
+
+  display::PaneGrid& panes_;
+  std::array<std::unique_ptr<media::VideoDecoder>, kChannels> decoders_;
+  std::array<std::atomic<bool>, kChannels> watermark_;
+  std::atomic<bool> deinterlace_{true};
+  std::atomic<bool> audioOn_{false};
+  media::ChannelSoundDecoder sound_;  // one for playback: only the channel shown alone sounds
+  std::vector<int16_t> samples_;
+  std::array<std::atomic<int32_t>, kChannels> lastFrameSec_;
+  media::AudioOutput audio_;
+  std::atomic<FrameSink*> sink_{nullptr};
+};
+
+}  // namespace orvanto::playback

@@ -1,0 +1,161 @@
+#pragma once
+// The playback controller: the clock, the play states and speeds, and the merge of the channels' GOPs into
+// one time-ordered run of frames, over a recording source that fills its queue. Each transport command is
+// written once here; the source adds its own gates and the view shows the outcome.
+//
+// A tick (every 25 ms of playback clock) asks the source for more GOPs while fewer than 20 are queued,
+// then presents every frame whose time has come and advances the clock by 25 * 2^speed ms. Ticks run on
+// the timer's thread, or on the caller of StepTimer in manual mode.
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "foundation/DateTime.h"
+#include "foundation/TickTimer.h"
+#include "platform/TaskQueue.h"
+#include "playback/PlayState.h"
+#include "playback/PlaybackView.h"
+#include "playback/RecordingSource.h"
+#include "stream/FrameHeader.h"
+#include "stream/GopQueue.h"
+
+namespace orvanto::playback {
+
+class PlaybackController final : public GopSink {
+ public:
+  static constexpr int kChannels = stream::GopQueue::kChannels;
+  static constexpr int kMaxQueuedGops = 20;
+  static constexpr unsigned kTickMs = 25;
+
+  // Events the controller sends to another thread, named by the recorder software's message numbers.
+  enum class Event {
+    kEndOfData,        // 0x4C8: the tick found nothing more to read; the UI thread stops playback
+    kPositionChanged,  // 0x52C: the clock moved; the view's slider follows
+  };
+  // Told of every event as it is sent (on the sending thread).
+  using EventObserver = std::function<void(Event)>;
+
+  PlaybackController(platform::TaskQueue& tasks, foundation::TickTimer::Mode timerMode, PlaybackView& view);
+  ~PlaybackController();
+  PlaybackController(const PlaybackController&) = delete;
+  PlaybackController& operator=(const PlaybackController&) = delete;
+
+  // Opens the source and starts playing forward from its beginning; false (after "Failed.") when it
+  // cannot be opened, and every command then does nothing.
+  bool Open(std::unique_ptr<RecordingSource> source);
+  bool IsOpen() const { return source_ && source_->IsOpen(); }
+  const RecordingSource* Source() const { return source_.get(); }
+
+  // The transport commands (UI thread; Pause also from the tick).
+  void Forward();
+  void Backward();
+  void StepForward();
+  void StepBackward();
+  void Pause();
+  void Stop();
+  // Playback from time t: the source finds the place, the clock goes there. False when nothing is there.
+  bool Seek(const foundation::DateTime& t, bool backward);
+  // The window closes: no tick runs any more.
+  void Close();
+
+  // The grid's page, so that the channels outside it are consumed unseen (UI thread).
+  void SetPage(int firstVisibleChannel, int layoutSize);
+  int FirstVisibleChannel() const { return firstVisible_.load(); }
+  int LayoutSize() const { return layoutSize_.load(); }
+  // With one pane shown, a frame this many seconds away from the clock moves the clock to it (0: off).
+  void SetResyncThreshold(int seconds) { resyncThreshold_.store(seconds); }
+  int ResyncThreshold() const { return resyncThreshold_.load(); }
+
+  PlayState State() const { return state_.load(); }
+  PlayState PreviousState() const { return previousState_.load(); }
+  int SpeedLevel() const { return speed_.load(); }
+  int64_t PositionMs() const { return position_.load(); }
+  int ChannelCount() const { return channelCount_; }
+  foundation::DateTime RangeStart() const { return rangeStart_; }
+  foundation::DateTime RangeEnd() const { return rangeEnd_; }
+  bool EndReached() const { return endReached_.load(); }
+  int QueuedGops() { return queue_.Total(); }
+
+  // Converts and queues a stored GOP image (tick thread, or UI thread with the timer stopped): 0, or -1
+  // (nothing queued) for a channel not below the channel count.
+  int AddGop(std::span<const uint8_t> image, GopImageKind kind) override;
+
+  // The timer, for the headless runner and tests.
+  bool TimerArmed() const { return timer_.TimerId() != 0; }
+  bool StepTimer() { return timer_.Step(); }  // manual mode: one tick if armed
+  void StopTimer();
+  uint64_t TickCount() const { return tickCount_.load(); }
+  void SetEventObserver(EventObserver observer) { eventObserver_ = std::move(observer); }
+
+ private:
+  friend struct PlaybackControllerTestPeer;  // tests start from states that commands would take long to reach
+
+  // What ResetKeeping carries over.
+  enum Keep : unsigned { kKeepNothing = 0, kKeepPlayState = 1, kKeepPosition = 2, kKeepLastPresented = 4 };
+
+  void StartTimer();
+  void Tick();
+  int Read(const foundation::DateTime& t, bool backward);
+  void Reposition(bool backward);
+  void ResetKeeping(unsigned keep);
+  void ClearQueue();  // the queue with its GOPs and the frames listed from them
+  void SetUpChannels(int gridSize);
+  void SetRangeStart(const foundation::DateTime& t);
+  void ShowState();
+  void OnEnd();
+  void Send(Event event);
+
+  // The commands without the source's gates and the state text.
+  bool PassesEndOfData(bool backward);
+  void PlayCommand(bool backward);
+  void StepCommand(bool backward);
+  void PlayOrStep(TransportCommand command);
+
+  // The merge.
+  bool PresentDueFrames(bool backward);  // false when the tick ends there
+  void FillFrameList();
+  void TakeListedFrame(int ch);
+  void SpaceFrameTime(int ch, stream::FrameHeader& frame, bool backward);
+
+  // Fixed for the controller's life.
+  platform::TaskOwner owner_;
+  PlaybackView& view_;
+  foundation::TickTimer timer_;
+  EventObserver eventObserver_;
+
+  // Set on the UI thread while the timer is stopped (Open, Seek); read by the tick.
+  std::unique_ptr<RecordingSource> source_;
+  int channelCount_ = 4;
+  foundation::DateTime rangeStart_{0, 0};
+  foundation::DateTime rangeEnd_{0, 0};
+
+  // Where the UI thread and the tick meet: written by commands, read (and some advanced) by the tick.
+  std::atomic<PlayState> state_{PlayState::kStopped};
+  std::atomic<PlayState> previousState_{PlayState::kStopped};
+  std::atomic<int> speed_{0};
+  std::atomic<int64_t> position_{0};  // the clock, in ms since 1970
+  std::atomic<bool> stepPending_{false};
+  std::atomic<bool> endReached_{false};
+  std::atomic<int> resyncThreshold_{0};
+  std::atomic<int> firstVisible_{0};
+  std::atomic<int> layoutSize_{4};
+  std::atomic<bool> inTick_{false};
+  std::atomic<std::thread::id> tickThread_{};
+  std::atomic<uint64_t> tickCount_{0};
+
+  // The merge: the tick's while the timer runs, the UI thread's while it is stopped.
+  stream::GopQueue queue_;  // locks itself: gates read its size at any time
+  std::array<int, kChannels> frameIndex_{};
+  std::array<bool, kChannels> listed_{};
+  std::vector<stream::FrameHeader> frameList_;
+  std::array<foundation::DateTime, kChannels> lastFrameTime_;
+  foundation::DateTime lastPresented_{0, 0};
+  bool jumpPending_ = false;  // the next frame presented moves the clock to its time
+};
+
+}  // namespace orvanto::playback

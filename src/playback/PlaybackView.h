@@ -1,0 +1,51 @@
+#pragma once
+// What a playback controller shows, and where: the main window's model implements it, tests record it.
+// The controller never reaches past this interface to the windows.
+//
+// Threads: the controller calls ShowMessage, ShowPlayState, SetAudio and PositionChanged from the thread
+// that runs the command (the UI thread, or the tick thread when a tick pauses or reads), PresentFrame
+// and PositionChanged from the tick thread, the rest from the UI thread. An implementation hops to its
+// UI thread where it needs to (messages and the slider do).
+
+#include <cstdint>
+
+#include "foundation/DateTime.h"
+#include "playback/UserMessage.h"
+#include "stream/FrameHeader.h"
+
+namespace orvanto::playback {
+
+// How the grid is set up for a source's channels.
+struct ChannelGrid {
+  int channelCount = 4;  // 4, 8 or 16
+  int gridSize = 2;      // panes per row: 2, 3 or 4
+};
+
+class PlaybackView {
+ public:
+  // A message box (any thread; does not wait).
+  virtual void ShowMessage(const UserMessage& message) = 0;
+  // The state text of every channel's pane ("|<", ">", "> x4", "||", ...).
+  virtual void ShowPlayState(const std::string& text) = 0;
+  virtual void SetAudio(bool on) = 0;
+  virtual bool ShowsSinglePane() const = 0;
+
+  // The grid, the layout buttons and the channel titles for a source that was just opened.
+  virtual void SetUpChannels(const ChannelGrid& grid) = 0;
+  // Clears the panes of the first `channelCount` channels and gives them their titles again.
+  virtual void ResetChannelPanes(int channelCount) = 0;
+  // The slider covers first .. last; its position goes to first.
+  virtual void SetRange(const foundation::DateTime& first, const foundation::DateTime& last) = 0;
+  // The clock moved (tick thread): the slider follows on the UI thread.
+  virtual void PositionChanged() = 0;
+
+  // Fresh decoders for all channels before a seek.
+  virtual void InitDecoders(int width, int height) = 0;
+  // A due frame (tick thread): decode and show it.
+  virtual void PresentFrame(const stream::FrameHeader& header, uint8_t* payload) = 0;
+
+ protected:
+  ~PlaybackView() = default;
+};
+
+}  // namespace orvanto::playback

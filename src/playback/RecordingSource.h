@@ -1,0 +1,126 @@
+#pragma once
+// Where a playback controller's GOPs come from: a backup file, a `.dat` pair or a recorder disk. A source
+// opens its files, reads the next stored GOPs in the playing direction into the controller's queue,
+// finds the place of a time, and says which transport commands it refuses in its present state.
+//
+// Threads: Open, Locate and the command gates run on the UI thread; Read runs on the tick thread, and on
+// the UI thread inside a seek while the timer is stopped. The cursor may be read by a gate while a tick
+// reads, so sources keep it in atomics.
+
+#include <atomic>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "foundation/DateTime.h"
+#include "playback/PlayState.h"
+#include "playback/UserMessage.h"
+
+namespace orvanto::playback {
+
+// The stored layout of a GOP image, which AddGop converts. The numbers are also the source kinds the
+// main window records.
+enum class GopImageKind : int { kVersion3 = 0, kVersion4 = 1, kBackupFile = 2 };
+
+// Takes the GOP images a source reads: 0 when queued, -1 when refused.
+class GopSink {
+ public:
+  virtual int AddGop(std::span<const uint8_t> image, GopImageKind kind) = 0;
+
+ protected:
+  ~GopSink() = default;
+};
+
+// What a read is for: the clock's second, the direction and what shapes how much to read.
+struct ReadRequest {
+  foundation::DateTime position;
+  bool backward = false;
+  PlayState state = PlayState::kStopped;
+  int speedLevel = 0;
+  int layoutSize = 2;  // panes per row of the grid
+};
+
+enum class ReadResult {
+  kRead,         // the engine may go on
+  kNothingLeft,  // nothing more this way
+  kFailed,       // the bytes could not be read: the controller pauses and sets the end-of-data flag
+};
+
+// What an opened source tells the controller to set up.
+struct OpenedRecording {
+  int gridSize = 2;  // 2, 3 or 4: 4, 8 or 16 channels
+  foundation::DateTime first{0, 0};
+  foundation::DateTime last{0, 0};
+  std::optional<foundation::DateTime> lastPresented;  // where the first presented frame is measured from
+};
+
+// What a source that cannot be opened tells the person: boxes of its own first, then "Failed." with the
+// file and the reason as its detail.
+struct OpenFailure {
+  std::vector<UserMessage> notices;
+  std::string detail;
+};
+
+// Where a seek lands.
+struct SeekTarget {
+  bool found = false;
+  foundation::DateTime time{0, 0};  // where reading starts: the time asked, or what the source made of it
+  std::optional<foundation::DateTime> lastPresented;
+  bool clockFromFirstFrame = false;  // the clock starts at 0 and the first presented frame sets it
+  bool firstFrameJumps = false;      // the first frame presented sets the clock to its own time
+};
+
+// The grid of a recording copied into files: 4 (16 channels) when a channel above 7 has recordings or
+// the preset says 4; 3 (8 channels) when one of channels 4..7 has or the preset says 3; else 2.
+constexpr int FileGridSize(uint16_t channelMask, int presetGrid) {
+  if ((channelMask & 0xFF00) != 0 || presetGrid == 4) return 4;
+  if ((channelMask & 0x00F0) != 0 || presetGrid == 3) return 3;
+  return 2;
+}
+
+enum class TransportCommand { kForward, kBackward, kStepForward, kStepBackward };
+
+// A source's word on a transport command before the controller's own guards.
+enum class CommandGate {
+  kGo,
+  kRepositionFirst,  // reposition in the command's direction, then go on
+  kIgnore,           // do nothing, not even the state text
+};
+
+class RecordingSource {
+ public:
+  virtual ~RecordingSource() = default;
+
+  // Opens the files; nothing (and what to tell) when they cannot be.
+  virtual std::optional<OpenedRecording> Open(OpenFailure& failure) = 0;
+  virtual bool IsOpen() const = 0;
+  virtual GopImageKind Kind() const = 0;
+  // Bit n set when channel n has recordings (0xFFFF when the source cannot tell).
+  virtual uint16_t ChannelMask() const { return 0xFFFF; }
+
+  virtual ReadResult Read(const ReadRequest& request, GopSink& sink) = 0;
+  // The message a failed read shows, if any.
+  virtual std::optional<UserMessage> ReadFailureMessage() const { return std::nullopt; }
+
+  // Puts the cursor where reading for time t starts. The controller has stopped the timer.
+  virtual SeekTarget Locate(const foundation::DateTime& t, bool backward) = 0;
+  // The state a seek that finds nothing leaves behind.
+  virtual PlayState StateAfterFailedSeek() const { return PlayState::kPaused; }
+
+  virtual CommandGate Gate(TransportCommand /*command*/, PlayState /*state*/, int /*queuedGops*/) const {
+    return CommandGate::kGo;
+  }
+  // Whether Pause also returns the speed to x1.
+  virtual bool PauseResetsSpeed() const { return true; }
+
+  // Set when reading failed or ran past an end; play commands in that direction then do nothing.
+  bool EndOfData() const { return endOfData_.load(); }
+  void SetEndOfData(bool on) { endOfData_.store(on); }
+
+ private:
+  std::atomic<bool> endOfData_{false};
+};
+
+}  // namespace orvanto::playback

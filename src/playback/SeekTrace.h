@@ -1,0 +1,15 @@
+#pragma once
+// The diagnostic lines of a seek in a file: where it went.
+
+#include "foundation/DateTime.h"
+#include "foundation/Diagnostics.h"
+
+namespace orvanto::playback {
+
+inline void TraceSeek(const foundation::DateTime& t) {
+  foundation::diag::Write("============= GOTO ==============\n");
+  foundation::diag::Write("%s", t.Text(false, true).c_str());
+  foundation::diag::Write("================ CUR =============\n");
+}
+
+}  // namespace orvanto::playback

@@ -1,0 +1,24 @@
+#include "ui/AboutDialog.h"
+
+#include <QDialogButtonBox>
+#include <QGridLayout>
+#include <QLabel>
+
+#include "ui/ButtonBitmaps.h"
+
+namespace orvanto::ui {
+
+AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent) {
+  setWindowTitle(QStringLiteral("About Orvanto"));
+  auto* layout = new QGridLayout(this);
+  auto* icon = new QLabel(this);
+  icon->setPixmap(buttons::ApplicationIcon(32));
+  layout->addWidget(icon, 0, 0, 2, 1, Qt::AlignTop);
+  layout->addWidget(new QLabel(QStringLiteral("Orvanto Version 1.0"), this), 0, 1);
+  layout->addWidget(new QLabel(QStringLiteral("Viewer for multi-channel video recordings"), this), 1, 1);
+  auto* ok = new QDialogButtonBox(QDialogButtonBox::Ok, this);
+  connect(ok, &QDialogButtonBox::accepted, this, &QDialog::accept);
+  layout->addWidget(ok, 0, 2, 2, 1, Qt::AlignTop);
+}
+
+}  // namespace orvanto::ui

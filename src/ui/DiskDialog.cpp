@@ -1,0 +1,257 @@
+#include "ui/DiskDialog.h"
+
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+
+#include "settings/StringTable.h"
+#include "platform/Ui.h"
+#include "ui/DialogUnits.h"
+#include "ui/RecordingCalendar.h"
+#include "ui/TimeMap.h"
+
+namespace orvanto::ui {
+namespace {
+
+constexpr int kFirstYear = 1980;
+constexpr int kLastYear = 2099;
+
+QString Text(const foundation::DateTime& time) { return QString::fromStdString(time.Text(false)); }
+
+}  // namespace
+
+DiskDialog::DiskDialog(const recdb::DriveTable& drives, platform::Ui& ui, const settings::AppSettings& settings,
+                       QWidget* parent, const playback::TimeZoneFiles& zones)
+    : QDialog(parent), ui_(ui), settings_(settings), browser_(drives, zones) {
+  setWindowTitle(QStringLiteral("Disk"));
+  Build();
+  for (int month = 1; month <= 12; ++month) {
+    months_->addItem(QString::number(month));
+  }
+  year_->setValue(calendar_->Year());
+  months_->setCurrentIndex(calendar_->Month() - 1);
+  backup_->setEnabled(false);
+  Connect();
+}
+
+DiskDialog::~DiskDialog() = default;
+
+// Every control at its place in the dialog template, in dialog units of the dialog's font.
+void DiskDialog::Build() {
+  const DialogUnits units(font());
+  setFixedSize(units.Size(294, 249));
+  const auto place = [&](QWidget* widget, const char* name, int x, int y, int w, int h) {
+    widget->setObjectName(QString::fromLatin1(name));
+    widget->setGeometry(units.Rect(x, y, w, h));
+  };
+  const auto label = [&](const char* text, int x, int y, int w, int h) {
+    auto* widget = new QLabel(QString::fromLatin1(text), this);
+    widget->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    place(widget, text, x, y, w, h);
+  };
+  const auto box = [&](const char* name, int x, int y, int w, int h) {
+    auto* widget = new QLabel(this);
+    widget->setFrameShape(QFrame::Box);
+    widget->setAlignment(Qt::AlignCenter);
+    place(widget, name, x, y, w, h);
+    return widget;
+  };
+  const auto button = [&](const char* text, const char* name, int x, int y, int w, int h) {
+    auto* widget = new QPushButton(QString::fromLatin1(text), this);
+    place(widget, name, x, y, w, h);
+    return widget;
+  };
+
+  label("Disk", 11, 11, 20, 13);
+  disks_ = new QComboBox(this);
+  place(disks_, "disks", 34, 11, 200, 13);  // closed height; the template's 117 is the list dropped
+  scan_ = button("Scan", "scan", 237, 11, 47, 13);
+  backup_ = button("Backup", "backup", 237, 27, 47, 13);
+
+  // The year edit with its up-down buddy: changed by the arrows only, wrapping round the range.
+  year_ = new QSpinBox(this);
+  year_->setRange(kFirstYear, kLastYear);
+  year_->setWrapping(true);
+  year_->setAlignment(Qt::AlignCenter);
+  year_->findChild<QLineEdit*>()->setReadOnly(true);
+  place(year_, "year", 11, 29, 65, 14);
+  months_ = new QComboBox(this);
+  months_->setMaxVisibleItems(12);
+  place(months_, "months", 106, 29, 56, 14);
+
+  label("Max Channel", 165, 45, 47, 12);
+  channels_ = box("channels", 214, 45, 70, 12);
+  label("Start", 165, 58, 21, 12);
+  start_ = box("start", 165, 69, 119, 12);
+  label("End", 165, 82, 21, 12);
+  end_ = box("end", 165, 93, 119, 12);
+  label("Current", 165, 124, 29, 12);
+  current_ = box("current", 165, 136, 119, 12);
+
+  calendar_ = new RecordingCalendar(this);
+  place(calendar_, "calendar", 11, 47, 151, 101);
+  map_ = new TimeMap(this);
+  place(map_, "timeMap", 11, 152, 257, 87);
+  previous_ = button("<", "previousPage", 271, 152, 14, 42);
+  next_ = button(">", "nextPage", 271, 197, 14, 42);
+}
+
+void DiskDialog::Connect() {
+  connect(scan_, &QPushButton::clicked, this, [this] { OnScan(); });
+  connect(backup_, &QPushButton::clicked, this, [this] {
+    if (onBackup) {
+      onBackup();
+    }
+  });
+  // activated, not currentIndexChanged: choosing the selected disk again must reach the handler.
+  connect(disks_, &QComboBox::activated, this, [this](int n) { OnDiskSelected(n); });
+  connect(year_, &QSpinBox::valueChanged, this, [this](int year) { OnYearChanged(year); });
+  connect(months_, &QComboBox::currentIndexChanged, this, [this](int index) { OnMonthChanged(index); });
+  connect(previous_, &QPushButton::clicked, this, [this] { map_->PreviousPage(); });
+  connect(next_, &QPushButton::clicked, this, [this] { map_->NextPage(); });
+  calendar_->onDayClicked = [this](int day) { OnDayClicked(day); };
+  map_->onSelectionShown = [this](int hour, int minute) { OnSelectionShown(hour, minute); };
+  map_->onMinuteChosen = [this](int hour, int minute, int channel) { OnMinuteChosen(hour, minute, channel); };
+}
+
+// Enter closes the dialog with OK, as a dialog's default button would; a focused push button takes
+// Enter itself.
+void DiskDialog::keyPressEvent(QKeyEvent* event) {
+  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+      !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier))) {
+    accept();
+    return;
+  }
+  QDialog::keyPressEvent(event);
+}
+
+void DiskDialog::ResetDiskView() {
+  map_->Clear();
+  map_->SetChannelCount(browser_.ChannelCount());
+  calendar_->ClearMarks();
+  start_->clear();
+  end_->clear();
+  current_->clear();
+  channels_->clear();
+  backup_->setEnabled(false);
+}
+
+void DiskDialog::OnScan() {
+  const std::vector<std::string>& found = browser_.Scan();
+  ResetDiskView();
+  disks_->clear();
+  if (found.empty()) {
+    ui_.MessageBox(settings::LocalizedText(settings::kFailed, "Failed.", settings_.UseJapaneseText()));
+    return;
+  }
+  disks_->addItem(QStringLiteral("-"));
+  for (const std::string& path : found) {
+    disks_->addItem(QString::fromStdString(path));
+  }
+  disks_->setCurrentIndex(0);
+}
+
+void DiskDialog::OnDiskSelected(int n) {
+  std::string message;
+  const playback::DiskBrowser::Selection selection = browser_.Select(n, message);
+  if (selection == playback::DiskBrowser::Selection::kUnchanged) {
+    return;
+  }
+  ResetDiskView();
+  if (selection == playback::DiskBrowser::Selection::kFailed) {
+    ui_.MessageBox(message);
+    return;
+  }
+  if (selection == playback::DiskBrowser::Selection::kLoaded) {
+    start_->setText(Text(browser_.FirstRecorded()));
+    end_->setText(Text(browser_.LastRecorded()));
+    channels_->setText(QString::number(browser_.ChannelCount()));
+    map_->SetChannelCount(browser_.ChannelCount());
+    RefreshCalendar();
+    backup_->setEnabled(true);
+  }
+}
+
+void DiskDialog::OnYearChanged(int year) {
+  if (year >= kFirstYear && year <= kLastYear) {
+    calendar_->SetMonth(year, calendar_->Month());
+    RefreshCalendar();
+  }
+}
+
+void DiskDialog::OnMonthChanged(int index) {
+  if (index >= 0) {
+    calendar_->SetMonth(calendar_->Year(), index + 1);
+    RefreshCalendar();
+  }
+}
+
+void DiskDialog::RefreshCalendar() {
+  if (!browser_.Loaded()) {
+    return;
+  }
+  std::string message;
+  const bool complete = browser_.QueryMonth(calendar_->Year(), calendar_->Month(), message);
+  for (int day = 1; day <= 31; ++day) {
+    calendar_->Mark(day, browser_.Month().cell(day).hasData != 0);
+  }
+  calendar_->update();
+  if (!complete) {
+    ui_.MessageBox(message);
+  }
+}
+
+void DiskDialog::OnDayClicked(int day) {
+  if (!calendar_->IsMarked(day)) {
+    return;
+  }
+  selectedDay_ = day;
+  map_->SetView(TimeMap::View::kHours);
+  FillDay();
+}
+
+void DiskDialog::FillDay() {
+  if (!browser_.Loaded()) {
+    return;
+  }
+  map_->setEnabled(false);
+  std::string message;
+  const bool complete = browser_.QueryDay(calendar_->Year(), calendar_->Month(), selectedDay_, message);
+  map_->Clear();
+  const recdb::DBDay& day = browser_.Day();
+  for (int channel = 0; channel < browser_.ChannelCount(); ++channel) {
+    for (int hour = 0; hour < 24; ++hour) {
+      for (int minute = 0; minute < 60; ++minute) {
+        const recdb::DBDayCell& cell = day.cell(channel, hour, minute);
+        if (cell.hasData) {
+          map_->SetCell(channel, hour, minute, cell.event & 0xF);
+        }
+      }
+    }
+  }
+  map_->SetSelectedHour(map_->FirstColumnWithData());
+  map_->setEnabled(true);
+  map_->update();
+  if (!complete) {
+    ui_.MessageBox(message);
+  }
+}
+
+// The time under the selection, on the day the map shows (none before a day is loaded).
+void DiskDialog::OnSelectionShown(int hour, int minute) {
+  const recdb::DBDay& day = browser_.Day();
+  current_->setText(day.year() == 0 ? QString()
+                                    : QString::asprintf("%04d-%02d-%02d %02d:%02d", day.year(), day.month(),
+                                                        day.day(), hour, minute));
+}
+
+void DiskDialog::OnMinuteChosen(int hour, int minute, int channel) {
+  if (browser_.ChooseMinute(hour, minute, channel)) {
+    accept();
+  }
+}
+
+}  // namespace orvanto::ui

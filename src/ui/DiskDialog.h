@@ -1,0 +1,75 @@
+#pragma once
+// The "Disk" dialog: scan for recorder disks, choose one, browse its recordings month by month in the
+// calendar and minute by minute in the time map, and double-click a minute (or press Enter) to play the
+// disk from there. "Backup" hands over to the backup dialog. Message boxes go through platform::Ui.
+
+#include <QDialog>
+#include <functional>
+
+#include "platform/Ui.h"
+#include "settings/AppSettings.h"
+#include "playback/DiskBrowser.h"
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QSpinBox;
+
+namespace orvanto::ui {
+
+class RecordingCalendar;
+class TimeMap;
+
+class DiskDialog : public QDialog {
+ public:
+  DiskDialog(const recdb::DriveTable& drives, platform::Ui& ui, const settings::AppSettings& settings,
+             QWidget* parent = nullptr, const playback::TimeZoneFiles& zones = {});
+  ~DiskDialog() override;
+
+  // What to open, read when the dialog ended with OK.
+  playback::DiskChoice Choice() const { return browser_.Choice(); }
+  playback::DiskBrowser& Browser() { return browser_; }
+  RecordingCalendar& Calendar() { return *calendar_; }
+  TimeMap& Map() { return *map_; }
+
+  // "Backup" clicked; it is enabled while a disk is loaded.
+  std::function<void()> onBackup;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  void Build();
+  void Connect();
+  void ResetDiskView();
+  void OnScan();
+  void OnDiskSelected(int n);
+  void OnYearChanged(int year);
+  void OnMonthChanged(int index);
+  void RefreshCalendar();
+  void OnDayClicked(int day);
+  void FillDay();
+  void OnSelectionShown(int hour, int minute);
+  void OnMinuteChosen(int hour, int minute, int channel);
+
+  platform::Ui& ui_;
+  const settings::AppSettings& settings_;
+  playback::DiskBrowser browser_;
+  int selectedDay_ = 1;
+
+  QComboBox* disks_ = nullptr;
+  QPushButton* scan_ = nullptr;
+  QPushButton* backup_ = nullptr;
+  QSpinBox* year_ = nullptr;
+  QComboBox* months_ = nullptr;
+  QLabel* channels_ = nullptr;
+  QLabel* start_ = nullptr;
+  QLabel* end_ = nullptr;
+  QLabel* current_ = nullptr;
+  QPushButton* previous_ = nullptr;
+  QPushButton* next_ = nullptr;
+  RecordingCalendar* calendar_ = nullptr;
+  TimeMap* map_ = nullptr;
+};
+
+}  // namespace orvanto::ui

@@ -1,0 +1,345 @@
+#include "ui/MainWindow.h"
+
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QShortcut>
+#include <QSlider>
+#include <filesystem>
+
+#include "ui/ButtonBitmaps.h"
+#include "ui/DiskDialog.h"
+#include "ui/AboutDialog.h"
+#include "ui/HoverButton.h"
+#include "ui/ToolTip.h"
+#include "ui/PositionSlider.h"
+#include "ui/ScreenTypeProfile.h"
+#include "settings/StringTable.h"
+
+namespace orvanto::ui {
+
+namespace {
+
+constexpr QColor kBackground(10, 36, 106);
+constexpr int kSliderY = 615;
+constexpr int kButtonY = 645;
+
+struct ButtonPlace {
+  int id;
+  int x;
+  int restrictedX;  // -1: not laid out for the restricted product type
+  int bitmap;
+  const char* toolTip;
+};
+
+constexpr ButtonPlace kButtons[] = {
+    {MainWindow::kOpenButton, 10, 10, buttons::kOpen, "Open"},
+    {playback::MainWindowModel::kLayout1Button, 50, 50, buttons::kLayout1x1, "Layout 1x1"},
+    {playback::MainWindowModel::kLayout2Button, 90, 90, buttons::kLayout2x2, "Layout 2x2"},
+    {playback::MainWindowModel::kLayout3Button, 130, 130, buttons::kLayout3x3, "Layout 3x3"},
+    {playback::MainWindowModel::kLayout4Button, 170, 170, buttons::kLayout4x4, "Layout 4x4"},
+    {playback::MainWindowModel::kStepBackwardButton, 580, 580, buttons::kPreviousFrame, "Previous Frame"},
+    {playback::MainWindowModel::kBackwardButton, 620, 620, buttons::kBackward, "Backward"},
+    {playback::MainWindowModel::kStopButton, 660, -1, buttons::kStop, "Stop"},
+    {playback::MainWindowModel::kPauseButton, 700, 660, buttons::kPause, "Pause"},
+    {playback::MainWindowModel::kForwardButton, 740, 700, buttons::kForward, "Forward"},
+    {playback::MainWindowModel::kStepForwardButton, 780, 740, buttons::kNextFrame, "Next Frame"},
+};
+
+int IdOf(const QAction* action) { return action->data().isValid() ? action->data().toInt() : 0; }
+
+QAction* FindAction(const QMenu& menu, int id) {
+  for (QAction* action : menu.actions()) {
+    if (IdOf(action) == id) return action;
+    if (action->menu()) {
+      if (QAction* found = FindAction(*action->menu(), id)) return found;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+MainWindow::MainWindow(platform::TaskQueue& tasks, platform::Ui& ui, settings::AppSettings& settings,
+                         ScreenTypeProfile& profile, Options options)
+    : settings_(settings), profile_(profile), ui_(ui), options_(std::move(options)) {
+  setWindowTitle(QStringLiteral("Orvanto %1").arg(QStringLiteral("1.3.1")));
+  setWindowIcon(QIcon(buttons::ApplicationIcon(32)));
+  setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                 Qt::WindowCloseButtonHint);
+  QPalette background = palette();
+  background.setColor(QPalette::Window, kBackground);
+  setPalette(background);
+  setAutoFillBackground(true);
+  auto* about = new QShortcut(QKeySequence(Qt::Key_F1), this);  // stands in for the system-menu item
+  connect(about, &QShortcut::activated, this, [this] { ShowAbout(); });
+
+  model_ = std::make_unique<playback::MainWindowModel>(tasks, ui, settings_, options_.model);
+  model_->SetChangeObserver([this] { FollowModel(); });
+  grid_ = new PaneGridWidget(model_->Panes(), settings_.DirectDrawEnabled(), this, options_.probe);
+  if (settings_.IsRestrictedProduct()) {
+    for (int i = 0; i < display::PaneGrid::kPanes; ++i) grid_->View(i)->Labels().UseRestrictedLabels();
+  }
+  grid_->setGeometry(kFrameLeft, 5, playback::MainWindowModel::kClientWidth, playback::MainWindowModel::kClientHeight);
+  model_->Initialize();
+  grid_->FollowClientSize();
+  grid_->SetDoubleClickHandler([this](int pane) {
+    model_->PaneDoubleClicked(pane);
+    FollowModel();
+  });
+
+  CreateButtons();
+  setFixedSize(kWidth, kHeight);
+  slider_->SetThumbColors(QColor(196, 196, 0), QColor(255, 255, 0));
+  CreateMenus();
+  toolTip_ = new ToolTip(this);
+  AddToolTips();
+  LocalizeMenu();
+  FollowModel();
+}
+
+MainWindow::~MainWindow() {
+  // The pane widgets let go of the pane models before the model (and its controller) goes.
+  delete grid_;
+  grid_ = nullptr;
+  model_.reset();
+}
+
+playback::MainWindowModel& MainWindow::Model() { return *model_; }
+
+HoverButton* MainWindow::Button(int id) {
+  const auto it = buttons_.find(id);
+  return it == buttons_.end() ? nullptr : it->second;
+}
+
+void MainWindow::CreateButtons() {
+  slider_ = new PositionSlider(model_->Slider(), this);
+  slider_->setGeometry(10, kSliderY, 600, 20);
+  slider_->SetReleaseHandler([this] {
+    model_->SliderReleased();
+    FollowModel();
+  });
+  secondTrackbar_ = new QSlider(Qt::Horizontal, this);
+  secondTrackbar_->setGeometry(640, kSliderY, 150, 20);
+  secondTrackbar_->setRange(0, 100);
+  secondTrackbar_->hide();
+
+  const bool restricted = settings_.IsRestrictedProduct();
+  for (const ButtonPlace& place : kButtons) {
+    auto* button = new HoverButton(this);
+    buttons_[place.id] = button;
+    connect(button, &QAbstractButton::clicked, this, [this, id = place.id] { OnCommand(id); });
+    const int x = restricted ? place.restrictedX : place.x;
+    if (x < 0) {
+      button->hide();  // the restricted product has no Stop button
+      continue;
+    }
+    button->move(x, kButtonY);
+    button->LoadBitmap(place.bitmap);
+  }
+}
+
+void MainWindow::CreateMenus() {
+  const auto addItem = [this](QMenu* menu, const char* text, int id) {
+    QAction* action = menu->addAction(QString::fromUtf8(text));
+    action->setData(id);
+    connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
+    return action;
+  };
+  const auto addSubmenu = [this](QMenu* menu, const char* title) {
+    QMenu* submenu = menu->addMenu(QString::fromUtf8(title));
+    connect(submenu, &QMenu::aboutToShow, this, [this, submenu] { UpdateMenu(*submenu); });
+    return submenu;
+  };
+
+  popup_ = std::make_unique<QMenu>(QStringLiteral("PopupMenu"));
+  connect(popup_.get(), &QMenu::aboutToShow, this, [this] { UpdateMenu(*popup_); });
+  openSubmenu_ = addSubmenu(popup_.get(), "&Open");
+  addItem(openSubmenu_, "&Disk", kDiskCommand);
+  addItem(openSubmenu_, "&File", playback::MainWindowModel::kFileCommand);
+  saveSubmenu_ = addSubmenu(popup_.get(), "S&ave");
+  addItem(saveSubmenu_, "&BMP", kBmpCommand);
+  addItem(saveSubmenu_, "&AVI", kAviCommand);
+  QAction* setupSeparator = popup_->addSeparator();
+  QAction* setup = addItem(popup_.get(), "&Setup", kSetupCommand);
+  addItem(popup_.get(), "&Deinterlace", playback::MainWindowModel::kDeinterlaceCommand)->setCheckable(true);
+  popup_->addSeparator();
+  layoutMenu_ = addSubmenu(popup_.get(), "&Layout");
+  addItem(layoutMenu_, "1x1", kLayout1Command);
+  addItem(layoutMenu_, "2x2", kLayout2Command);
+  addItem(layoutMenu_, "3X3", kLayout3Command);
+  addItem(layoutMenu_, "4X4", kLayout4Command);
+  popup_->addSeparator();
+  addItem(popup_.get(), "DirectDraw", kDirectDrawCommand)->setCheckable(true);
+  popup_->addSeparator();
+  addItem(popup_.get(), "E&xit", kExitCommand);
+
+  std::error_code error;
+  if (!std::filesystem::exists(options_.vehiclePath, error)) {
+    popup_->removeAction(setupSeparator);
+    popup_->removeAction(setup);
+    delete setupSeparator;
+    delete setup;
+  }
+
+  openMenu_ = std::make_unique<QMenu>(QStringLiteral("OpenMenu"));
+  addItem(openMenu_.get(), "&Disk", kDiskCommand);
+  addItem(openMenu_.get(), "&File", playback::MainWindowModel::kFileCommand);
+}
+
+void MainWindow::AddToolTips() {
+  if (!settings_.IsRestrictedProduct()) {
+    for (const ButtonPlace& place : kButtons) {
+      toolTip_->AddTool(buttons_[place.id], QString::fromLatin1(place.toolTip));
+    }
+  }
+  toolTip_->AddTool(slider_, [this] { return slider_->ToolTipText(); });
+}
+
+void MainWindow::LocalizeMenu() {
+  if (settings_.UseJapaneseText()) {
+    const auto relabel = [](QAction* action, int stringId) {
+      const std::string_view text = settings::ResourceText(stringId);
+      if (action) action->setText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    };
+    relabel(openSubmenu_->menuAction(), settings::kOpenMenu);
+    relabel(FindAction(*openSubmenu_, playback::MainWindowModel::kFileCommand), settings::kFileMenu);
+    relabel(saveSubmenu_->menuAction(), settings::kSaveMenu);
+    relabel(FindAction(*popup_, playback::MainWindowModel::kDeinterlaceCommand), settings::kDeinterlaceMenu);
+    relabel(layoutMenu_->menuAction(), settings::kLayoutMenu);
+    relabel(FindAction(*popup_, kDirectDrawCommand), settings::kDirectDrawMenu);
+    relabel(FindAction(*popup_, kExitCommand), settings::kExitMenu);
+    relabel(FindAction(*saveSubmenu_, kBmpCommand), settings::kBmpMenu);
+    relabel(FindAction(*saveSubmenu_, kAviCommand), settings::kAviMenu);
+  }
+  if (!settings_.IsRestrictedProduct()) return;
+  // Each item goes only while its submenu keeps more than `keep` items.
+  const auto remove = [](QMenu& menu, int id, qsizetype keep) {
+    if (QAction* action = FindAction(menu, id); action && menu.actions().size() > keep) delete action;
+  };
+  remove(*openSubmenu_, kDiskCommand, 1);
+  remove(*saveSubmenu_, kAviCommand, 1);
+  remove(*layoutMenu_, kLayout3Command, 2);
+  remove(*layoutMenu_, kLayout4Command, 2);
+}
+
+void MainWindow::OnCommand(int id) {
+  switch (id) {
+    case kOpenButton:
+      if (settings_.IsRestrictedProduct()) {
+        OnCommand(playback::MainWindowModel::kFileCommand);
+      } else {
+        ShowOpenMenu();
+      }
+      return;
+    case kExitCommand: accept(); return;
+    case kDiskCommand: DiskCommand(); break;
+    case kDirectDrawCommand: ToggleScreenType(); return;
+    case kLayout1Command: model_->LayoutCommand(1); break;
+    case kLayout2Command: model_->LayoutCommand(2); break;
+    case kLayout3Command: model_->LayoutCommand(3); break;
+    case kLayout4Command: model_->LayoutCommand(4); break;
+    default: model_->Command(id); break;
+  }
+  FollowModel();
+}
+
+// "&Disk": the disk dialog, then the disk from the minute chosen in it. Cancelled, the controller that
+// was playing stays, stopped.
+void MainWindow::DiskCommand() {
+  model_->StopPlayback();
+  const recdb::DriveTable drives(options_.diskImages, options_.sysBlock);
+  DiskDialog dialog(drives, ui_, settings_, this, options_.zones);
+  if (dialog.exec() != QDialog::Accepted) {
+    return;
+  }
+  const playback::DiskChoice choice = dialog.Choice();
+  model_->OpenDisk(choice.path, choice.blkGrpNo, choice.blkNo, choice.channelCount);
+}
+
+void MainWindow::OpenFile(const std::string& path) {
+  model_->OpenFile(path);
+  FollowModel();
+}
+
+void MainWindow::ShowOpenMenu() {
+  const HoverButton* open = Button(kOpenButton);
+  openMenu_->popup(open->mapToGlobal(QPoint(0, -24)));
+}
+
+void MainWindow::ToggleScreenType() {
+  const bool on = !settings_.DirectDrawEnabled();
+  profile_.SetDirectDraw(on);
+  settings_.SetDirectDrawEnabled(on);  // the panes keep their kind until the next start
+  ui_.MessageBox(settings::LocalizedText(settings::kRestartForScreenType,
+                                         "Restart the program to apply the changed screen type.",
+                                         settings_.UseJapaneseText()));
+}
+
+void MainWindow::ShowAbout() {
+  AboutDialog about(this);
+  about.exec();
+}
+
+void MainWindow::FollowModel() {
+  slider_->FollowModel();
+  for (const int id : {playback::MainWindowModel::kLayout3Button, playback::MainWindowModel::kLayout4Button}) {
+    buttons_[id]->setVisible(model_->ButtonVisible(id));
+  }
+}
+
+QMenu& MainWindow::PrepareContextMenu() {
+  layoutMenu_->clear();
+  const auto addItem = [this](const char* text, int id) {
+    QAction* action = layoutMenu_->addAction(QString::fromLatin1(text));
+    action->setData(id);
+    connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
+  };
+  addItem("1x1", kLayout1Command);
+  addItem("2x2", kLayout2Command);
+  if (const playback::PlaybackController* controller = model_->Controller()) {
+    if (controller->ChannelCount() > 4) addItem("3x3", kLayout3Command);
+    if (controller->ChannelCount() > 8) addItem("4x4", kLayout4Command);
+  }
+  if (QAction* layout3 = FindAction(*popup_, kLayout3Command); layout3 && !model_->ButtonVisible(playback::MainWindowModel::kLayout3Button)) {
+    layout3->setEnabled(false);
+  }
+  if (QAction* layout4 = FindAction(*popup_, kLayout4Command); layout4 && !model_->ButtonVisible(playback::MainWindowModel::kLayout4Button)) {
+    layout4->setEnabled(false);
+  }
+  UpdateMenu(*popup_);
+  return *popup_;
+}
+
+void MainWindow::UpdateMenu(QMenu& menu) {
+  const playback::PlaybackController* controller = model_->Controller();
+  const int channels = controller ? controller->ChannelCount() : 0;
+  for (QAction* action : menu.actions()) {
+    if (action->menu()) UpdateMenu(*action->menu());
+    switch (IdOf(action)) {
+      case kLayout3Command: action->setEnabled(controller && channels > 4); break;
+      case kLayout4Command: action->setEnabled(controller && channels > 8); break;
+      case playback::MainWindowModel::kDeinterlaceCommand: action->setChecked(model_->Presenter().Deinterlace()); break;
+      case kDirectDrawCommand: action->setChecked(settings_.DirectDrawEnabled()); break;
+      default: break;
+    }
+  }
+}
+
+void MainWindow::contextMenuEvent(QContextMenuEvent* event) { PrepareContextMenu().popup(event->globalPos()); }
+
+void MainWindow::keyPressEvent(QKeyEvent* event) {
+  switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter: accept(); return;
+    case Qt::Key_Escape: reject(); return;
+    default: QDialog::keyPressEvent(event);
+  }
+}
+
+void MainWindow::done(int result) {
+  model_->Close();  // stops the controller's timer first
+  QDialog::done(result);
+}
+
+}  // namespace orvanto::ui

@@ -1,0 +1,42 @@
+#pragma once
+// The pane grid's window: holds a widget for each of the model's 98 panes, moves them where the model's
+// Arrange placed them, and reports double-clicks. The panes are all OpenGL panes when the screen type
+// asks for them and an OpenGL context can be made, otherwise all plain panes.
+
+#include <QFrame>
+#include <array>
+#include <functional>
+#include <memory>
+
+#include "display/PaneGrid.h"
+#include "ui/PaneView.h"
+
+namespace orvanto::ui {
+
+class PaneGridWidget final : public QFrame {
+ public:
+  using OpenGLProbe = std::function<bool()>;
+
+  PaneGridWidget(display::PaneGrid& model, bool useDirectDraw, QWidget* parent, OpenGLProbe probe = nullptr);
+  ~PaneGridWidget() override;
+
+  bool UsesDirectDraw() const { return useDirectDraw_; }
+  PaneView* View(int index);
+  // Told of a double-clicked pane's index.
+  void SetDoubleClickHandler(std::function<void(int index)> handler);
+  // Gives the model the client area inside the border (also before the grid is first shown).
+  void FollowClientSize();
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  void FollowPlacements();
+
+  display::PaneGrid& model_;
+  bool useDirectDraw_;
+  std::array<PaneView*, display::PaneGrid::kPanes> views_{};  // owned as child widgets
+};
+
+}  // namespace orvanto::ui

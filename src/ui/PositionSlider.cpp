@@ -1,0 +1,81 @@
+#include "ui/PositionSlider.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QSignalBlocker>
+#include <QStyleOptionSlider>
+#include <ctime>
+
+namespace orvanto::ui {
+
+PositionSlider::PositionSlider(playback::PositionSliderModel& model, QWidget* parent)
+    : QSlider(Qt::Horizontal, parent), model_(model) {
+  setTickPosition(QSlider::NoTicks);
+  setFocusPolicy(Qt::NoFocus);
+  FollowModel();
+}
+
+void PositionSlider::SetThumbColors(QColor normal, QColor pressed) {
+  normal_ = normal;
+  pressed_ = pressed;
+  update();
+}
+
+void PositionSlider::SetBaseTime(int64_t seconds) { model_.SetBaseTime(static_cast<int32_t>(seconds)); }
+
+void PositionSlider::SetPosIfIdle(int pos) {
+  model_.SetPosIfIdle(pos);
+  FollowModel();
+}
+
+void PositionSlider::FollowModel() {
+  const QSignalBlocker blocker(this);
+  if (minimum() != model_.Min() || maximum() != model_.Max()) setRange(model_.Min(), model_.Max());
+  if (!model_.Dragging() && value() != model_.Pos()) setValue(model_.Pos());
+}
+
+QColor PositionSlider::ThumbColor() const {
+  const bool held = isSliderDown();
+  const QColor chosen = held ? pressed_ : normal_;
+  if (chosen.isValid()) return chosen;
+  return palette().color(held ? QPalette::Highlight : QPalette::Button);
+}
+
+QString PositionSlider::TimeOfDayText(int64_t seconds) {
+  const std::time_t t = static_cast<std::time_t>(seconds);
+  std::tm local{};
+  if (!localtime_r(&t, &local)) return {};
+  char text[80];
+  const size_t length = std::strftime(text, sizeof text, "%X", &local);
+  return QString::fromLocal8Bit(text, static_cast<qsizetype>(length));
+}
+
+QString PositionSlider::ToolTipText() const { return TimeOfDayText(int64_t{model_.BaseTime()} + value()); }
+
+void PositionSlider::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) model_.SetDragging(true);
+  QSlider::mousePressEvent(event);
+}
+
+void PositionSlider::mouseReleaseEvent(QMouseEvent* event) {
+  QSlider::mouseReleaseEvent(event);
+  if (event->button() != Qt::LeftButton) return;
+  model_.SetDragging(false);
+  model_.SetPos(value());
+  if (released_) released_();
+}
+
+void PositionSlider::paintEvent(QPaintEvent*) {
+  // No background of our own: the parent's colour shows through around the channel and thumb.
+  QStyleOptionSlider option;
+  initStyleOption(&option);
+  const QRect groove = style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderGroove, this);
+  const QRect thumb = style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, this);
+  QPainter painter(this);
+  const QRect channel(groove.left(), groove.center().y() - 2, groove.width(), 4);
+  painter.fillRect(channel, QColor(128, 128, 128));
+  painter.fillRect(channel.adjusted(1, 1, -1, -1), QColor(232, 232, 232));
+  painter.fillRect(thumb, ThumbColor());
+}
+
+}  // namespace orvanto::ui

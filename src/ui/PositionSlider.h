@@ -1,0 +1,47 @@
+#pragma once
+// The position slider: a coloured thumb over the window's own background, a tool tip with the time of
+// the pointed position, and the rule that the clock does not move the thumb while the user holds it.
+// The slider's state lives in the main window's PositionSliderModel model; this widget shows and edits it.
+
+#include <QColor>
+#include <QSlider>
+#include <cstdint>
+#include <functional>
+
+#include "playback/PositionSliderModel.h"
+
+namespace orvanto::ui {
+
+class PositionSlider final : public QSlider {
+ public:
+  PositionSlider(playback::PositionSliderModel& model, QWidget* parent);
+
+  // Invalid colours mean the style's own (highlight while pressed, button face otherwise).
+  void SetThumbColors(QColor normal, QColor pressed);
+  void SetBaseTime(int64_t seconds);
+  void SetPosIfIdle(int pos);
+  // Told when the left button is released over the slider, after the model took the thumb's position
+  // (the seek of the main window).
+  void SetReleaseHandler(std::function<void()> handler) { released_ = std::move(handler); }
+  // Shows the model's range and, unless the thumb is held, its position.
+  void FollowModel();
+
+  bool Dragging() const { return model_.Dragging(); }
+  QColor ThumbColor() const;
+  // The local time of base time + position, in the locale's time-of-day form ("%X").
+  QString ToolTipText() const;
+  static QString TimeOfDayText(int64_t seconds);
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  playback::PositionSliderModel& model_;
+  QColor normal_;
+  QColor pressed_;
+  std::function<void()> released_;
+};
+
+}  // namespace orvanto::ui

@@ -1,0 +1,21 @@
+#pragma once
+// The plain pane: paints its model's picture with QPainter, scaled without smoothing.
+
+#include <QWidget>
+
+#include "ui/PaneView.h"
+
+namespace orvanto::ui {
+
+class RasterPaneWidget final : public QWidget, public PaneView {
+ public:
+  RasterPaneWidget(display::PaneModel& model, QWidget* parent);
+
+  bool IsGdi() const override { return true; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+};
+
+}  // namespace orvanto::ui

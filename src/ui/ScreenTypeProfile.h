@@ -1,0 +1,22 @@
+#pragma once
+// The user's stored screen type: the integer "DirectDraw" in group "Orvanto" of the settings of
+// organisation "Local AppWizard-Generated Applications" and this program's name.
+
+#include <QString>
+
+namespace orvanto::ui {
+
+class ScreenTypeProfile {
+ public:
+  static constexpr const char* kOrganization = "Local AppWizard-Generated Applications";
+
+  explicit ScreenTypeProfile(QString applicationName);
+
+  bool DirectDraw() const;  // false when the value is missing
+  void SetDirectDraw(bool on);
+
+ private:
+  const QString applicationName_;
+};
+
+}  // namespace orvanto::ui

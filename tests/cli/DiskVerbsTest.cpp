@@ -1,0 +1,111 @@
+// The disk verbs and mkdemo's disk forms over generated images.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "sample/RecorderDisk.h"
+#include "support/CliRun.h"
+#include "support/RecdbTestSupport.h"
+
+namespace orvanto::cli {
+
+namespace {
+
+class DiskVerbs : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("TZ", "UTC0", 1);
+    tzset();
+    options_.channels = 2;
+    options_.seconds = 20;
+    options_.start = int32_t(test::Local(2025, 6, 1, 12));
+  }
+
+  // The records printed on standard output; status gets the exit code.
+  std::string RunCli(const std::string& args, int& status) {
+    const test::CliResult result = test::RunCli(args, dir_.Path());
+    status = result.exitCode;
+    return result.out;
+  }
+
+  test::TempDir dir_;
+  sample::SampleOptions options_;
+};
+
+TEST_F(DiskVerbs, CliVerbsAnswerWithTheRecords) {
+  sample::DiskImageOptions disk;
+  disk.groups = 2;
+  sample::SampleSummary summary;
+  std::string error;
+  const std::string path = dir_.File("disk.img");
+  ASSERT_TRUE(sample::WriteDiskImage(path, disk, options_, summary, error)) << error;
+  const std::string tz = "--tz-csv " + dir_.File("none.csv") + " --zone-file " + dir_.File("none") + " ";
+  int status = 0;
+  EXPECT_EQ(RunCli(tz + "--json disk month " + path + " 2025 6", status),
+            "{\"day\":1,\"dst\":0,\"ch\":3,\"event\":0,\"diskNo\":0,\"blkGrpNo\":0,\"blkNo\":0}\n"
+            "{\"day\":2,\"dst\":0,\"ch\":3,\"event\":0,\"diskNo\":0,\"blkGrpNo\":1,\"blkNo\":0}\n");
+  EXPECT_EQ(status, 0);
+  const std::string groups = RunCli(tz + "disk groups " + path, status);
+  EXPECT_NE(groups.find("blkGrpNo=1 count=2 start=2025-06-02 00:00:00"), std::string::npos) << groups;
+  const std::string day = RunCli(tz + "disk day " + path + " 2025 6 1", status);
+  EXPECT_EQ(day.substr(0, day.find('\n')), "ch=0 hour=12 minute=0 event=0 diskNo=0 blkGrpNo=0 blkNo=0");
+  const std::string list = RunCli(tz + "disk backup-list " + path + " \"2025-06-01 12:00:00\" \"2025-06-01 13:00:00\"", status);
+  EXPECT_NE(list.find("blkGrpNo=0"), std::string::npos) << list;
+  EXPECT_EQ(list.find("blkGrpNo=1"), std::string::npos) << list;
+  const std::string info = RunCli(tz + "--json disk info " + path, status);
+  EXPECT_NE(info.find("\"base\":1048576"), std::string::npos) << info;
+  EXPECT_NE(info.find("\"totalBlkGrpCount\":4"), std::string::npos) << info;
+  RunCli(tz + "disk blocks " + path + " 99", status);
+  EXPECT_NE(status, 0);
+  RunCli(tz + "disk month " + dir_.File("missing.img") + " 2025 6", status);
+  EXPECT_NE(status, 0);
+}
+
+TEST_F(DiskVerbs, MkdemoWritesPairsAndImages) {
+  const std::string tz = "--tz-csv " + dir_.File("none.csv") + " --zone-file " + dir_.File("none") + " ";
+  const std::string out = dir_.File("demo");
+  int status = 0;
+  RunCli("mkdemo " + out + " --dat v3 --seconds 3 --channels 1", status);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(std::filesystem::file_size(out + "/0000-00000000.dat"), 128u << 20);
+  EXPECT_TRUE(std::filesystem::exists(out + "/0000-00000000.idx"));
+  RunCli("mkdemo " + out + " --disk v4 --groups 3 --wrap --seconds 3 --channels 1", status);
+  EXPECT_EQ(status, 0);
+  const std::string groups = RunCli(tz + "disk groups " + out + "/disk-v4.img", status);
+  EXPECT_NE(groups.find("blkGrpNo=4 count=1"), std::string::npos) << groups;  // the oldest, wrapped
+  RunCli("mkdemo " + out + " --dat v4 --disk v4", status);
+  EXPECT_NE(status, 0);
+}
+
+// play --block: the disk as "&Disk" opens it at that block, headless, with the play output's conventions.
+TEST_F(DiskVerbs, PlayABlockOfADisk) {
+  sample::DiskImageOptions disk;
+  disk.groups = 3;
+  disk.wrap = true;
+  sample::SampleSummary summary;
+  std::string error;
+  const std::string path = dir_.File("disk.img");
+  ASSERT_TRUE(sample::WriteDiskImage(path, disk, options_, summary, error)) << error;
+  const std::string tz = "--tz-csv " + dir_.File("none.csv") + " --zone-file " + dir_.File("none") + " ";
+  int status = 0;
+  const std::string groups = RunCli(tz + "--json disk groups " + path, status);
+  const size_t at = groups.find("\"blkGrpNo\":");
+  ASSERT_NE(at, std::string::npos) << groups;
+  const int oldest = std::stoi(groups.substr(at + 11));
+  const std::string played = RunCli("play " + path + " --block " + std::to_string(oldest) + ",0", status);
+  EXPECT_EQ(status, 0);
+  size_t frames = 0;
+  for (size_t p = played.find("\"ch\":"); p != std::string::npos; p = played.find("\"ch\":", p + 1)) ++frames;
+  EXPECT_EQ(frames, summary.frames);
+  EXPECT_NE(played.find("{\"final\":true,\"state\":0"), std::string::npos) << played.substr(played.size() - 200);
+
+  RunCli("play " + path + " --block 1", status);
+  EXPECT_EQ(status, 2);  // G,B wanted
+  RunCli("play " + dir_.File("missing.img") + " --block 0,0", status);
+  EXPECT_NE(status, 0);
+}
+
+}  // namespace
+
+}  // namespace orvanto::cli

@@ -1,0 +1,38 @@
+#include "export/ExportFormats.h"
+
+#include <gtest/gtest.h>
+
+namespace orvanto::exporting {
+
+namespace {
+
+TEST(ExportFormatsTest, FramesPerSecondOfEveryRateCode) {
+  const std::pair<uint8_t, double> table[] = {{0, 30},     {1, 15},      {2, 7.5},   {3, 4.23},  {4, 2},
+                                              {5, 1.03},   {20, 25},     {21, 12.5}, {22, 6.25}, {23, 3.125},
+                                              {24, 2.083}, {25, 1},      {6, 30},    {19, 30},   {26, 30},
+                                              {255, 30}};
+  for (const auto& [code, fps] : table) {
+    EXPECT_DOUBLE_EQ(FramesPerSecondForRateCode(code), fps) << int(code);
+  }
+}
+
+TEST(ExportFormatsTest, SoundFormatOfEveryStreamCode) {
+  const AudioFormat ima = AudioFormatForStreamCode(2);
+  EXPECT_EQ(ima.blockBytes, 16);
+  EXPECT_EQ(ima.rate, 7907u);
+  EXPECT_EQ(ima.channels, 1);
+  EXPECT_EQ(ima.formatTag, 17);
+  const AudioFormat pcm = AudioFormatForStreamCode(5);
+  EXPECT_EQ(pcm.blockBytes, 2);
+  EXPECT_EQ(pcm.rate, 16000u);
+  EXPECT_EQ(pcm.channels, 1);
+  EXPECT_EQ(pcm.formatTag, 1);
+  for (const uint16_t code : {0, 1, 3, 4, 6, 0xFFFF}) {
+    const AudioFormat none = AudioFormatForStreamCode(code);
+    EXPECT_EQ(none.blockBytes + none.rate + none.channels + none.formatTag, 0u) << code;
+  }
+}
+
+}  // namespace
+
+}  // namespace orvanto::exporting

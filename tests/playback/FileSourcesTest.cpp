@@ -1,0 +1,302 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+
+#include "PlaybackHarness.h"
+#include "playback/BackupFileSource.h"
+
+namespace orvanto::playback {
+
+namespace {
+
+using S = PlayState;
+
+TEST(FileSourcesTest, ChosenFileNamesOpenTheRightFiles) {
+  struct Case {
+    const char* chosen;
+    const char* path;
+    const char* index;  // null: a backup file
+  };
+  const Case cases[] = {
+      {"/d/x.backupdb", "/d/x.backupdb", nullptr},
+      {"/d/x.dat", "/d/x.dat", "/d/x.idx"},
+      {"/d/a.b.dat", "/d/a.b.dat", "/d/a.b.idx"},
+      {"/d/backupdb.dat", "/d/backupdb.dat", "/d/backupdb.idx"},
+      {"/d/backupdb_1.dat", "/d/backupdb_1.dat", "/d/backupdb_1.idx"},
+  };
+  for (const Case& c : cases) {
+    const auto paths = MainWindowModel::PathsToOpen(c.chosen);
+    EXPECT_EQ(paths.path, c.path) << c.chosen;
+    EXPECT_EQ(paths.indexPath.has_value(), c.index != nullptr) << c.chosen;
+    if (c.index) {
+      EXPECT_EQ(*paths.indexPath, c.index) << c.chosen;
+    }
+  }
+}
+
+TEST(FileSourcesTest, ChannelCountAndGridFollowMaxChannelAndMask) {
+  struct Case {
+    uint8_t maxChannel;
+    uint32_t mask;
+    int channels;
+    int layout;
+    bool show3x3, show4x4;
+    std::vector<int> untitled;
+  };
+  const Case cases[] = {
+      {4, 0x000F, 4, 2, false, false, {}},
+      {8, 0x0003, 8, 3, true, false, {8}},
+      {4, 0x0010, 8, 3, true, false, {8}},
+      {4, 0x0100, 16, 4, true, true, {16, 17}},
+      {16, 0x0001, 16, 4, true, true, {16, 17}},
+      {7, 0x0001, 4, 2, false, false, {}},
+  };
+  fixture::TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.maxChannel) + " " + std::to_string(c.mask));
+    const std::string path = dir.File("grid.backupdb");
+    fixture::WriteBackupFile(path, Recording(1, 1000, 2, 5), c.maxChannel, c.mask);
+    PlaybackHarness h;
+    h.main.OpenFile(path);
+    EXPECT_EQ(h.Ctrl().ChannelCount(), c.channels);
+    EXPECT_EQ(h.main.Panes().Layout(), c.layout);
+    EXPECT_EQ(h.main.Panes().FirstVisiblePane(), 0);
+    EXPECT_EQ(h.main.Panes().PreviousLayout(), c.layout == 2 ? 2 : h.main.Panes().PreviousLayout());
+    EXPECT_EQ(h.main.ButtonVisible(MainWindowModel::kLayout3Button), c.show3x3);
+    EXPECT_EQ(h.main.ButtonVisible(MainWindowModel::kLayout4Button), c.show4x4);
+    for (int pane : c.untitled) {
+      EXPECT_FALSE(h.main.Panes().Pane(pane)->ShowTitle()) << pane;
+    }
+    EXPECT_EQ(h.main.Slider().Max(), 1);
+    EXPECT_EQ(h.main.Slider().BaseTime(), 1000);
+    EXPECT_EQ(h.Ctrl().State(), S::kPlayingForward);
+  }
+}
+
+TEST(FileSourcesTest, FilesThatCannotBeOpenedSayFailedAndStayClosed) {
+  fixture::TempDir dir;
+  const std::string badSignature = dir.File("bad.backupdb");
+  fixture::WriteBackupFile(badSignature, Recording(1, 1000, 1, 2), 4, 1);
+  {
+    std::FILE* f = std::fopen(badSignature.c_str(), "r+b");
+    std::fputc(0x99, f);
+    std::fclose(f);
+  }
+  for (const std::string& path : {dir.File("missing.backupdb"), badSignature, dir.File("pair.dat")}) {
+    PlaybackHarness h;
+    h.main.OpenFile(path);
+    h.loop.DeliverPending();
+    EXPECT_EQ(h.ui.MessageTexts(), std::vector<std::string>{"Failed."}) << path;
+    EXPECT_FALSE(h.Ctrl().IsOpen());
+    h.Ctrl().Forward();
+    EXPECT_EQ(h.Ctrl().State(), S::kStopped);
+  }
+}
+
+// Counts the GOPs a source queues.
+struct CountingSink final : GopSink {
+  int AddGop(std::span<const uint8_t>, GopImageKind) override {
+    ++count;
+    return 0;
+  }
+  int count = 0;
+};
+
+ReadRequest Request(bool backward, int speedLevel, int layoutSize, int32_t second = 0) {
+  return {foundation::DateTime(second, 0), backward,
+          backward ? PlayState::kPlayingBackward : PlayState::kPlayingForward, speedLevel, layoutSize};
+}
+
+// In a 2 x 2 grid at speed level 2 one Read queues 2^2 x 2 = 8 GOPs; at level 0, 2.
+TEST(FileSourcesTest, OneReadQueuesAtMostSpeedFactorTimesLayoutSize) {
+  fixture::TempDir dir;
+  const std::string path = dir.File("many.backupdb");
+  fixture::WriteBackupFile(path, Recording(4, 1000, 10, 2), 4, 0xF);
+  BackupFileSource source(path);
+  OpenFailure failure;
+  ASSERT_TRUE(source.Open(failure));
+  CountingSink sink;
+  EXPECT_EQ(source.Read(Request(false, 0, 2), sink), ReadResult::kRead);
+  EXPECT_EQ(sink.count, 2);
+  EXPECT_EQ(source.Read(Request(false, 2, 2), sink), ReadResult::kRead);
+  EXPECT_EQ(sink.count, 10);
+}
+
+TEST(FileSourcesTest, SeekStartsAtFirstGopAtOrAfterTheSecond) {
+  fixture::TempDir dir;
+  const std::string path = dir.File("seek.backupdb");
+  fixture::WriteBackupFile(path, Recording(1, 1000, 10, 5), 4, 0x1);
+  {
+    PlaybackHarness h;
+    h.main.OpenFile(path);
+    h.main.Slider().SetPos(4);
+    h.main.SliderReleased();
+    h.Ticks(5);
+    ASSERT_FALSE(h.shown.empty());
+    EXPECT_EQ(h.shown.front().sec, 1004);
+    EXPECT_EQ(h.shown.front().usec, 0);
+  }
+  {
+    PlaybackHarness h;
+    h.main.OpenFile(path);
+    h.Ctrl().Backward();
+    h.shown.clear();
+    foundation::DateTime t(1004, 0);
+    EXPECT_TRUE(h.Ctrl().Seek(t, true));
+    h.Ticks(400);
+    ASSERT_GE(h.shown.size(), 2u);
+    EXPECT_LE(h.shown.front().sec, 1004);
+    for (size_t i = 1; i < h.shown.size(); ++i) {
+      EXPECT_LT(h.shown[i].sec, h.shown[i - 1].sec);
+    }
+  }
+  {
+    PlaybackHarness h;
+    h.main.OpenFile(path);
+    foundation::DateTime after(1100, 0);
+    EXPECT_FALSE(h.Ctrl().Seek(after, false));
+    EXPECT_EQ(h.Ctrl().State(), S::kPaused);
+    EXPECT_EQ(h.main.Panes().Pane(0)->StateText(), "||");
+    EXPECT_EQ(h.Ctrl().QueuedGops(), 0);
+  }
+}
+
+TEST(FileSourcesTest, StateTexts) {
+  EXPECT_EQ(StateText(S::kPlayingForward, 0), "> x1");
+  EXPECT_EQ(StateText(S::kPlayingForward, 2), "> x4");
+  EXPECT_EQ(StateText(S::kPlayingBackward, 4), "< x16");
+  EXPECT_EQ(StateText(S::kSteppingBackward, 3), "|<");
+  EXPECT_EQ(StateText(S::kSteppingForward, 1), ">|");
+  EXPECT_EQ(StateText(S::kStopped, 0), "S");
+  EXPECT_EQ(StateText(S::kPaused, 2), "||");
+
+  fixture::TempDir dir;
+  const std::string path = dir.File("texts.backupdb");
+  fixture::WriteBackupFile(path, Recording(1, 1000, 3, 5), 4, 0x1);
+  PlaybackHarness h;
+  h.main.OpenFile(path);
+  EXPECT_EQ(h.main.Panes().Pane(15)->StateText(), "> x1");
+  h.Ctrl().Forward();
+  h.Ctrl().Forward();
+  EXPECT_EQ(h.main.Panes().Pane(0)->StateText(), "> x4");
+  h.Ctrl().Pause();
+  EXPECT_EQ(h.main.Panes().Pane(0)->StateText(), "||");
+  EXPECT_EQ(h.Ctrl().SpeedLevel(), 0);
+}
+
+// Once the last GOP header has been read forward (the first backward), Read has nothing left and queues
+// nothing, without calling it a failure, until a seek moves the cursor.
+TEST(FileSourcesTest, ReadAtEitherEndOfTheListQueuesNothingMore) {
+  fixture::TempDir dir;
+  const std::string path = dir.File("ends.backupdb");
+  fixture::WriteBackupFile(path, Recording(1, 1000, 3, 5), 4, 0x1);
+  BackupFileSource source(path);
+  OpenFailure failure;
+  ASSERT_TRUE(source.Open(failure));
+  CountingSink sink;
+  EXPECT_EQ(source.Read(Request(false, 0, 2), sink), ReadResult::kRead);
+  EXPECT_EQ(source.Read(Request(false, 0, 2), sink), ReadResult::kRead);
+  EXPECT_EQ(sink.count, 3);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(source.Read(Request(false, 0, 2), sink), ReadResult::kNothingLeft);
+    EXPECT_EQ(sink.count, 3);
+  }
+  ASSERT_TRUE(source.Locate(foundation::DateTime(1002, 0), true).found);
+  EXPECT_EQ(source.Read(Request(true, 0, 2, 1002), sink), ReadResult::kRead);  // GOPs 2 and 1
+  EXPECT_EQ(sink.count, 5);
+  EXPECT_EQ(source.Read(Request(true, 0, 2, 1002), sink), ReadResult::kRead);  // GOP 0
+  EXPECT_EQ(sink.count, 6);
+  EXPECT_EQ(source.Read(Request(true, 0, 2, 1002), sink), ReadResult::kNothingLeft);
+  EXPECT_EQ(sink.count, 6);
+  EXPECT_FALSE(source.EndOfData());
+}
+
+// Forward at x1 shows every frame exactly once, the last second included, and ends stopped.
+TEST(FileSourcesTest, ForwardPlayShowsEveryFrameOnceAndEndsStopped) {
+  fixture::TempDir dir;
+  const std::string path = dir.File("all.backupdb");
+  const auto gops = Recording(2, 1000, 5, 10);
+  fixture::WriteBackupFile(path, gops, 4, 0x3);
+  PlaybackHarness h;
+  std::vector<PlaybackController::Event> events;
+  h.main.OpenFile(path);
+  h.Ctrl().SetEventObserver([&](PlaybackController::Event event) { events.push_back(event); });
+  h.Run();
+  std::vector<Shown> expected;
+  for (const auto& gop : gops) {
+    for (const auto& f : gop.frames) expected.push_back({gop.ch, f.sec, f.usec, 0, PlayState::kStopped});
+  }
+  std::vector<Shown> shown = h.shown;
+  std::sort(shown.begin(), shown.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(shown, expected);
+  EXPECT_EQ(h.Ctrl().State(), S::kStopped);
+  EXPECT_FALSE(h.Ctrl().TimerArmed());
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events.back(), PlaybackController::Event::kEndOfData);
+  EXPECT_EQ(h.main.Panes().Pane(0)->StateText(), "S");
+
+  // Forward after the end starts again from the first recording.
+  h.shown.clear();
+  h.Ctrl().Forward();
+  h.Ticks(3);
+  ASSERT_FALSE(h.shown.empty());
+  EXPECT_EQ(h.shown.front().sec, 1000);
+  EXPECT_EQ(h.Ctrl().State(), S::kPlayingForward);
+}
+
+// A GOP that cannot be read (its size is past the read buffer) ends the forward direction; the
+// same direction is then refused and the other one plays.
+TEST(FileSourcesTest, AfterReadFailureForwardIsIgnoredAndBackwardPlays) {
+  fixture::TempDir dir;
+  const std::string path = dir.File("broken.backupdb");
+  auto gops = Recording(1, 1000, 10, 5);
+  gops[4].storedSize = 3 * 1024 * 1024;
+  fixture::WriteBackupFile(path, gops, 4, 0x1);
+  PlaybackHarness h;
+  h.main.OpenFile(path);
+  h.Ctrl().StepTimer();
+  h.Ctrl().StepTimer();
+  ASSERT_TRUE(h.Ctrl().Source()->EndOfData());
+  EXPECT_EQ(h.Ctrl().State(), S::kPaused);
+  EXPECT_EQ(h.Ctrl().PreviousState(), S::kPlayingForward);
+  h.Ctrl().Forward();
+  EXPECT_EQ(h.Ctrl().State(), S::kPaused);
+  h.Ctrl().Backward();
+  EXPECT_EQ(h.Ctrl().State(), S::kPlayingBackward);
+  EXPECT_FALSE(h.Ctrl().Source()->EndOfData());
+}
+
+// Out-of-order and overlapping lists, channels past the count and frames whose sizes run past their
+// GOP: what is sound plays, nothing else is touched.
+TEST(FileSourcesTest, HostileBackupFilesPlayWhatIsSound) {
+  fixture::TempDir dir;
+  auto gops = Recording(2, 1000, 6, 5);
+  std::swap(gops[2], gops[7]);                 // out of time order
+  gops.push_back(fixture::MakeGop(0, 1002, 5));  // overlapping
+  gops.push_back(fixture::MakeGop(20, 1003, 5));  // a channel the queue does not have
+  gops.push_back(fixture::MakeGop(5, 1003, 5));   // a channel the source does not have (4 channels)
+  fixture::Gop oversized = fixture::MakeGop(1, 1004, 5);
+  oversized.frames[2].size = 0x7FFFFFF0;  // past the GOP (the image holds far less)
+  oversized.frames[2].payloadBytes = 64;
+  gops.push_back(oversized);
+  fixture::Gop truncated = fixture::MakeGop(0, 1005, 5);
+  truncated.storedSize = 15872 + 100;  // the header says less than the frames need
+  gops.push_back(truncated);
+  const std::string path = dir.File("hostile.backupdb");
+  fixture::WriteBackupFile(path, gops, 4, 0x3);
+  PlaybackHarness h;
+  h.main.OpenFile(path);
+  h.Run(20000);
+  EXPECT_FALSE(h.shown.empty());
+  for (const Shown& s : h.shown) {
+    EXPECT_LT(s.ch, 2);  // channels 5 and 20 are refused
+  }
+  EXPECT_FALSE(h.Ctrl().TimerArmed());
+  EXPECT_EQ(h.Ctrl().QueuedGops(), 0);
+}
+
+}  // namespace
+
+}  // namespace orvanto::playback

@@ -1,0 +1,28 @@
+#pragma once
+// Runs the orvanto-cli binary of the build (ORVANTO_CLI) with arguments, capturing both outputs.
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "support/TestSupport.h"
+
+namespace orvanto::test {
+
+struct CliResult {
+  int exitCode = -1;  // -1 when the program did not exit normally
+  std::string out;
+  std::string err;
+};
+
+// `args` is pasted into a shell command line as it stands; the outputs pass through files in `scratch`.
+inline CliResult RunCli(const std::string& args, const std::filesystem::path& scratch) {
+  const std::string out = (scratch / "cli-out.txt").string();
+  const std::string err = (scratch / "cli-err.txt").string();
+  const int status = std::system((std::string(ORVANTO_CLI) + " " + args + " >" + out + " 2>" + err).c_str());
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadAll(out), ReadAll(err)};
+}
+
+}  // namespace orvanto::test

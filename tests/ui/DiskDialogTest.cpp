@@ -1,0 +1,440 @@
+// The disk dialog on generated disk images: the scan, choosing a disk, browsing its months and days,
+// choosing a minute, Enter, and damaged disks.
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTest>
+#include <memory>
+
+#include "DiskDialogDriver.h"
+#include "support/DiskImages.h"
+#include "UiTestSupport.h"
+#include "settings/LocaleEnvironment.h"
+#include "foundation/Diagnostics.h"
+#include "platform/HeadlessTaskQueue.h"
+#include "platform/ScriptedUi.h"
+#include "recdb/DBReader.h"
+#include "ui/DialogUnits.h"
+#include "ui/DiskDialog.h"
+#include "ui/RecordingCalendar.h"
+#include "ui/TimeMap.h"
+
+namespace orvanto::ui {
+
+namespace {
+
+class DiskDialogTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ui_test::EnsureQtApplication(); }
+
+  DiskDialog& Dialog(std::vector<std::string> images) {
+    table_ = std::make_unique<recdb::DriveTable>(std::move(images), dir_.File("no-block-devices"));
+    dialog_ = std::make_unique<DiskDialog>(*table_, ui_, settings_, nullptr,
+                                           playback::TimeZoneFiles{dir_.File("none.csv"), dir_.File("none")});
+    return *dialog_;
+  }
+
+  ui_test::DiskDialogDriver Driver() { return ui_test::DiskDialogDriver(*dialog_); }
+  QComboBox& Disks() { return Driver().Disks(); }
+  QString Text(const char* label) { return Driver().Text(label); }
+  bool BackupEnabled() { return Driver().BackupEnabled(); }
+  void Scan() { Driver().Scan(); }
+  void Choose(int n) { Driver().Choose(n); }
+  void ShowMonth(int year, int month) { Driver().ShowMonth(year, month); }
+  void ClickDay(int day) { Driver().ClickDay(day); }
+  void DoubleClickMap(int column, int row) { Driver().DoubleClickMap(column, row); }
+  template <class T>
+  T& Child(const char* name) {
+    return Driver().Child<T>(name);
+  }
+  bool MapHasData() {
+    for (int hour = 0; hour < 24; ++hour) {
+      if (dialog_->Map().HourValue(0, hour) != TimeMap::kNoData) return true;
+    }
+    return false;
+  }
+  bool AnyDayMarked() {
+    for (int day = 1; day <= 31; ++day) {
+      if (dialog_->Calendar().IsMarked(day)) return true;
+    }
+    return false;
+  }
+
+  test::ScopedTimeZone zone_{"UTC0"};
+  test::ScopedLocaleEnvironment locale_{"C", nullptr, "C"};
+  test::TempDir dir_;
+  foundation::diag::Capture diagnostics_;
+  platform::HeadlessTaskQueue loop_;
+  platform::ScriptedUi ui_{loop_};
+  settings::AppSettings settings_;
+  std::unique_ptr<recdb::DriveTable> table_;
+  std::unique_ptr<DiskDialog> dialog_;
+};
+
+TEST_F(DiskDialogTest, ControlsSitAtTheirTemplatePlaces) {
+  DiskDialog& dialog = Dialog({});
+  EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Disk"));
+  const orvanto::ui::DialogUnits units(dialog.font());
+  EXPECT_EQ(dialog.size(), units.Size(294, 249));
+  const struct {
+    const char* name;
+    QRect rect;
+  } places[] = {
+      {"Disk", units.Rect(11, 11, 20, 13)},         {"disks", units.Rect(34, 11, 200, 13)},
+      {"scan", units.Rect(237, 11, 47, 13)},        {"backup", units.Rect(237, 27, 47, 13)},
+      {"year", units.Rect(11, 29, 65, 14)},         {"months", units.Rect(106, 29, 56, 14)},
+      {"Max Channel", units.Rect(165, 45, 47, 12)}, {"channels", units.Rect(214, 45, 70, 12)},
+      {"calendar", units.Rect(11, 47, 151, 101)},   {"Start", units.Rect(165, 58, 21, 12)},
+      {"start", units.Rect(165, 69, 119, 12)},      {"End", units.Rect(165, 82, 21, 12)},
+      {"end", units.Rect(165, 93, 119, 12)},        {"Current", units.Rect(165, 124, 29, 12)},
+      {"current", units.Rect(165, 136, 119, 12)},   {"timeMap", units.Rect(11, 152, 257, 87)},
+      {"previousPage", units.Rect(271, 152, 14, 42)}, {"nextPage", units.Rect(271, 197, 14, 42)},
+  };
+  for (const auto& place : places) {
+    EXPECT_EQ(Child<QWidget>(place.name).geometry(), place.rect) << place.name;
+  }
+  EXPECT_FALSE(BackupEnabled());
+  auto& year = Child<QSpinBox>("year");
+  EXPECT_EQ(year.minimum(), 1980);
+  EXPECT_EQ(year.maximum(), 2099);
+  EXPECT_TRUE(year.wrapping());
+  EXPECT_EQ(year.value(), dialog.Calendar().Year());
+  EXPECT_EQ(Child<QComboBox>("months").count(), 12);
+  EXPECT_EQ(Child<QComboBox>("months").currentIndex(), dialog.Calendar().Month() - 1);
+}
+
+TEST_F(DiskDialogTest, ScanListsTheRecorderDisksUpToTheFirstDriveThatCannotBeOpened) {
+  const std::string fatAndOther = test::WriteMbr(dir_.File("fat-131"), {12, 131, 0, 0});
+  const std::string twoOthers = test::WriteMbr(dir_.File("131-131"), {131, 131, 0, 0});
+  const std::string twoFat = test::WriteMbr(dir_.File("fat-fat"), {12, 12, 0, 0});
+  const std::string extendedFirst = test::WriteMbr(dir_.File("ext"), {5, 12, 131, 0});
+  const std::string neither = test::WriteMbr(dir_.File("7-131"), {7, 131, 0, 0});
+  Dialog({twoFat, fatAndOther, extendedFirst, twoOthers, neither, dir_.File("missing"), fatAndOther});
+  Scan();
+  ASSERT_EQ(Disks().count(), 3);
+  EXPECT_EQ(Disks().itemText(0), QStringLiteral("-"));
+  EXPECT_EQ(Disks().itemText(1).toStdString(), fatAndOther);
+  EXPECT_EQ(Disks().itemText(2).toStdString(), twoOthers);
+  EXPECT_EQ(Disks().currentIndex(), 0);
+  EXPECT_TRUE(ui_.MessageTexts().empty());
+  EXPECT_FALSE(BackupEnabled());
+  EXPECT_EQ(dialog_->Choice().path, "");
+}
+
+TEST_F(DiskDialogTest, ScanWithoutARecorderDiskSaysFailed) {
+  Dialog({test::WriteMbr(dir_.File("fat-fat"), {12, 12, 0, 0})});
+  Scan();
+  EXPECT_EQ(Disks().count(), 0);
+  EXPECT_EQ(ui_.MessageTexts(), std::vector<std::string>{"Failed."});
+}
+
+class MinuteToPlay : public DiskDialogTest, public ::testing::WithParamInterface<int> {};
+
+// Scan, choose the disk, show its month, click a day, open an hour and double-click a minute: the
+// dialog ends with OK and names the disk and the block of that minute.
+TEST_P(MinuteToPlay, DoubleClickedMinuteClosesTheDialogWithItsBlock) {
+  const int version = GetParam();
+  sample::DiskImageOptions disk;
+  disk.version = version;
+  disk.groups = 3;
+  disk.wrap = true;
+  const std::string image = test::WriteImage(dir_.File("disk.img"), disk);
+  DiskDialog& dialog = Dialog({image});
+  Scan();
+  Choose(1);
+  ASSERT_TRUE(BackupEnabled());
+  EXPECT_EQ(Text("channels"), QStringLiteral("4"));
+
+  // What the database says, read without the dialog.
+  auto expect = [&](auto db) {
+    EXPECT_EQ(db->initialize(0, {typename std::decay_t<decltype(*db)>::Disk(image)}), 0);
+    const auto groups = db->blkGrpHdrList();
+    EXPECT_EQ(Text("start").toStdString(), foundation::DateTime(int32_t(groups.front().start), 0).Text(false));
+    EXPECT_EQ(Text("end").toStdString(), foundation::DateTime(int32_t(groups.back().end), 0).Text(false));
+    recdb::BasicReader reader(*db);
+    recdb::DBMonth month;
+    auto day = std::make_unique<recdb::DBDay>();
+    EXPECT_EQ(reader.day(2025, 6, 1, month.cell(1), *day, false), 0);
+    EXPECT_EQ(uint32_t(day->cell(0, 12, 0).blkGrpNo), groups.front().blkGrpNo);
+    return day->cell(0, 12, 0);
+  };
+  const recdb::DBDayCell cell = version == 4 ? expect(std::make_unique<recdb::v4::DB>(dir_.File("none.csv"), dir_.File("none")))
+                                             : expect(std::make_unique<recdb::v3::DB>(dir_.File("none.csv"), dir_.File("none")));
+
+  ShowMonth(2025, 6);
+  EXPECT_TRUE(dialog.Calendar().IsMarked(1));
+  EXPECT_TRUE(dialog.Calendar().IsMarked(2));  // the third group, 16 hours on
+  EXPECT_FALSE(dialog.Calendar().IsMarked(3));
+  ClickDay(1);
+  EXPECT_TRUE(dialog.Map().isEnabled());
+  EXPECT_EQ(dialog.Map().SelectedHour(), 12);
+  ui_test::Painted(dialog.Map());
+  EXPECT_EQ(Text("current"), QStringLiteral("2025-06-01 12:00"));
+  DoubleClickMap(12, 1);
+  ASSERT_EQ(dialog.Map().CurrentView(), TimeMap::View::kMinutes);
+  DoubleClickMap(0, 2);  // channel 1's row; channel 0 has this minute too
+
+  EXPECT_EQ(dialog.result(), QDialog::Accepted);
+  const playback::DiskChoice choice = dialog.Choice();
+  EXPECT_EQ(choice.path, image);
+  EXPECT_EQ(choice.blkGrpNo, cell.blkGrpNo);
+  EXPECT_EQ(choice.blkNo, cell.blkNo);
+  EXPECT_EQ(choice.version, version == 4 ? 4 : 0);
+  EXPECT_EQ(choice.channelCount, 4);
+  EXPECT_TRUE(ui_.MessageTexts().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(BothVersions, MinuteToPlay, ::testing::Values(3, 4));
+
+TEST_F(DiskDialogTest, DashResetsTheViewAndChoosingTheSelectedDiskAgainKeepsIt) {
+  sample::DiskImageOptions v4, v3;
+  v3.version = 3;
+  const std::string image4 = test::WriteImage(dir_.File("v4.img"), v4);
+  const std::string image3 = test::WriteImage(dir_.File("v3.img"), v3);
+  DiskDialog& dialog = Dialog({image4, image3});
+  Scan();
+  EXPECT_FALSE(BackupEnabled());  // nothing is loaded until a disk is chosen
+  Choose(1);
+  ShowMonth(2025, 6);
+  ClickDay(1);
+  ASSERT_TRUE(MapHasData());
+
+  diagnostics_.Clear();
+  Choose(1);
+  EXPECT_FALSE(diagnostics_.Contains("DB::initialize"));
+  EXPECT_TRUE(MapHasData());
+  EXPECT_TRUE(dialog.Calendar().IsMarked(1));
+  EXPECT_TRUE(BackupEnabled());
+
+  Choose(0);
+  EXPECT_FALSE(MapHasData());
+  EXPECT_FALSE(AnyDayMarked());
+  EXPECT_FALSE(BackupEnabled());
+  EXPECT_EQ(Text("start"), QString());
+  EXPECT_EQ(Text("channels"), QString());
+  EXPECT_EQ(dialog.Choice().path, "");
+
+  Choose(2);
+  EXPECT_TRUE(BackupEnabled());
+  EXPECT_TRUE(dialog.Calendar().IsMarked(1));
+  EXPECT_EQ(dialog.Choice().path, image3);
+  EXPECT_EQ(dialog.Choice().version, 0);
+
+  Scan();  // a new scan forgets the loaded disk
+  EXPECT_FALSE(BackupEnabled());
+  EXPECT_FALSE(AnyDayMarked());
+  EXPECT_EQ(Disks().currentIndex(), 0);
+  EXPECT_TRUE(ui_.MessageTexts().empty());
+}
+
+TEST_F(DiskDialogTest, DaysWithoutDataIgnoreClicksAndMonthsWithoutDataShowNoMarks) {
+  const std::string image = test::WriteImage(dir_.File("disk.img"), {});
+  DiskDialog& dialog = Dialog({image});
+  Scan();
+  Choose(1);
+  ShowMonth(2025, 6);
+  ClickDay(5);
+  EXPECT_FALSE(MapHasData());
+  EXPECT_EQ(dialog.Browser().Day().year(), 0);
+  ui_test::Painted(dialog.Map());
+  EXPECT_EQ(Text("current"), QString());
+
+  ShowMonth(2025, 7);
+  EXPECT_FALSE(AnyDayMarked());
+  ClickDay(1);
+  EXPECT_FALSE(MapHasData());
+  ShowMonth(2024, 6);
+  EXPECT_FALSE(AnyDayMarked());
+  ShowMonth(2025, 6);
+  EXPECT_TRUE(dialog.Calendar().IsMarked(1));
+  ClickDay(1);
+  EXPECT_TRUE(MapHasData());
+}
+
+TEST_F(DiskDialogTest, EnterClosesWithOkAtBlockZeroWhenNoMinuteWasChosen) {
+  DiskDialog& empty = Dialog({});
+  QTest::keyClick(&empty, Qt::Key_Return);
+  EXPECT_EQ(empty.result(), QDialog::Accepted);
+  EXPECT_EQ(empty.Choice().path, "");
+
+  const std::string image = test::WriteImage(dir_.File("disk.img"), {});
+  DiskDialog& dialog = Dialog({image});
+  Scan();
+  Choose(1);
+  ShowMonth(2025, 6);
+  ClickDay(1);
+  QTest::keyClick(&Child<QSpinBox>("year"), Qt::Key_Enter);  // the focus in a control
+  EXPECT_EQ(dialog.result(), QDialog::Accepted);
+  const playback::DiskChoice choice = dialog.Choice();
+  EXPECT_EQ(choice.path, image);
+  EXPECT_EQ(choice.blkGrpNo, 0);
+  EXPECT_EQ(choice.blkNo, 0);
+  EXPECT_EQ(choice.version, 4);
+
+  DiskDialog& cancelled = Dialog({image});
+  QTest::keyClick(&cancelled, Qt::Key_Escape);
+  EXPECT_EQ(cancelled.result(), QDialog::Rejected);
+}
+
+// A disk whose channel 1 records a minute that channel 0 does not: the block comes from the cell of a
+// channel that has the minute.
+TEST_F(DiskDialogTest, MinuteWithoutChannelZeroTakesTheBlockOfAChannelThatHasIt) {
+  const uint32_t t0 = test::Local(2025, 6, 3, 10, 0);
+  test::Image<recdb::V4> image(dir_.File("late.img"), 4);
+  image.recordedGroup(2, t0, t0 + 150,
+                      {test::Entry(0, t0, 0), test::Entry(1, t0 + 5, 1), test::Entry(1, t0 + 60, 3),
+                       test::Entry(1, t0 + 120, 5)},
+                      0x3);
+  recdb::v4::DBBlkHdr first;
+  first.ch = 0x3;
+  image.block(0, 0, first);
+  const struct {
+    int minute, row;
+    int32_t blkNo;
+  } cases[] = {
+      {0, 2, 0},  // channel 0 has the minute: its cell, whichever row was clicked
+      {1, 2, 3},  // channel 1's row
+      {2, 1, 5},  // channel 0's (empty) row: the channel that has the minute
+  };
+  for (const auto& c : cases) {
+    DiskDialog& dialog = Dialog({image.path()});
+    Scan();
+    Choose(1);
+    ShowMonth(2025, 6);
+    ClickDay(3);
+    EXPECT_EQ(dialog.Map().SelectedHour(), 10);
+    DoubleClickMap(10, 1);
+    DoubleClickMap(c.minute, c.row);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted) << c.minute;
+    EXPECT_EQ(dialog.Choice().blkGrpNo, 2) << c.minute;
+    EXPECT_EQ(dialog.Choice().blkNo, c.blkNo) << c.minute;
+  }
+}
+
+TEST_F(DiskDialogTest, ChannelCountFromTheFirstBlockAndThePageButtons) {
+  const struct {
+    uint16_t ch;
+    int channels;
+  } cases[] = {{0x000F, 4}, {0x00FF, 8}, {0x0080, 8}, {0x8000, 16}, {0xFFFF, 16}};
+  for (const auto& c : cases) {
+    const uint32_t t0 = test::Local(2025, 6, 3, 10, 0);
+    test::Image<recdb::V4> image(dir_.File("disk.img"), 2);
+    image.recordedGroup(0, t0, t0 + 60, {test::Entry(0, t0)});
+    recdb::v4::DBBlkHdr first;
+    first.ch = c.ch;
+    image.block(0, 0, first);
+    Dialog({image.path()});
+    Scan();
+    Choose(1);
+    EXPECT_EQ(Text("channels"), QString::number(c.channels));
+    EXPECT_EQ(dialog_->Choice().channelCount, c.channels);
+    EXPECT_EQ(dialog_->Map().ChannelCount(), c.channels);
+    for (int i = 0; i < 4; ++i) QTest::mouseClick(&Child<QPushButton>("nextPage"), Qt::LeftButton);
+    EXPECT_EQ(dialog_->Map().Page(), c.channels / 4 - 1);
+    QTest::mouseClick(&Child<QPushButton>("previousPage"), Qt::LeftButton);
+    EXPECT_EQ(dialog_->Map().Page(), std::max(0, c.channels / 4 - 2));
+  }
+}
+
+TEST_F(DiskDialogTest, BackupButtonRequestsTheBackupDialogOnceADiskIsLoaded) {
+  const std::string image = test::WriteImage(dir_.File("disk.img"), {});
+  DiskDialog& dialog = Dialog({image});
+  int requests = 0;
+  dialog.onBackup = [&requests] { ++requests; };
+  QTest::mouseClick(&Child<QPushButton>("backup"), Qt::LeftButton);
+  EXPECT_EQ(requests, 0);
+  Scan();
+  Choose(1);
+  QTest::mouseClick(&Child<QPushButton>("backup"), Qt::LeftButton);
+  EXPECT_EQ(requests, 1);
+}
+
+// Disks that cannot be loaded: one clear message, nothing loaded, the image untouched.
+TEST_F(DiskDialogTest, UnloadableDisksSayWhyAndLeaveNothingLoaded) {
+  using Damage = std::function<void(const std::string&, const test::V4Layout&)>;
+  const struct {
+    const char* name;
+    Damage damage;
+    const char* message;
+  } cases[] = {
+      {"signature", [](auto& path, auto& l) { test::Poke(path, l, 0, uint16_t(0x4321)); }, "as a recorder disk"},
+      {"version", [](auto& path, auto& l) { test::Poke(path, l, 4, uint8_t(5)); }, "version 5"},
+      {"group count", [](auto& path, auto& l) { test::Poke(path, l, 12, uint32_t(0x7FFFFFFF)); },
+       "cannot be read"},
+      {"truncated", [](auto& path, auto& l) {
+         std::filesystem::resize_file(path, uintmax_t(l.base + l.mi.dataAreaPos() + 512));
+       }, "cannot be read"},
+      {"no used group", [](auto& path, auto& l) { test::Poke(path, l, l.mi.blkGrpHdrPos(0) + 24, uint8_t(0)); },
+       "holds no recordings"},
+  };
+  for (const auto& c : cases) {
+    sample::DiskImageOptions disk;
+    disk.groups = 1;
+    const std::string image = test::WriteImage(dir_.File(std::string(c.name) + ".img"), disk);
+    c.damage(image, test::LayoutOf(image));
+    const test::FileStamp before(image);
+    DiskDialog& dialog = Dialog({image});
+    Scan();
+    Choose(1);
+    const auto messages = ui_.MessageTexts();
+    ASSERT_FALSE(messages.empty()) << c.name;
+    EXPECT_NE(messages.back().find(c.message), std::string::npos) << c.name << ": " << messages.back();
+    EXPECT_NE(messages.back().find(image), std::string::npos) << c.name;
+    EXPECT_FALSE(BackupEnabled()) << c.name;
+    EXPECT_FALSE(dialog.Browser().Loaded()) << c.name;
+    EXPECT_EQ(dialog.Choice().path, "") << c.name;
+    ShowMonth(2025, 6);
+    EXPECT_FALSE(AnyDayMarked()) << c.name;
+    EXPECT_TRUE(test::FileStamp(image) == before) << c.name;
+  }
+  EXPECT_EQ(ui_.MessageTexts().size(), std::size(cases));
+}
+
+// A disk whose second group has a damaged index and GOP list: the month and the day say so, show what
+// they found, and the rest of the disk plays.
+TEST_F(DiskDialogTest, DamagedIndexGivesAMessageAndTheRestStaysUsable) {
+  sample::SampleOptions options = test::TwoChannels();
+  options.start = int32_t(test::Local(2025, 6, 1, 23, 59, 50));  // every group crosses midnight
+  sample::DiskImageOptions disk;
+  disk.groups = 3;
+  disk.days = 3;
+  const std::string image = test::WriteImage(dir_.File("disk.img"), disk, options);
+  const test::V4Layout layout = test::LayoutOf(image);
+  test::Poke(image, layout, layout.mi.dataIdxBlkPos(1) + 84, uint8_t(7));           // index header
+  test::Poke(image, layout, layout.mi.dataBlkPos(1, 0) + 16, uint32_t(0xFFFFFFFF));  // GOP count
+  const test::FileStamp before(image);
+
+  DiskDialog& dialog = Dialog({image});
+  Scan();
+  Choose(1);
+  ShowMonth(2025, 6);
+  auto messages = ui_.MessageTexts();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_NE(messages[0].find("2025-06"), std::string::npos) << messages[0];
+  EXPECT_TRUE(dialog.Calendar().IsMarked(1));  // from the group read before the damaged one
+  EXPECT_TRUE(dialog.Calendar().IsMarked(2));
+  EXPECT_FALSE(dialog.Calendar().IsMarked(3));
+
+  ClickDay(2);  // reaches the damaged group after the first group's minutes
+  messages = ui_.MessageTexts();
+  ASSERT_EQ(messages.size(), 2u);
+  EXPECT_NE(messages[1].find("2025-06-02"), std::string::npos) << messages[1];
+  EXPECT_TRUE(dialog.Map().isEnabled());
+  EXPECT_NE(dialog.Map().Cell(0, 0, 0), TimeMap::kNoData);
+
+  ClickDay(1);  // only the first group: no message
+  EXPECT_EQ(ui_.MessageTexts().size(), 2u);
+  DoubleClickMap(23, 1);
+  DoubleClickMap(59, 1);
+  EXPECT_EQ(dialog.result(), QDialog::Accepted);
+  EXPECT_EQ(dialog.Choice().blkGrpNo, 0);
+  EXPECT_TRUE(test::FileStamp(image) == before);
+}
+
+}  // namespace
+
+}  // namespace orvanto::ui

@@ -1,0 +1,336 @@
+// The main window's widgets over the model: places, buttons, menus and their update rules, Japanese
+// labels, the restricted product, the screen-type toggle, the slider and closing.
+
+#include <gtest/gtest.h>
+
+#include <QMenu>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <cstdlib>
+
+#include "DiskDialogDriver.h"
+#include "ViewerHarness.h"
+#include "support/DiskImages.h"
+#include "ui/HoverButton.h"
+#include "ui/ToolTip.h"
+#include "ui/PositionSlider.h"
+#include "ui/PaneText.h"
+#include "support/GopFixture.h"
+
+namespace orvanto::ui {
+
+namespace {
+
+using viewer_test::Viewer;
+using M = playback::MainWindowModel;
+
+// One GOP a second per channel for `seconds` seconds, frames 200 ms apart (no picture in them).
+std::string WriteRecording(const Viewer& v, int channels, uint8_t maxChannel, uint32_t mask, int seconds = 20) {
+  std::vector<fixture::Gop> gops;
+  for (int s = 0; s < seconds; ++s) {
+    for (int ch = 0; ch < channels; ++ch) gops.push_back(fixture::MakeGop(static_cast<uint8_t>(ch), 1000 + s, 5, 200));
+  }
+  const std::string path = v.dir.File("rec.backupdb");
+  fixture::WriteBackupFile(path, gops, maxChannel, mask);
+  return path;
+}
+
+QStringList Texts(const QMenu& menu) {
+  QStringList texts;
+  for (const QAction* action : menu.actions()) texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
+  return texts;
+}
+
+QMenu* Submenu(const QMenu& menu, int index) { return menu.actions().at(index)->menu(); }
+
+QAction* ActionOf(const QMenu& menu, int id) {
+  for (QAction* action : menu.actions()) {
+    if (action->data().toInt() == id) return action;
+    if (action->menu()) {
+      if (QAction* found = ActionOf(*action->menu(), id)) return found;
+    }
+  }
+  return nullptr;
+}
+
+std::vector<int> VisiblePanes(MainWindow& dlg) {
+  std::vector<int> visible;
+  for (int i = 0; i < display::PaneGrid::kPanes; ++i) {
+    if (dlg.PaneGrid().View(i)->Widget().isVisibleTo(&dlg.PaneGrid())) visible.push_back(i);
+  }
+  return visible;
+}
+
+class LanguageEnvironment {
+ public:
+  explicit LanguageEnvironment(const char* lang) {
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+      const char* value = std::getenv(name);
+      saved_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+      unsetenv(name);
+    }
+    setenv("LANG", lang, 1);
+  }
+  ~LanguageEnvironment() {
+    for (const auto& [name, value] : saved_) {
+      if (value) setenv(name.c_str(), value->c_str(), 1); else unsetenv(name.c_str());
+    }
+  }
+
+ private:
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+TEST(MainWindowTest, ControlsStandAtTheirPixelPlaces) {
+  for (int32_t product : {0, 15}) {
+    Viewer v(product);
+    MainWindow& dlg = *v.dlg;
+    EXPECT_EQ(dlg.size(), QSize(825, 715));
+    EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Orvanto 1.3.1"));
+    EXPECT_EQ(dlg.palette().color(QPalette::Window), QColor(10, 36, 106));
+    EXPECT_EQ(dlg.PaneGrid().geometry(), QRect(MainWindow::kFrameLeft, 5, 800, 600));
+    EXPECT_EQ(dlg.Slider().geometry(), QRect(10, 615, 600, 20));
+    const bool restricted = product == 15;
+    const std::pair<int, int> places[] = {
+        {MainWindow::kOpenButton, 10},  {M::kLayout1Button, 50},       {M::kLayout2Button, 90},
+        {M::kLayout3Button, 130},        {M::kLayout4Button, 170},      {M::kStepBackwardButton, 580},
+        {M::kBackwardButton, 620},       {M::kPauseButton, restricted ? 660 : 700},
+        {M::kForwardButton, restricted ? 700 : 740}, {M::kStepForwardButton, restricted ? 740 : 780}};
+    for (const auto& [id, x] : places) {
+      EXPECT_EQ(dlg.Button(id)->geometry(), QRect(x, 645, 30, 30)) << id;
+      EXPECT_EQ(dlg.ToolTips().HasTool(dlg.Button(id)), !restricted) << id;
+    }
+    EXPECT_EQ(dlg.Button(M::kStopButton)->isHidden(), restricted);
+    EXPECT_TRUE(dlg.Button(M::kLayout3Button)->isHidden());  // until a source with more channels opens
+    EXPECT_TRUE(dlg.Button(M::kLayout4Button)->isHidden());
+    EXPECT_TRUE(dlg.ToolTips().HasTool(&dlg.Slider()));
+    if (!restricted) {
+      EXPECT_EQ(dlg.ToolTips().TextOf(dlg.Button(M::kStepBackwardButton)), QStringLiteral("Previous Frame"));
+      EXPECT_EQ(dlg.ToolTips().TextOf(dlg.Button(M::kLayout4Button)), QStringLiteral("Layout 4x4"));
+    }
+    EXPECT_EQ(dlg.Model().Panes().Layout(), 2);
+    EXPECT_EQ(VisiblePanes(dlg), (std::vector<int>{0, 1, 2, 3}));
+  }
+}
+
+TEST(MainWindowTest, LayoutButtonsPageAnEightChannelSource) {
+  Viewer v;
+  v.dlg->OpenFile(WriteRecording(v, 8, 8, 0xFF));
+  MainWindow& dlg = *v.dlg;
+  EXPECT_FALSE(dlg.Button(M::kLayout3Button)->isHidden());
+  EXPECT_TRUE(dlg.Button(M::kLayout4Button)->isHidden());
+  for (const std::vector<int>& page : {std::vector<int>{0, 1, 2, 3}, {4, 5, 6, 7}, {0, 1, 2, 3}}) {
+    QTest::mouseClick(dlg.Button(M::kLayout2Button), Qt::LeftButton);
+    EXPECT_EQ(VisiblePanes(dlg), page);
+  }
+  QTest::mouseClick(dlg.Button(M::kLayout3Button), Qt::LeftButton);
+  EXPECT_EQ(VisiblePanes(dlg), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8}));
+  // The ninth pane shows no channel: no title.
+  display::PaneModel& ninth = *dlg.Model().Panes().Pane(8);
+  EXPECT_TRUE(PaneTexts(ninth, ninth.Description(), false, 266, 199, {}).empty());
+  EXPECT_FALSE(PaneTexts(*dlg.Model().Panes().Pane(7), {}, false, 266, 199, {}).empty());
+}
+
+TEST(MainWindowTest, APageWithoutRecordedChannelsPauses) {
+  Viewer v;
+  v.dlg->OpenFile(WriteRecording(v, 4, 8, 0x000F));
+  EXPECT_EQ(v.Ctrl().State(), playback::PlayState::kPlayingForward);
+  QTest::mouseClick(v.dlg->Button(M::kLayout2Button), Qt::LeftButton);
+  EXPECT_EQ(v.Ctrl().State(), playback::PlayState::kPlayingForward);  // channels 0-3
+  QTest::mouseClick(v.dlg->Button(M::kLayout2Button), Qt::LeftButton);
+  EXPECT_EQ(VisiblePanes(*v.dlg), (std::vector<int>{4, 5, 6, 7}));
+  EXPECT_EQ(v.Ctrl().State(), playback::PlayState::kPaused);
+}
+
+TEST(MainWindowTest, DoubleClickZoomsIntoAPaneAndBack) {
+  Viewer v;
+  v.dlg->OpenFile(WriteRecording(v, 16, 16, 0xFFFF));
+  MainWindow& dlg = *v.dlg;
+  ASSERT_EQ(VisiblePanes(dlg).size(), 16u);
+  QTest::mouseDClick(&dlg.PaneGrid().View(5)->Widget(), Qt::LeftButton);
+  EXPECT_EQ(VisiblePanes(dlg), (std::vector<int>{5}));
+  EXPECT_EQ(dlg.PaneGrid().View(5)->Widget().geometry(), dlg.PaneGrid().contentsRect());
+  QTest::mouseDClick(&dlg.PaneGrid().View(5)->Widget(), Qt::LeftButton);
+  EXPECT_EQ(VisiblePanes(dlg).size(), 16u);
+  EXPECT_EQ(dlg.Model().Panes().FirstVisiblePane(), 0);
+}
+
+TEST(MainWindowTest, ContextMenuOffersTheLayoutsOfTheSource) {
+  {
+    Viewer v;
+    // Before any context menu the Layout submenu is the stored one; the update rules gray 3X3 and 4X4.
+    v.dlg->UpdateMenu(v.dlg->PopupMenu());
+    EXPECT_FALSE(ActionOf(v.dlg->PopupMenu(), MainWindow::kLayout3Command)->isEnabled());
+    EXPECT_FALSE(ActionOf(v.dlg->PopupMenu(), MainWindow::kLayout4Command)->isEnabled());
+    EXPECT_TRUE(ActionOf(v.dlg->PopupMenu(), MainWindow::kLayout1Command)->isEnabled());
+  }
+  const struct {
+    int channels;
+    QStringList layouts;
+  } cases[] = {{4, {"1x1", "2x2"}}, {8, {"1x1", "2x2", "3x3"}}, {16, {"1x1", "2x2", "3x3", "4x4"}}};
+  for (const auto& c : cases) {
+    Viewer v;
+    v.dlg->OpenFile(WriteRecording(v, c.channels, static_cast<uint8_t>(c.channels), (1u << c.channels) - 1, 2));
+    QMenu& popup = v.dlg->PrepareContextMenu();
+    QMenu* layout = Submenu(popup, 4);
+    ASSERT_NE(layout, nullptr);
+    EXPECT_EQ(Texts(*layout), c.layouts) << c.channels;
+    for (QAction* action : layout->actions()) EXPECT_TRUE(action->isEnabled()) << c.channels;
+  }
+}
+
+TEST(MainWindowTest, PopupMenuItemsAndSetupOnlyWithTheVehicleLibrary) {
+  const QStringList withoutSetup = {"&Open", "S&ave", "&Deinterlace", "-", "&Layout", "-", "DirectDraw", "-", "E&xit"};
+  {
+    Viewer v;
+    QMenu& popup = v.dlg->PopupMenu();
+    EXPECT_EQ(Texts(popup), withoutSetup);
+    EXPECT_EQ(Texts(*Submenu(popup, 0)), (QStringList{"&Disk", "&File"}));
+    EXPECT_EQ(Texts(*Submenu(popup, 1)), (QStringList{"&BMP", "&AVI"}));
+    EXPECT_EQ(Texts(*Submenu(popup, 4)), (QStringList{"1x1", "2x2", "3X3", "4X4"}));
+    EXPECT_EQ(Texts(v.dlg->OpenMenu()), (QStringList{"&Disk", "&File"}));
+    const std::pair<int, int> ids[] = {{32787, 0}, {32788, 0}, {32775, 1}, {32776, 1}, {32804, -1}, {32808, -1},
+                                       {32773, -1}, {32778, 4}, {32779, 4}, {32781, 4}, {32782, 4}};
+    for (const auto& [id, submenu] : ids) EXPECT_NE(ActionOf(popup, id), nullptr) << id;
+  }
+  Viewer withLibrary(0, true);
+  EXPECT_EQ(Texts(withLibrary.dlg->PopupMenu()),
+            (QStringList{"&Open", "S&ave", "-", "&Setup", "&Deinterlace", "-", "&Layout", "-", "DirectDraw", "-", "E&xit"}));
+}
+
+TEST(MainWindowTest, JapaneseSystemRelabelsThePopupMenu) {
+  const LanguageEnvironment japanese("ja_JP.UTF-8");
+  Viewer v;
+  QMenu& popup = v.dlg->PopupMenu();
+  EXPECT_EQ(Texts(popup), (QStringList{"開く", "静止画保存", "インターレス", "-", "画面分割", "-", "ダイレクトドロー", "-", "終了"}));
+  EXPECT_EQ(Texts(*Submenu(popup, 0)), (QStringList{"&Disk", "ファイル"}));
+  EXPECT_EQ(Texts(*Submenu(popup, 1)), (QStringList{"BMP形式", "AVI形式"}));
+  EXPECT_EQ(ActionOf(popup, playback::MainWindowModel::kFileCommand)->data().toInt(), 32788);
+}
+
+TEST(MainWindowTest, RestrictedProductTrimsMenusAndOpensFilesDirectly) {
+  const LanguageEnvironment english("en_US.UTF-8");
+  Viewer v(15);
+  QMenu& popup = v.dlg->PopupMenu();
+  EXPECT_EQ(Texts(*Submenu(popup, 0)), (QStringList{"ファイル"}));
+  EXPECT_EQ(Texts(*Submenu(popup, 1)), (QStringList{"BMP形式"}));
+  EXPECT_EQ(Texts(*Submenu(popup, 4)), (QStringList{"1x1", "2x2"}));
+  EXPECT_EQ(v.dlg->PaneGrid().View(40)->Labels().texts[4], QStringLiteral("R"));
+  EXPECT_EQ(v.dlg->PaneGrid().View(40)->Labels().colors[4], QColor(255, 0, 0));
+
+  QTest::mouseClick(v.dlg->Button(MainWindow::kOpenButton), Qt::LeftButton);  // cancelled by the script
+  const auto requests = v.ui.Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].kind, platform::ScriptedUi::RequestKind::kOpenFile);
+  EXPECT_EQ(requests[0].text, "DVR DB Files (*.backupdb)|*.backupdb|");
+}
+
+TEST(MainWindowTest, ScreenTypeToggleWritesTheProfileAndAsksForARestartEachTime) {
+  const LanguageEnvironment english("en_US.UTF-8");
+  Viewer v;
+  QAction* directDraw = ActionOf(v.dlg->PopupMenu(), MainWindow::kDirectDrawCommand);
+  for (bool expected : {true, false}) {
+    directDraw->trigger();
+    EXPECT_EQ(v.Profile().DirectDraw(), expected);
+    EXPECT_EQ(v.settings.DirectDrawEnabled(), expected);
+    v.dlg->UpdateMenu(v.dlg->PopupMenu());
+    EXPECT_EQ(directDraw->isChecked(), expected);
+  }
+  const std::string restart = "Restart the program to apply the changed screen type.";
+  EXPECT_EQ(v.ui.MessageTexts(), (std::vector<std::string>{restart, restart}));
+  EXPECT_FALSE(v.dlg->PaneGrid().UsesDirectDraw());  // the panes keep their kind until the next start
+}
+
+TEST(MainWindowTest, DeinterlaceItemShowsTheOption) {
+  Viewer v;
+  QAction* deinterlace = ActionOf(v.dlg->PopupMenu(), playback::MainWindowModel::kDeinterlaceCommand);
+  v.dlg->UpdateMenu(v.dlg->PopupMenu());
+  EXPECT_TRUE(deinterlace->isChecked());
+  deinterlace->trigger();
+  v.dlg->UpdateMenu(v.dlg->PopupMenu());
+  EXPECT_FALSE(deinterlace->isChecked());
+  EXPECT_FALSE(v.Model().Presenter().Deinterlace());
+}
+
+TEST(MainWindowTest, SliderHeldAgainstTheClockSeeksOnRelease) {
+  Viewer v;
+  v.dlg->OpenFile(WriteRecording(v, 1, 4, 0x1, 60));
+  PositionSlider& slider = v.dlg->Slider();
+  EXPECT_EQ(slider.maximum(), 59);
+  v.Ticks(220);  // 5.5 s
+  EXPECT_EQ(slider.value(), 5);
+
+  const QPoint thumb(slider.width() * 5 / 59, slider.height() / 2);
+  QTest::mousePress(&slider, Qt::LeftButton, {}, thumb);
+  EXPECT_TRUE(slider.Dragging());
+  const int held = slider.value();
+  v.Ticks(200);  // the clock goes on to 10 s; the thumb stays under the mouse
+  EXPECT_EQ(slider.value(), held);
+  EXPECT_EQ(slider.ThumbColor(), QColor(255, 255, 0));
+
+  QTest::mouseMove(&slider, QPoint(slider.width() * 30 / 59, slider.height() / 2));
+  QTest::mouseRelease(&slider, Qt::LeftButton, {}, QPoint(slider.width() * 30 / 59, slider.height() / 2));
+  EXPECT_FALSE(slider.Dragging());
+  EXPECT_EQ(slider.ThumbColor(), QColor(196, 196, 0));
+  const int released = slider.value();
+  EXPECT_GT(released, 20);
+  v.Ticks(20);  // half a second after the seek
+  EXPECT_EQ(v.Ctrl().PositionMs() / 1000, 1000 + released);
+  EXPECT_EQ(slider.value(), released);
+}
+
+TEST(MainWindowTest, EnterAndEscapeClose) {
+  for (const auto& [key, result] : {std::pair{Qt::Key_Return, QDialog::Accepted}, {Qt::Key_Escape, QDialog::Rejected}}) {
+    Viewer v;
+    v.dlg->OpenFile(WriteRecording(v, 4, 4, 0xF, 2));
+    v.dlg->show();
+    QTest::keyClick(v.dlg.get(), key);
+    EXPECT_FALSE(v.dlg->isVisible());
+    EXPECT_EQ(v.dlg->result(), result);
+    EXPECT_FALSE(v.Ctrl().TimerArmed());  // closing stopped playback
+  }
+}
+
+// "&Disk": the dialog driven to a minute of a generated disk image, then the main window plays the disk from
+// that minute.
+TEST(MainWindowTest, DiskCommandPlaysTheDiskFromTheChosenMinute) {
+  const test::ScopedTimeZone zone("UTC0");
+  test::TempDir images;
+  sample::DiskImageOptions disk;
+  disk.groups = 3;
+  const std::string image = test::WriteImage(images.File("disk.img"), disk);
+  viewer_test::Viewer v(0, false, {image});
+  QTimer::singleShot(0, [&] {
+    auto* dialog = v.dlg->findChild<DiskDialog*>();
+    ASSERT_NE(dialog, nullptr);
+    ui_test::DiskDialogDriver driver(*dialog);
+    driver.Scan();
+    driver.Choose(1);
+    driver.ShowMonth(2025, 6);
+    driver.ClickDay(1);
+    driver.DoubleClickMap(12, 1);  // the hour 12:00 of channel 0
+    driver.DoubleClickMap(0, 1);   // its minute 0
+    if (dialog->isVisible()) {
+      ADD_FAILURE() << "the dialog is still open; disks listed: " << driver.Disks().count();
+      dialog->reject();
+    }
+  });
+  v.dlg->OnCommand(MainWindow::kDiskCommand);
+  for (const std::string& text : v.ui.MessageTexts()) ADD_FAILURE() << text;
+  ASSERT_NE(v.Model().Controller(), nullptr);
+  ASSERT_TRUE(v.Ctrl().IsOpen());
+  EXPECT_EQ(v.Model().SourceKind(), static_cast<int>(playback::GopImageKind::kVersion4));
+  std::vector<int32_t> seconds;
+  v.Model().SetFrameObserver([&](const stream::FrameHeader& h) { seconds.push_back(h.timeSec); });
+  v.Ticks(5);
+  ASSERT_FALSE(seconds.empty());
+  const int32_t minute = int32_t(foundation::DateTime(2025, 6, 1, 12, 0, 0, 0, false).Seconds());
+  EXPECT_GE(seconds.front(), minute);  // the block that holds the minute
+  EXPECT_LT(seconds.front(), minute + 60);
+  EXPECT_EQ(v.Ctrl().State(), playback::PlayState::kPlayingForward);
+}
+
+}  // namespace
+
+}  // namespace orvanto::ui
