@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "diskbackup/Messages.h"
-#include "diskbackup/PartFile.h"
+#include "foundation/PartFile.h"
 #include "diskbackup/Sha256.h"
 #include "diskbackup/Sha256Sums.h"
 #include "recdb/BackupPair.h"
@@ -25,7 +25,7 @@ std::string NameIn(const std::string& path) { return std::filesystem::path(path)
 struct Written {
   Written(std::string finalPath, std::string_view failed) : file(std::move(finalPath)), failedText(failed) {}
 
-  PartFile file;
+  foundation::PartFile file;
   std::string_view failedText;  // the message when writing it fails
   Sha256 hash;
   uint64_t bytes = 0;
@@ -196,7 +196,7 @@ class GroupCopier {
     for (Written* w : {&dat_, &idx_}) {
       const std::string ext = w == &dat_ ? "dat" : "idx";
       const std::string aside = recdb::MovedAsidePath(folder_, row_.diskNo, row_.blkGrpNo, ext, now);
-      if (!MoveAside(w->file.finalPath(), aside, reason)) {
+      if (!foundation::MoveAside(w->file.finalPath(), aside, reason)) {
         return Fail(text::CannotCreate(w->file.finalPath()), reason);
       }
       if (!sums.Rename(NameIn(w->file.finalPath()), NameIn(aside), reason)) {
@@ -210,7 +210,7 @@ class GroupCopier {
       idx_.file.Uncommit();
       return Fail(dat_.failedText, reason);
     }
-    return SyncFolder(folder_, reason) || Fail(text::kBackupFailed, reason);
+    return foundation::SyncFolder(folder_, reason) || Fail(text::kBackupFailed, reason);
   }
 
   bool RecordSums() {

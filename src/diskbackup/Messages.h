@@ -4,8 +4,6 @@
 #include <string>
 #include <string_view>
 
-namespace orvanto::diskbackup {
-
 namespace orvanto::diskbackup::text {
 
 inline constexpr std::string_view kDone = "Done.";
@@ -19,5 +17,3 @@ inline constexpr std::string_view kIdxBackupFailed = "Idx backup failed!";
 std::string CannotCreate(const std::string& path);
 
 }  // namespace orvanto::diskbackup::text
-
-}  // namespace orvanto::diskbackup

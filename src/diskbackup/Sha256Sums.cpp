@@ -8,7 +8,7 @@
 #include <fstream>
 #include <span>
 
-#include "diskbackup/PartFile.h"
+#include "foundation/PartFile.h"
 
 namespace orvanto::diskbackup {
 namespace {
@@ -68,10 +68,10 @@ bool Sha256Sums::Rename(const std::string& from, const std::string& to, std::str
   if (!changed) {
     return true;
   }
-  PartFile file(path_);
+  foundation::PartFile file(path_);
   const auto bytes = std::span(reinterpret_cast<const uint8_t*>(rewritten.data()), rewritten.size());
   return file.Create(reason) && file.Write(bytes, reason) && file.Flush(reason) && file.Commit(reason) &&
-         SyncFolder(folder_, reason);
+         foundation::SyncFolder(folder_, reason);
 }
 
 }  // namespace orvanto::diskbackup

@@ -3,10 +3,23 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <stdio.h>
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 namespace orvanto::foundation {
+
+namespace {
+
+std::string Failed(const std::string& what, const std::string& path) {
+  return what + " '" + path + "': " + std::strerror(errno);
+}
+
+}  // namespace
 
 std::string PartPath(const std::string& path) { return path + ".part"; }
 
@@ -16,15 +29,154 @@ bool CommitPartFile(const std::string& path) {
   }
   // The rename itself is done; a folder that cannot be synced does not undo it.
   std::filesystem::path folder = std::filesystem::path(path).parent_path();
-  if (folder.empty()) {
-    folder = ".";
+  std::string ignored;
+  SyncFolder(folder.empty() ? std::string(".") : folder.string(), ignored);
+  return true;
+}
+
+PartFile::PartFile(std::string finalPath) : finalPath_(std::move(finalPath)), partPath_(PartPath(finalPath_)) {}
+
+PartFile::~PartFile() {
+  if (fd_ >= 0) {
+    ::close(fd_);
   }
-  const int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
-  if (descriptor >= 0) {
-    ::fsync(descriptor);
-    ::close(descriptor);
+}
+
+bool PartFile::Create(std::string& reason) {
+  fd_ = ::open(partPath_.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd_ < 0) {
+    reason = Failed("cannot create", partPath_);
+    return false;
   }
   return true;
 }
+
+bool PartFile::Write(std::span<const uint8_t> bytes, std::string& reason) {
+  const uint64_t start = size_;
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) {
+      continue;
+    }
+    if (n <= 0) {
+      if (n == 0) {
+        errno = ENOSPC;
+      }
+      reason = Failed("cannot write", partPath_);
+      return false;
+    }
+    bytes = bytes.subspan(size_t(n));
+    size_ += uint64_t(n);
+  }
+  ::sync_file_range(fd_, off_t(start), off_t(size_ - start), SYNC_FILE_RANGE_WRITE);
+  return true;
+}
+
+bool PartFile::StillInFolder(std::string& reason) const {
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0) {
+    reason = Failed("cannot look at", partPath_);
+    return false;
+  }
+  if (st.st_nlink == 0) {
+    reason = "'" + partPath_ + "' was removed while it was written (is the folder gone?)";
+    return false;
+  }
+  return true;
+}
+
+bool PartFile::Flush(std::string& reason) {
+  if (::fsync(fd_) != 0) {
+    reason = Failed("cannot flush", partPath_);
+    return false;
+  }
+  // Clean pages only, so this is safe after the flush; the read-back then comes from the medium.
+  ::posix_fadvise(fd_, 0, 0, POSIX_FADV_DONTNEED);
+  ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
+  return true;
+}
+
+bool PartFile::ReadAt(uint64_t offset, std::span<uint8_t> bytes, std::string& reason) const {
+  while (!bytes.empty()) {
+    const ssize_t n = ::pread(fd_, bytes.data(), bytes.size(), off_t(offset));
+    if (n < 0 && errno == EINTR) {
+      continue;
+    }
+    if (n <= 0) {
+      if (n == 0) {
+        reason = "'" + partPath_ + "' is shorter than what was written to it";
+      } else {
+        reason = Failed("cannot read back", partPath_);
+      }
+      return false;
+    }
+    bytes = bytes.subspan(size_t(n));
+    offset += uint64_t(n);
+  }
+  return true;
+}
+
+bool PartFile::Close(std::string& reason) {
+  const int fd = fd_;
+  fd_ = -1;
+  if (fd >= 0 && ::close(fd) != 0) {
+    reason = Failed("cannot close", partPath_);
+    return false;
+  }
+  return true;
+}
+
+bool PartFile::Commit(std::string& reason) {
+  if (!Close(reason)) {
+    return false;
+  }
+  if (::rename(partPath_.c_str(), finalPath_.c_str()) != 0) {
+    reason = Failed("cannot rename into place", partPath_);
+    return false;
+  }
+  return true;
+}
+
+void PartFile::Uncommit() { ::rename(finalPath_.c_str(), partPath_.c_str()); }
+
+bool SyncFolder(const std::string& folder, std::string& reason) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0 || ::fsync(fd) != 0) {
+    reason = Failed("cannot flush the folder", folder);
+    if (fd >= 0) {
+      ::close(fd);
+    }
+    return false;
+  }
+  ::close(fd);
+  return true;
+}
+
+bool MoveAside(const std::string& path, const std::string& aside, std::string& reason) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) {
+    if (errno == ENOENT) {
+      return true;
+    }
+    reason = Failed("cannot look at", path);
+    return false;
+  }
+  // Never over a file already moved aside under that name (two copies within one second).
+  int rc = ::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE);
+  if (rc != 0 && errno == EINVAL) {  // a file system without the flag
+    struct stat existing {};
+    if (::lstat(aside.c_str(), &existing) == 0) {
+      errno = EEXIST;
+    } else {
+      rc = ::rename(path.c_str(), aside.c_str());
+    }
+  }
+  if (rc != 0) {
+    reason = Failed("cannot move the existing file aside to", aside);
+    return false;
+  }
+  return true;
+}
+
 
 }  // namespace orvanto::foundation

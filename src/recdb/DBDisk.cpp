@@ -270,11 +270,6 @@ int BasicDisk<Tr>::readBlkGrpHdr(uint32_t g, BlkGrpHdr& hdr) {
 }
 
 template <class Tr>
-int BasicDisk<Tr>::writeBlkGrpHdr(uint32_t g, const BlkGrpHdr& hdr) {
-  return Tr::Write(m_fd, at(masterIdx_.blkGrpHdrPos(g)), &hdr, sizeof hdr) < 0 ? -1 : 0;
-}
-
-template <class Tr>
 int BasicDisk<Tr>::readBlkGrpHdrList(std::vector<BlkGrpHdr>& list) {
   const uint32_t total = masterIdx_.totalBlkGrpCount;
   auto take = [&](BlkGrpHdr hdr) {
@@ -339,40 +334,8 @@ int BasicDisk<Tr>::openBlkGrp(const BlkGrpHdr& hdr) {
 }
 
 template <class Tr>
-int BasicDisk<Tr>::createBlkGrp(BlkGrpHdr& hdr) {
-  std::vector<BlkGrpHdr> list;
-  readBlkGrpHdrList(list);
-  const uint32_t total = masterIdx_.totalBlkGrpCount;
-  if (list.size() >= total) {
-    foundation::diag::Write("DBDisk::createBlkGrp '%s' disk is full\n", path_.c_str());
-    return -2;
-  }
-  uint32_t n = list.empty() ? 0 : list.back().blkGrpNo + 1;
-  if (n > total - 1) {
-    n = 0;
-  }
-  if (reset(n) < 0) {
-    foundation::diag::Write("DBDisk::createBlkGrp failed to reset '%s' blkGrpNo:%d\n", path_.c_str(), int(n));
-    return -1;
-  }
-  hdr.diskNo = uint32_t(no);
-  hdr.blkGrpNo = n;
-  foundation::diag::Write("DBDisk::createBlkGrp created '%s' blkGrpNo:%d\n", path_.c_str(), int(n));
-  return 0;
-}
-
-template <class Tr>
 int BasicDisk<Tr>::readDataBlkHdr(uint32_t g, uint32_t b, BlkHdr& hdr) {
   return Tr::Read(m_fd, at(masterIdx_.dataBlkPos(g, b)), &hdr, sizeof hdr) < 0 ? -1 : 0;
-}
-
-template <class Tr>
-int BasicDisk<Tr>::writeDataBlkHdr(uint32_t g, uint32_t b, const BlkHdr& hdr) {
-  if (Tr::Write(m_fd, at(masterIdx_.dataBlkPos(g, b)), &hdr, sizeof hdr) < 0) {
-    foundation::diag::Write("DBDisk::writeDataBlkHdr failed to write\n");
-    return -1;
-  }
-  return 0;
 }
 
 template <class Tr>
@@ -427,23 +390,6 @@ int BasicDisk<Tr>::readBlkGrpGopHdrList(uint32_t g, std::vector<GopHdr>& list) {
   return 0;
 }
 
-template <class Tr>
-int BasicDisk<Tr>::reset(uint32_t g) {
-  foundation::diag::Write("DBDisk::reset '%s' blkGrpNo:%d\n", path_.c_str(), int(g));
-  if constexpr (Tr::kVersion == 3) {
-    BlkGrpHdr fresh;
-    fresh.blkGrpNo = g;
-    if (writeBlkGrpHdr(g, fresh) < 0) {
-      foundation::diag::Write("DBDisk::resetData failed to writeBlkGrpHdr blkGrpNo:%d\n", int(g));
-    }
-  }
-  if (writeDataBlkHdr(g, 0, BlkHdr{}) < 0) {
-    foundation::diag::Write("DBDisk::reset failed to writeDataBlkHdr blkGrpNo:%d\n", int(g));
-  }
-  resetIdx(g);
-  return 0;
-}
-
 
 
 template <class Tr>
@@ -479,16 +425,6 @@ int BasicDisk<Tr>::writeDataIdxBlk(uint32_t g, const DataIdxBlk& idx) {
     return -1;
   }
   foundation::diag::Write("DBDisk::writeDataIdxBlk repaired blkGrpNo:%d on '%s'\n", int(g), path_.c_str());
-  return 0;
-}
-
-template <class Tr>
-int BasicDisk<Tr>::resetIdx(uint32_t g) {
-  const typename Tr::IdxHdr zero{};
-  if (Tr::Write(m_fd, at(masterIdx_.dataIdxBlkPos(g)), &zero, sizeof zero) < 0) {
-    foundation::diag::Write("DBDisk::resetIdx failed to writeDataIdxBlkHdr allch\n");
-    return -1;
-  }
   return 0;
 }
 

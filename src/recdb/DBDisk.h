@@ -38,25 +38,20 @@ class BasicDisk {
   int readMasterIdx();
 
   int readBlkGrpHdr(uint32_t g, BlkGrpHdr& hdr);
-  int writeBlkGrpHdr(uint32_t g, const BlkGrpHdr& hdr);
   int readBlkGrpHdrList(std::vector<BlkGrpHdr>& list);
   int readStartEnd(uint32_t& start, uint32_t& end);
   int openBlkGrp(const BlkGrpHdr& hdr);
-  int createBlkGrp(BlkGrpHdr& hdr);
 
   int readDataBlkHdr(uint32_t g, uint32_t b, BlkHdr& hdr);
-  int writeDataBlkHdr(uint32_t g, uint32_t b, const BlkHdr& hdr);
   int readDataBlk(uint32_t g, uint32_t b, DataBlk& block);
   int readGopHdrList(uint32_t g, uint32_t b, std::vector<GopHdr>& list);
   // Every GOP header of group g, block after block.
   int readBlkGrpGopHdrList(uint32_t g, std::vector<GopHdr>& list);
-  int reset(uint32_t g);
 
   // A stored index that is damaged or empty is answered with one rebuilt from the group's GOP headers.
   int readDataIdxBlk(uint32_t g, DataIdxBlk& idx);
   // Writes through a descriptor opened read-write for this write alone.
   int writeDataIdxBlk(uint32_t g, const DataIdxBlk& idx);
-  int resetIdx(uint32_t g);
   // Rebuilds group g's index into idx from the group's blocks; with repairs on, writes it back too
   // (a failed write is reported and leaves idx rebuilt). -1 when the index cannot be rebuilt.
   int rebuildIdxImpl(uint32_t g, DataIdxBlk& idx);

@@ -21,9 +21,7 @@
 #include "recdb/DB.h"
 #include "sample/RecorderDisk.h"
 
-namespace orvanto::diskbackup {
-
-namespace test {
+namespace orvanto::test {
 
 // A disk image of the version with `groups` recorded groups of two channels, 4 s each, 8 hours apart
 // from 2025-06-01 12:00 (UTC: the tests set TZ).
@@ -149,6 +147,4 @@ inline std::string InChild(const std::function<std::string()>& body) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? report : "child failed: " + report;
 }
 
-}  // namespace test
-
-}  // namespace orvanto::diskbackup
+}  // namespace orvanto::test

@@ -9,7 +9,7 @@
 #include "recdb/DBFile.h"
 #include "recdb/DiskIO.h"
 #include "recdb/DriveTable.h"
-#include "RecdbTestSupport.h"
+#include "support/RecdbTestSupport.h"
 
 namespace orvanto::recdb {
 
@@ -317,40 +317,6 @@ TEST_F(DBDiskTest, ARepairThatCannotBeWrittenStillAnswersFromMemory) {
   EXPECT_TRUE(capture.Contains("OpenDrive '" + image.path() + "' is a FIFO, not a disk image or block device\n"));
   EXPECT_TRUE(capture.Contains("DBDisk::rebuildIdx failed to open '" + image.path() + "'\n"));
   EXPECT_TRUE(capture.Contains("DBDisk::writeIdx failed to writeDataIdxBlk blkGrpNo:1\n"));
-}
-
-TEST_F(DBDiskTest, CreateBlkGrpWrapsToZeroAndReadOnlyWritesOnlyReport) {
-  test::Image<recdb::V4> image(dir_.File("v4.img"), 4);
-  recdb::v4::DBBlkGrpHdr g;
-  g.used = 1;
-  g.blkGrpNo = 3;
-  g.end = 100;
-  image.group(3, g);
-  const std::string before = test::Head(image.path(), 4 << 20);
-  recdb::v4::DBDisk disk(image.path(), 2);
-  ASSERT_EQ(disk.open(), 0);
-  recdb::v4::DBBlkGrpHdr created(2);
-  foundation::diag::Capture capture;
-  EXPECT_EQ(disk.createBlkGrp(created), 0);
-  EXPECT_EQ(created.blkGrpNo, 0u);
-  EXPECT_EQ(created.diskNo, 2u);
-  EXPECT_TRUE(capture.Contains("DBDisk::reset failed to writeDataBlkHdr blkGrpNo:0\n"));
-  EXPECT_TRUE(capture.Contains("DBDisk::resetIdx failed to writeDataIdxBlkHdr allch\n"));
-  EXPECT_TRUE(capture.Contains("DBDisk::createBlkGrp created '" + image.path() + "' blkGrpNo:0\n"));
-  EXPECT_EQ(test::Head(image.path(), 4 << 20), before);
-}
-
-TEST_F(DBDiskTest, AFullDiskCreatesNoGroup) {
-  test::Image<recdb::V3> image(dir_.File("v3.img"), 1);
-  recdb::v3::DBBlkGrpHdr g;
-  g.used = 1;
-  image.group(0, g);
-  recdb::v3::DBDisk disk(image.path(), 0);
-  ASSERT_EQ(disk.open(), 0);
-  recdb::v3::DBBlkGrpHdr created;
-  foundation::diag::Capture capture;
-  EXPECT_EQ(disk.createBlkGrp(created), -2);
-  EXPECT_TRUE(capture.Contains("disk is full\n"));
 }
 
 TEST_F(DBDiskTest, AGroupCountBeyondTheDiskIsRefusedBeforeAnyTableRead) {

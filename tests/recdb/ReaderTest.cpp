@@ -3,7 +3,7 @@
 #include "foundation/Diagnostics.h"
 #include "recdb/DB.h"
 #include "recdb/DBReader.h"
-#include "RecdbTestSupport.h"
+#include "support/RecdbTestSupport.h"
 
 namespace orvanto::recdb {
 
@@ -118,10 +118,10 @@ void ChannelSeventeenIsAnsweredFromARebuiltIndex(const test::TempDir& dir, const
     block.count = 2;
     block.start = Local(2025, 3, 5, 10);
     block.end = Local(2025, 3, 6, 10, 0, 1);
-    using stream::Gop = typename Tr::GopHdr;
+    using GopHdr = typename Tr::GopHdr;
     image.block(1, 0, block,
-                {test::Gop<stream::Gop>(4, Local(2025, 3, 5, 10), Local(2025, 3, 5, 10, 0, 1)),
-                 test::Gop<stream::Gop>(4, Local(2025, 3, 6, 10), Local(2025, 3, 6, 10, 0, 1))});
+                {test::Gop<GopHdr>(4, Local(2025, 3, 5, 10), Local(2025, 3, 5, 10, 0, 1)),
+                 test::Gop<GopHdr>(4, Local(2025, 3, 6, 10), Local(2025, 3, 6, 10, 0, 1))});
     const std::string before = test::Head(image.path(), 4 << 20);
     recdb::BasicDB<Tr> db(dir.File("no-zones.csv"), dir.File("no-zone"));
     ASSERT_EQ(db.initialize(0, {recdb::BasicDisk<Tr>(image.path())}), 0);

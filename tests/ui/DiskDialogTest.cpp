@@ -394,9 +394,9 @@ TEST_F(DiskDialogTest, UnloadableDisksSayWhyAndLeaveNothingLoaded) {
   EXPECT_EQ(ui_.MessageTexts().size(), std::size(cases));
 }
 
-// A disk whose second group has a damaged index and GOP list: the month and the day say so, show what
-// they found, and the rest of the disk plays.
-TEST_F(DiskDialogTest, DamagedIndexGivesAMessageAndTheRestStaysUsable) {
+// A disk whose second group has a damaged index and GOP list: the index is rebuilt in memory from the GOP
+// headers that can be read, every day shows, and the disk plays and stays untouched.
+TEST_F(DiskDialogTest, DamagedIndexIsRebuiltInMemoryAndTheDiskStaysUsable) {
   sample::SampleOptions options = test::TwoChannels();
   options.start = int32_t(test::Local(2025, 6, 1, 23, 59, 50));  // every group crosses midnight
   sample::DiskImageOptions disk;
@@ -412,26 +412,18 @@ TEST_F(DiskDialogTest, DamagedIndexGivesAMessageAndTheRestStaysUsable) {
   Scan();
   Choose(1);
   ShowMonth(2025, 6);
-  auto messages = ui_.MessageTexts();
-  ASSERT_EQ(messages.size(), 1u);
-  EXPECT_NE(messages[0].find("2025-06"), std::string::npos) << messages[0];
-  EXPECT_TRUE(dialog.Calendar().IsMarked(1));  // from the group read before the damaged one
-  EXPECT_TRUE(dialog.Calendar().IsMarked(2));
-  EXPECT_FALSE(dialog.Calendar().IsMarked(3));
-
-  ClickDay(2);  // reaches the damaged group after the first group's minutes
-  messages = ui_.MessageTexts();
-  ASSERT_EQ(messages.size(), 2u);
-  EXPECT_NE(messages[1].find("2025-06-02"), std::string::npos) << messages[1];
+  for (int day = 1; day <= 4; ++day) {
+    EXPECT_TRUE(dialog.Calendar().IsMarked(day)) << day;
+  }
+  ClickDay(2);  // the damaged group's day
   EXPECT_TRUE(dialog.Map().isEnabled());
   EXPECT_NE(dialog.Map().Cell(0, 0, 0), TimeMap::kNoData);
-
-  ClickDay(1);  // only the first group: no message
-  EXPECT_EQ(ui_.MessageTexts().size(), 2u);
+  ClickDay(1);
   DoubleClickMap(23, 1);
   DoubleClickMap(59, 1);
   EXPECT_EQ(dialog.result(), QDialog::Accepted);
   EXPECT_EQ(dialog.Choice().blkGrpNo, 0);
+  EXPECT_TRUE(ui_.MessageTexts().empty());
   EXPECT_TRUE(test::FileStamp(image) == before);
 }
 
