@@ -87,12 +87,16 @@ void MainWindowModel::Close() {
 // ---- "&File" ----
 
 void MainWindowModel::FileCommand() {
+  if (const std::optional<std::string> path = ChooseFile()) {
+    OpenFile(*path);
+  }
+}
+
+std::optional<std::string> MainWindowModel::ChooseFile() {
   platform::OpenFileRequest request;
   request.filter = settings_.IsRestrictedProduct() ? "DVR DB Files (*.backupdb)|*.backupdb|"
                                                    : "DVR DB Files (*.dat;*.backupdb)|*.dat;*.backupdb|";
-  if (const std::optional<std::string> path = ui_.OpenFileDialog(request)) {
-    OpenFile(*path);
-  }
+  return ui_.OpenFileDialog(request);
 }
 
 MainWindowModel::OpenPaths MainWindowModel::PathsToOpen(const std::string& chosen) {

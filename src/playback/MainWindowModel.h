@@ -62,6 +62,8 @@ class MainWindowModel final : public PlaybackView {
   bool Command(int id);
   // The "&File" command: asks the Ui for a file, then OpenFile.
   void FileCommand();
+  // Step 1 of "&File": the file dialog; nothing when cancelled.
+  std::optional<std::string> ChooseFile();
   // Steps 2..7 of "&File" with the chosen path. A file that cannot be opened is reported and leaves
   // the recording that plays as it was; true when the file opened.
   bool OpenFile(const std::string& path);

@@ -15,6 +15,16 @@ namespace {
 
 const QEvent::Type kRedrawEventType = static_cast<QEvent::Type>(QEvent::registerEventType());
 
+// What a pane without a picture shows.
+const QImage& NoPicture() {
+  static const QImage black = [] {
+    QImage image(1, 1, QImage::Format_RGB32);
+    image.fill(Qt::black);
+    return image;
+  }();
+  return black;
+}
+
 }  // namespace
 
 // Carries repaint requests from any thread to the widget. Requests made while one is on its way are
@@ -88,7 +98,9 @@ void PaneView::Paint(QPainter& painter) {
                       stride >= d.width * bitsPerPixel / 8 &&
                       int64_t{stride} * d.height <= int64_t{display::PaneModel::kMaxWidth} * display::PaneModel::kMaxHeight * bitsPerPixel / 8;
     if (!showing || !fits) {
-      painter.fillRect(0, 0, w, h, Qt::black);
+      // Black as a picture is drawn: an OpenGL pane painted with solid fills alone showed white on
+      // screen (its framebuffer held the right pixels), one drawn through an image never does.
+      painter.drawImage(QRect(0, 0, w, h), NoPicture());
       return;
     }
     const QImage image(picture, d.width, d.height, stride,
@@ -103,9 +115,21 @@ void PaneView::Paint(QPainter& painter) {
 
   painter.setFont(font_);
   for (const PaneTextItem& item : PaneTexts(model_, description, showing, w, h, labels_)) {
-    painter.setPen(item.color);
-    painter.drawText(item.rect, item.alignment | Qt::TextSingleLine, item.text);
+    DrawOutlinedText(painter, item);
   }
+}
+
+// A one-pixel dark outline (the text drawn dark one pixel off in the eight directions) keeps the text
+// legible on any picture; the text itself stands where and as it always has.
+void DrawOutlinedText(QPainter& painter, const PaneTextItem& item) {
+  const int flags = item.alignment | Qt::TextSingleLine;
+  painter.setPen(kOutlineColor);
+  for (const QPoint offset : {QPoint(-1, -1), QPoint(0, -1), QPoint(1, -1), QPoint(-1, 0), QPoint(1, 0),
+                              QPoint(-1, 1), QPoint(0, 1), QPoint(1, 1)}) {
+    painter.drawText(item.rect.translated(offset), flags, item.text);
+  }
+  painter.setPen(item.color);
+  painter.drawText(item.rect, flags, item.text);
 }
 
 }  // namespace orvanto::ui

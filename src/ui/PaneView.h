@@ -49,4 +49,9 @@ class PaneView {
 // Arial bold whose character cell is 16 pixels high, as the on-screen texts use.
 QFont PaneFont();
 
+// The colour of the outline around the on-screen texts.
+inline constexpr QColor kOutlineColor{0, 0, 0};
+// A pane text with its outline.
+void DrawOutlinedText(QPainter& painter, const PaneTextItem& item);
+
 }  // namespace orvanto::ui
