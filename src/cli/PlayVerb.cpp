@@ -146,7 +146,7 @@ class Player {
     args_.realtime ? RunRealtime(*ctrl) : RunManual(*ctrl);
     PrintNewMessageBoxes();
     PrintFinal(*ctrl);
-    return messageBoxes_ > 0 ? 3 : 0;
+    return MessageBoxes().empty() ? 0 : 3;
   }
 
  private:
@@ -243,6 +243,7 @@ class Player {
   }
 
   void OnEvent(playback::PlaybackController::Event event) {
+    PrintNewMessageBoxes();  // a box shown in the same tick comes first
     Record r;
     r["tick"] = CurrentTick();
     r["msg"] = EventName(event);
@@ -255,8 +256,9 @@ class Player {
     return boxes;
   }
 
-  // The message boxes shown since the last call, at the tick that is running.
+  // The message boxes shown since the last call, at the tick that is running (any thread).
   void PrintNewMessageBoxes() {
+    std::lock_guard lock(messageBoxesMutex_);
     const std::vector<platform::ScriptedUi::Request> boxes = MessageBoxes();
     for (size_t i = messageBoxes_; i < boxes.size(); ++i) {
       Record r;
@@ -291,6 +293,7 @@ class Player {
   playback::MainWindowModel main_;
   std::vector<Command> commands_;
   size_t next_ = 0;
+  std::mutex messageBoxesMutex_;
   size_t messageBoxes_ = 0;  // printed so far
   std::atomic<int64_t> tick_{0};
   std::atomic<int64_t> frames_{0};
