@@ -1,6 +1,7 @@
 #include "playback/SourceProblem.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -36,17 +37,25 @@ std::string EndsEarly(const std::string& path, const std::string& where) {
   return WithPath("The recording ends early at " + where + ": the rest of the file cannot be read.", path);
 }
 
-// A folder opens read-only but cannot be read: reading one byte tells.
+// Nothing is read: a pipe or a terminal would hold the caller up. A folder opens read-only, so it is
+// told by its kind.
 std::string UnreadableReason(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) {
+    return SystemText(errno);
+  }
+  if (S_ISDIR(status.st_mode)) {
+    return SystemText(EISDIR);
+  }
+  if (!S_ISREG(status.st_mode) && !S_ISBLK(status.st_mode)) {
+    return "it is not a file";
+  }
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     return SystemText(errno);
   }
-  char byte = 0;
-  const ssize_t got = ::read(fd, &byte, 1);
-  const int error = errno;
   ::close(fd);
-  return got < 0 ? SystemText(error) : std::string();
+  return {};
 }
 
 }  // namespace orvanto::playback::problem

@@ -16,8 +16,8 @@ std::string HeaderDamaged(const std::string& path, const std::string& what);
 // `where` names the first part that cannot be read ("GOP 58 of 120").
 std::string EndsEarly(const std::string& path, const std::string& where);
 
-// Why `path` cannot be read, in the system's words (the error of opening it read-only or of reading its
-// first byte); empty when it can be read.
+// Why `path` cannot be read, in the system's words (the error of finding it or of opening it read-only;
+// a folder, a pipe or a device other than a disk is no recording file either); empty when it can be.
 std::string UnreadableReason(const std::string& path);
 
 }  // namespace orvanto::playback::problem

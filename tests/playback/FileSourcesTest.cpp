@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdio>
@@ -118,6 +120,8 @@ TEST(FileSourcesTest, FilesThatCannotBeOpenedSayWhatHappened) {
   const std::string missing = dir.File("missing.backupdb");
   const std::string folder = dir.File("folder.backupdb");
   std::filesystem::create_directory(folder);
+  const std::string pipe = dir.File("pipe.backupdb");  // reading it would wait for a writer
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
   const std::string tiny = dir.File("tiny.backupdb");
   std::ofstream(tiny) << "not a recording";
   const std::string badSignature = write("signature.backupdb", Recording(1, 1000, 2, 2));
@@ -150,6 +154,7 @@ TEST(FileSourcesTest, FilesThatCannotBeOpenedSayWhatHappened) {
   } cases[] = {
       {missing, "This file cannot be read: No such file or directory."},
       {folder, "This file cannot be read: Is a directory."},
+      {pipe, "This file cannot be read: it is not a file."},
       {tiny, "This file is not a recording."},
       {badSignature, "This file is not a recording."},
       {noGops, "The header of this file is damaged: it lists no GOPs."},
