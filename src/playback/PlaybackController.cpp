@@ -484,19 +484,23 @@ void PlaybackController::TakeListedFrame(int ch) {
   ++frameIndex_[static_cast<size_t>(ch)];
 }
 
-// Frames in time order until every shown channel with something queued has shown one. The frames of a
-// channel on the way are presented too, so that its decoder sees each of them; the clock follows.
+// Frames in time order until every shown channel with something queued has shown one (a channel whose
+// queue runs out before is no longer waited for). The frames of a channel on the way are presented too,
+// so that its decoder sees each of them; the clock follows.
 void PlaybackController::PresentFramesAtPosition() {
-  const int first = firstVisible_.load();
-  const int last = std::min(first + layoutSize_.load() * layoutSize_.load(), channelCount_);
+  const int first = std::max(firstVisible_.load(), 0);
+  const int last = std::min({first + layoutSize_.load() * layoutSize_.load(), channelCount_, kChannels});
   std::array<bool, kChannels> waiting{};
-  for (int c = std::max(first, 0); c < last && c < kChannels; ++c) {
-    waiting[static_cast<size_t>(c)] = queue_.Front(c) != nullptr;
+  for (int c = first; c < last; ++c) {
+    waiting[static_cast<size_t>(c)] = true;
   }
   bool presented = false;
-  while (std::find(waiting.begin(), waiting.end(), true) != waiting.end()) {
+  for (;;) {
     FillFrameList();
-    if (frameList_.empty()) {
+    for (int c = first; c < last; ++c) {
+      waiting[static_cast<size_t>(c)] = waiting[static_cast<size_t>(c)] && queue_.Front(c) != nullptr;
+    }
+    if (frameList_.empty() || std::find(waiting.begin(), waiting.end(), true) == waiting.end()) {
       break;
     }
     const stream::FrameHeader f = frameList_.front();
