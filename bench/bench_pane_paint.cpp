@@ -46,9 +46,10 @@ void BM_PanePaint(benchmark::State& state) {
   model.SetPlacement({true, false, false, false, false, 0, 0, 200, 150});
   model.SetTitle("CAM-6");
   model.SetStateText("> x1");
+  ui::RasterPaneWidget widget(model, nullptr);  // sets the pane's pixel format first
   ShowPicture(model);
-  ui::RasterPaneWidget widget(model, nullptr);
   widget.resize(200, 150);
+  widget.show();  // a hidden widget renders nothing
   QImage target(200, 150, QImage::Format_RGB32);
   const bool changing = state.range(0) != 0;
   int n = 0;

@@ -1,7 +1,6 @@
 #include "ui/MainWindow.h"
 
 #include <QContextMenuEvent>
-#include <QFileInfo>
 #include <QMenu>
 #include <QShortcut>
 #include <QSlider>
