@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Orvanto's one entry point: setup | build | test | demo | bench
+# Orvanto's one entry point: setup | build | test | demo | bench | package
 set -euo pipefail
 cd "$(dirname "$0")"
 ROOT=$PWD
@@ -13,6 +13,7 @@ PACKAGES=(
   libavcodec-dev libavutil-dev libswscale-dev libsdl2-dev zlib1g-dev
   libcli11-dev nlohmann-json3-dev libssl-dev fonts-liberation
   ffmpeg libspandsp-dev xvfb xauth hyperfine
+  dpkg-dev shared-mime-info desktop-file-utils
 )
 
 log() { printf '== %s\n' "$*" >&2; }
@@ -101,11 +102,21 @@ cmd_bench() {
   [ $found -eq 1 ] || log "no benchmarks built"
 }
 
+# The Debian package of the release build (build/orvanto_VERSION_ARCH.deb), then the package's checks.
+cmd_package() {
+  cmd_setup
+  cmd_build
+  (cd build && cpack -G DEB)
+  log "$(ls build/orvanto_*.deb)"
+  (cd build && ctest --output-on-failure -R DebPackageTest)
+}
+
 case "${1:-}" in
   setup) shift; cmd_setup "$@" ;;
   build) shift; cmd_setup; cmd_build "$@" ;;
   test) shift; cmd_test "$@" ;;
   demo) shift; cmd_demo "$@" ;;
   bench) shift; cmd_bench "$@" ;;
-  *) echo "usage: ./run.sh setup|build|test|demo|bench" >&2; exit 2 ;;
+  package) shift; cmd_package "$@" ;;
+  *) echo "usage: ./run.sh setup|build|test|demo|bench|package" >&2; exit 2 ;;
 esac

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "app/TerminationSignals.h"
+#include "foundation/ProductVersion.h"
 #include "ui/MainWindow.h"
 #include "platform_qt/QtTaskQueue.h"
 #include "platform_qt/QtUi.h"
@@ -21,6 +22,7 @@ QString ExecutableName(char** argv) {
 Application::Application(int& argc, char** argv) : QApplication(argc, argv), profile_(ExecutableName(argv)) {
   setOrganizationName(QString::fromLatin1(ui::ScreenTypeProfile::kOrganization));
   setApplicationName(ExecutableName(argv));
+  setApplicationVersion(QString::fromLatin1(foundation::kProductVersion));
 }
 
 Application::~Application() = default;

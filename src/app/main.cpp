@@ -1,10 +1,10 @@
 // orvanto: the desktop viewer. `orvanto [--disk PATH]... [FILE]` opens FILE (a backup file or a .dat
-// data file) once the window stands.
+// data file) once the window stands; `orvanto --help` lists the options.
 
-#include <QCommandLineParser>
 #include <QTimer>
 
 #include "app/Application.h"
+#include "app/CommandLine.h"
 #include "ui/MainWindow.h"
 
 namespace {
@@ -20,27 +20,13 @@ void ScheduleScreenshot(orvanto::ui::MainWindow& window, const QString& path, in
 }  // namespace
 
 int main(int argc, char** argv) {
+  orvanto::app::CommandLineParser parser;
+  if (const std::optional<int> exitCode = parser.AnswerWithoutWindow(argc, argv)) return *exitCode;
+
   orvanto::app::Application application(argc, argv);
-  QCommandLineParser parser;
-  parser.addHelpOption();
-  QCommandLineOption disk("disk", "Disk image or device, first in the drive table (repeatable).", "PATH");
-  QCommandLineOption screenshot("screenshot", "Save a picture of the window to PATH, then quit.", "PATH");
-  QCommandLineOption screenshotDelay("screenshot-delay", "Milliseconds before the screenshot.", "MS", "1500");
-  parser.addOption(disk);
-  parser.addOption(screenshot);
-  parser.addOption(screenshotDelay);
-  parser.addPositionalArgument("FILE", "Backup file (.backupdb) or data file (.dat) to play.", "[FILE]");
-  parser.process(application);
-
-  std::vector<std::string> images;
-  for (const QString& image : parser.values(disk)) images.push_back(image.toStdString());
-  application.SetDiskImages(std::move(images));
-  const QStringList files = parser.positionalArguments();
-  const std::string file = files.isEmpty() ? std::string() : files.front().toStdString();
-
-  return application.InitInstance(file, [&](orvanto::ui::MainWindow& window) {
-    if (parser.isSet(screenshot)) {
-      ScheduleScreenshot(window, parser.value(screenshot), parser.value(screenshotDelay).toInt());
-    }
+  const orvanto::app::CommandLine line = parser.Parse(application);
+  application.SetDiskImages(line.diskImages);
+  return application.InitInstance(line.file, [&](orvanto::ui::MainWindow& window) {
+    if (!line.screenshot.isEmpty()) ScheduleScreenshot(window, line.screenshot, line.screenshotDelayMs);
   });
 }

@@ -87,6 +87,18 @@ int BackupFile::gopHdrList(std::vector<stream::v4::DBGopHdr>& headers) {
 }
 
 int BackupFile::readGop(uint32_t position, std::span<uint8_t> buffer, uint32_t size) {
+  const int64_t got = readGopUpTo(position, buffer, size);
+  if (got < 0) {
+    return -1;
+  }
+  if (got != int64_t{size}) {
+    foundation::diag::Write("DBBackupFile::readGop read failed\n");
+    return -1;
+  }
+  return 0;
+}
+
+int64_t BackupFile::readGopUpTo(uint32_t position, std::span<uint8_t> buffer, uint32_t size) {
   if (size > buffer.size()) {
     foundation::diag::Write("DBBackupFile::readGop size too large size:%u buffer:%zu\n", size, buffer.size());
     return -1;
@@ -95,11 +107,11 @@ int BackupFile::readGop(uint32_t position, std::span<uint8_t> buffer, uint32_t s
     foundation::diag::Write("DBBackupFile::readGop seek failed\n");
     return -1;
   }
-  if (ReadFully(file_, buffer.data(), size) != int64_t{size}) {
+  const int64_t got = ReadFully(file_, buffer.data(), size);
+  if (got < 0) {
     foundation::diag::Write("DBBackupFile::readGop read failed\n");
-    return -1;
   }
-  return 0;
+  return got;
 }
 
 }  // namespace orvanto::backup

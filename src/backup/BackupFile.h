@@ -33,6 +33,9 @@ class BackupFile {
   // Reads size bytes from position into the front of buffer; a size larger than the buffer is
   // refused before anything is read. 0 or -1.
   int readGop(uint32_t position, std::span<uint8_t> buffer, uint32_t size);
+  // As readGop, but a file that ends inside the GOP gives the bytes up to its end: the bytes read
+  // (fewer than size only where the file ends), or -1.
+  int64_t readGopUpTo(uint32_t position, std::span<uint8_t> buffer, uint32_t size);
   void close() { file_.Close(); }
 
   const BackupFileHeader& hdr() const { return m_hdr; }

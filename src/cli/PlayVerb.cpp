@@ -1,6 +1,6 @@
 // play: the viewer's playback of one file without a window. The real controller and frame path run
-// on the manual timer (or the real 25 ms timer with --realtime); every presented frame and every
-// posted message becomes one JSON line, so a run is reproducible tick for tick.
+// on the manual timer (or the real 25 ms timer with --realtime); every presented frame, every posted
+// message and every message box becomes one JSON line, so a run is reproducible tick for tick.
 
 #include <algorithm>
 #include <atomic>
@@ -130,20 +130,25 @@ class Player {
     main_.SetControllerEventObserver([this](playback::PlaybackController::Event event) { OnEvent(event); });
   }
 
+  // The exit code: 0, or 3 when playback showed a message box (the rest of the recording could not be
+  // read).
   int Run() {
     Open();
     tasks_.DeliverPending();
     playback::PlaybackController* ctrl = main_.Controller();
     if (!ctrl || !ctrl->IsOpen()) {
-      for (const std::string& text : ui_.MessageTexts()) std::cerr << text << '\n';
+      for (const platform::ScriptedUi::Request& box : MessageBoxes()) {
+        std::cerr << box.text << '\n' << (box.detail.empty() ? "" : box.detail + "\n");
+      }
       Fail("cannot play '" + args_.file + "'", 1);
     }
     if (args_.layout || args_.first) {
       main_.Panes().SetLayout(args_.layout.value_or(main_.Panes().Layout()), args_.first.value_or(0));
     }
     args_.realtime ? RunRealtime(*ctrl) : RunManual(*ctrl);
+    PrintNewMessageBoxes();
     PrintFinal(*ctrl);
-    return 0;
+    return MessageBoxes().empty() ? 0 : 3;
   }
 
  private:
@@ -174,6 +179,7 @@ class Player {
   void RunManual(playback::PlaybackController& ctrl) {
     for (int64_t k = 0; k < args_.maxTicks; ++k) {
       tasks_.DeliverPending();
+      PrintNewMessageBoxes();
       ApplyCommandsUpTo(k);
       if (!ctrl.TimerArmed() && tasks_.PendingCount() == 0 && next_ == commands_.size()) {
         return;
@@ -190,6 +196,7 @@ class Player {
     for (;;) {
       const int64_t done = static_cast<int64_t>(ctrl.TickCount());
       tasks_.DeliverPending();
+      PrintNewMessageBoxes();
       ApplyCommandsUpTo(done);
       if (FramesReached() || done >= args_.maxTicks ||
           (!ctrl.TimerArmed() && tasks_.PendingCount() == 0 && next_ == commands_.size())) {
@@ -253,10 +260,31 @@ class Player {
   }
 
   void OnEvent(playback::PlaybackController::Event event) {
+    PrintNewMessageBoxes();  // a box shown in the same tick comes first
     Record r;
     r["tick"] = CurrentTick();
     r["msg"] = EventName(event);
     Print(r);
+  }
+
+  std::vector<platform::ScriptedUi::Request> MessageBoxes() const {
+    std::vector<platform::ScriptedUi::Request> boxes = ui_.Requests();
+    std::erase_if(boxes, [](const auto& r) { return r.kind != platform::ScriptedUi::RequestKind::kMessageBox; });
+    return boxes;
+  }
+
+  // The message boxes shown since the last call, at the tick that is running (any thread).
+  void PrintNewMessageBoxes() {
+    std::lock_guard lock(messageBoxesMutex_);
+    const std::vector<platform::ScriptedUi::Request> boxes = MessageBoxes();
+    for (size_t i = messageBoxes_; i < boxes.size(); ++i) {
+      Record r;
+      r["tick"] = CurrentTick();
+      r["message"] = boxes[i].text;
+      r["detail"] = boxes[i].detail;
+      Print(r);
+    }
+    messageBoxes_ = boxes.size();
   }
 
   void PrintFinal(playback::PlaybackController& ctrl) {
@@ -282,6 +310,8 @@ class Player {
   playback::MainWindowModel main_;
   std::vector<Command> commands_;
   size_t next_ = 0;
+  std::mutex messageBoxesMutex_;
+  size_t messageBoxes_ = 0;  // printed so far
   std::atomic<int64_t> tick_{0};
   std::atomic<int64_t> frames_{0};
   std::mutex outputMutex_;
@@ -308,8 +338,9 @@ void AddPlayVerb(CLI::App& app, GlobalOptions& /*options*/) {
   verb->callback([args] {
     std::ios::sync_with_stdio(false);
     Player player(*args);
-    player.Run();
+    const int code = player.Run();
     std::cout.flush();
+    if (code != 0) throw CLI::RuntimeError(code);
   });
 }
 

@@ -23,18 +23,18 @@ std::vector<std::string> ScriptedUi::MessageTexts() const {
   return texts;
 }
 
-void ScriptedUi::ShowMessageBox(const std::string& text) {
-  Record(Request{RequestKind::kMessageBox, text, {}, false, false});
+void ScriptedUi::ShowMessageBox(const std::string& text, const std::string& detail) {
+  Record(Request{RequestKind::kMessageBox, text, {}, false, false, detail});
 }
 
 std::optional<std::string> ScriptedUi::ShowOpenFileDialog(const OpenFileRequest& request) {
   return Record(
-      Request{RequestKind::kOpenFile, request.filter, {}, request.pathMustExist, request.hideReadOnly});
+      Request{RequestKind::kOpenFile, request.filter, {}, request.pathMustExist, request.hideReadOnly, {}});
 }
 
 std::optional<std::string> ScriptedUi::ShowFolderBrowser(const std::string& title,
                                                          const std::string& initialFolder) {
-  return Record(Request{RequestKind::kBrowseFolder, title, initialFolder, false, false});
+  return Record(Request{RequestKind::kBrowseFolder, title, initialFolder, false, false, {}});
 }
 
 // Records the request; a dialog takes the next scripted answer.

@@ -22,6 +22,7 @@ class ScriptedUi final : public Ui {
     std::string initialFolder;  // folder browser only
     bool pathMustExist = false;  // open-file dialog only
     bool hideReadOnly = false;   // open-file dialog only
+    std::string detail;          // message box only
   };
 
   explicit ScriptedUi(TaskQueue& tasks) : Ui(tasks) {}
@@ -33,7 +34,7 @@ class ScriptedUi final : public Ui {
   std::vector<std::string> MessageTexts() const;  // the message boxes' texts, in order
 
  protected:
-  void ShowMessageBox(const std::string& text) override;
+  void ShowMessageBox(const std::string& text, const std::string& detail) override;
   std::optional<std::string> ShowOpenFileDialog(const OpenFileRequest& request) override;
   std::optional<std::string> ShowFolderBrowser(const std::string& title,
                                                const std::string& initialFolder) override;

@@ -9,11 +9,11 @@ Ui::Ui(TaskQueue& tasks) : owner_(tasks) {}
 Ui::~Ui() = default;
 
 // From another thread the box is handed to the UI thread, in order, and the caller goes on.
-void Ui::MessageBox(std::string text) {
+void Ui::MessageBox(std::string text, std::string detail) {
   if (owner_.Queue().IsUiThread()) {
-    ShowMessageBox(text);
+    ShowMessageBox(text, detail);
   } else {
-    owner_.Post([this, text = std::move(text)] { ShowMessageBox(text); });
+    owner_.Post([this, text = std::move(text), detail = std::move(detail)] { ShowMessageBox(text, detail); });
   }
 }
 

@@ -22,9 +22,10 @@ class Ui {
   Ui(const Ui&) = delete;
   Ui& operator=(const Ui&) = delete;
 
-  // A message box with an OK button. Callable from any thread: on the UI thread it is shown at once;
-  // from elsewhere it is handed to the UI thread (in order) and the caller goes on without waiting.
-  void MessageBox(std::string text);
+  // A message box with an OK button: the text, and below it what happened in detail (empty: none).
+  // Callable from any thread: on the UI thread it is shown at once; from elsewhere it is handed to the
+  // UI thread (in order) and the caller goes on without waiting.
+  void MessageBox(std::string text, std::string detail = {});
 
   // The chosen path, or nothing when cancelled. From another thread the caller waits for the UI thread.
   std::optional<std::string> OpenFileDialog(const OpenFileRequest& request);
@@ -32,7 +33,7 @@ class Ui {
 
  protected:
   // Called on the UI thread only.
-  virtual void ShowMessageBox(const std::string& text) = 0;
+  virtual void ShowMessageBox(const std::string& text, const std::string& detail) = 0;
   virtual std::optional<std::string> ShowOpenFileDialog(const OpenFileRequest& request) = 0;
   virtual std::optional<std::string> ShowFolderBrowser(const std::string& title,
                                                        const std::string& initialFolder) = 0;

@@ -21,9 +21,11 @@ QStringList QtUi::NameFilters(const std::string& filter) {
   return filters;
 }
 
-void QtUi::ShowMessageBox(const std::string& text) {
+// The detail goes below the system's text, visible at once: the person should not have to ask for it.
+void QtUi::ShowMessageBox(const std::string& text, const std::string& detail) {
   QMessageBox box(QMessageBox::NoIcon, title_, QString::fromStdString(text), QMessageBox::Ok,
                   QApplication::activeWindow());
+  if (!detail.empty()) box.setInformativeText(QString::fromStdString(detail));
   box.exec();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
-// The viewer's message boxes and dialogs: QMessageBox with an OK button, QFileDialog for opening a file
-// (the filter text turned into Qt's name filters) and for choosing a folder.
+// The viewer's message boxes and dialogs: QMessageBox with an OK button (the detail as its informative
+// text), QFileDialog for opening a file (the filter text turned into Qt's name filters) and for choosing
+// a folder.
 
 #include <QString>
 
@@ -18,7 +19,7 @@ class QtUi final : public Ui {
   static QStringList NameFilters(const std::string& filter);
 
  protected:
-  void ShowMessageBox(const std::string& text) override;
+  void ShowMessageBox(const std::string& text, const std::string& detail) override;
   std::optional<std::string> ShowOpenFileDialog(const OpenFileRequest& request) override;
   std::optional<std::string> ShowFolderBrowser(const std::string& title, const std::string& initialFolder) override;
 

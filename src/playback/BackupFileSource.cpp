@@ -1,23 +1,34 @@
 #include "playback/BackupFileSource.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <span>
 
 #include "playback/SeekTrace.h"
+#include "playback/SourceProblem.h"
+#include "stream/GopLayout.h"
 
 namespace orvanto::playback {
 
-std::optional<OpenedRecording> BackupFileSource::Open(OpenFailure& /*failure*/) {
-  file_.close();
-  if (file_.open(path_) != 0) {
-    return std::nullopt;
-  }
-  headers_.clear();
-  if (file_.hdr().m_signature != backup::BackupFileHeader::kSignature || file_.gopHdrList(headers_) < 0 ||
-      headers_.empty()) {
+namespace {
+
+std::string GopOf(size_t index, size_t count) {
+  return "GOP " + std::to_string(index + 1) + " of " + std::to_string(count);
+}
+
+}  // namespace
+
+std::string BackupFileSource::Name() const { return std::filesystem::path(path_).filename().string(); }
+
+std::optional<OpenedRecording> BackupFileSource::Open(OpenFailure& failure) {
+  if (const std::optional<std::string> detail = OpenAndList()) {
     file_.close();
+    headers_.clear();
+    failure.detail = *detail;
     return std::nullopt;
   }
   SetCursor(0);
+  endsEarly_.reset();
   const backup::BackupFileHeader& hdr = file_.hdr();
   hdr.print();
   channelMask_ = static_cast<uint16_t>(hdr.m_channel);
@@ -28,13 +39,69 @@ std::optional<OpenedRecording> BackupFileSource::Open(OpenFailure& /*failure*/) 
   return opened;
 }
 
+std::optional<std::string> BackupFileSource::OpenAndList() {
+  file_.close();
+  headers_.clear();
+  if (const std::string reason = problem::UnreadableReason(path_); !reason.empty()) {
+    return problem::CannotRead(path_, reason);
+  }
+  if (file_.open(path_) != 0 || file_.hdr().m_signature != backup::BackupFileHeader::kSignature) {
+    return problem::NotARecording(path_);
+  }
+  if (file_.hdr().m_gopCount == 0) {
+    return problem::HeaderDamaged(path_, "it lists no GOPs");
+  }
+  if (file_.gopHdrList(headers_) < 0 || headers_.empty()) {
+    return problem::HeaderDamaged(path_, "the file ends inside its list of " +
+                                             std::to_string(file_.hdr().m_gopCount) + " GOPs");
+  }
+  if (const std::string damage = DamageInList(); !damage.empty()) {
+    return problem::HeaderDamaged(path_, damage);
+  }
+  return std::nullopt;
+}
+
+// A GOP that lies inside the list, or is too small to hold a frame or too large to be read, plays as
+// nothing at all: such a list is reported, not shown as black panes. A GOP past the end of the file is
+// no damage of the list: the file ends early, and Read says so when it gets there.
+std::string BackupFileSource::DamageInList() const {
+  const uint64_t listEnd = (uint64_t{file_.hdr().m_gopCount} + 1) * backup::BackupFile::kRecordSize;
+  for (size_t i = 0; i < headers_.size(); ++i) {
+    const stream::v4::DBGopHdr& hdr = headers_[i];
+    if (hdr.offset < listEnd) {
+      return GopOf(i, headers_.size()) + " lies inside the list of GOPs";
+    }
+    if (hdr.size < stream::gop_layout::kV4PayloadStart || hdr.size > kReadBufferSize) {
+      return GopOf(i, headers_.size()) + " has an impossible size (" + std::to_string(hdr.size) + " bytes)";
+    }
+  }
+  return {};
+}
+
 void BackupFileSource::SetCursor(size_t index) {
   cursor_.store(index);
   readPastLast_ = false;
   readPastFirst_ = false;
 }
 
+int BackupFileSource::QueueCursorGop(const ReadRequest& request, GopSink& sink) {
+  const size_t cursor = cursor_.load();
+  const stream::v4::DBGopHdr& hdr = headers_[cursor];
+  const std::span<uint8_t> buffer(readBuffer_.get(), kReadBufferSize);
+  const int64_t got = file_.readGopUpTo(hdr.offset, buffer, hdr.size);
+  const foundation::DateTime start(static_cast<int32_t>(hdr.start), 0);
+  const bool wanted = request.backward ? start <= request.position : start >= request.position;
+  const bool queued = got > 0 && wanted &&
+                      sink.AddGop(buffer.first(static_cast<size_t>(got)), GopImageKind::kBackupFile) == 0;
+  if (got != int64_t{hdr.size}) {
+    return -1;
+  }
+  return queued ? 1 : 0;
+}
+
 // GOP by GOP from the cursor, until 2^speed x layout size GOPs are queued or the list ends this way.
+// Forward, a GOP the file ends in is the last: what could be read of it is queued and the read says
+// that the recording ends early. Backward, the GOPs past the end are passed over.
 ReadResult BackupFileSource::Read(const ReadRequest& request, GopSink& sink) {
   if (headers_.empty() || cursor_.load() >= headers_.size()) {
     return ReadResult::kNothingLeft;
@@ -48,19 +115,17 @@ ReadResult BackupFileSource::Read(const ReadRequest& request, GopSink& sink) {
   if (!readBuffer_) {
     readBuffer_ = std::make_unique<uint8_t[]>(kReadBufferSize);
   }
-  const std::span<uint8_t> buffer(readBuffer_.get(), kReadBufferSize);
   const int wanted = (1 << request.speedLevel) * request.layoutSize;
   for (int queued = 0; queued < wanted;) {
+    const int result = QueueCursorGop(request, sink);
+    if (result < 0 && !request.backward) {
+      // Nothing further lies this way: the next read finds nothing left.
+      readPastLast_ = true;
+      endsEarly_ = UserMessage{0, "Failed to read", problem::EndsEarly(path_, GopOf(cursor_.load(), headers_.size()))};
+      return ReadResult::kEndsEarly;
+    }
+    queued += std::max(result, 0);  // backward, the GOPs before the end of the file are whole
     const size_t cursor = cursor_.load();
-    const stream::v4::DBGopHdr& hdr = headers_[cursor];
-    if (file_.readGop(hdr.offset, buffer, hdr.size) != 0) {
-      return ReadResult::kFailed;
-    }
-    const foundation::DateTime start(static_cast<int32_t>(hdr.start), 0);
-    if ((request.backward ? start <= request.position : start >= request.position) &&
-        sink.AddGop(buffer.first(hdr.size), GopImageKind::kBackupFile) == 0) {
-      ++queued;
-    }
     if (!request.backward) {
       readPastFirst_ = false;
       if (cursor + 1 >= headers_.size()) {
@@ -92,6 +157,16 @@ SeekTarget BackupFileSource::Locate(const foundation::DateTime& t, bool backward
     }
   }
   return {};
+}
+
+// The latest start: the list is in file order, which need not be time order across channels.
+std::optional<foundation::DateTime> BackupFileSource::LastGopStart() {
+  if (headers_.empty()) {
+    return std::nullopt;
+  }
+  uint32_t last = headers_.front().start;
+  for (const stream::v4::DBGopHdr& hdr : headers_) last = std::max(last, hdr.start);
+  return foundation::DateTime(static_cast<int32_t>(last), 0);
 }
 
 // At the first GOP with nothing queued: Forward starts over, Step Forward too unless stopped, and

@@ -1,14 +1,23 @@
 #include "playback/DatPairSource.h"
 
 #include <algorithm>
+#include <filesystem>
 
 #include "playback/BlockReading.h"
 #include "playback/SeekTrace.h"
+#include "playback/SourceProblem.h"
 
 namespace orvanto::playback {
 
 bool DatPairSource::IsOpen() const {
   return kind_ == GopImageKind::kVersion3 ? v3_.file.isOpen() : v4_.file.isOpen();
+}
+
+std::string DatPairSource::Name() const { return std::filesystem::path(dataPath_).filename().string(); }
+
+void DatPairSource::Close() {
+  v3_.file.close();
+  v4_.file.close();
 }
 
 // Version 4 block headers carry a version nibble; version 3 headers have none there.
@@ -30,11 +39,17 @@ bool DatPairSource::OpenEitherVersion() {
 }
 
 // The group, from block 0's header and the group header copy it carries. The channel mask joins both: a
-// channel that starts after block 0 is in the group's bits only.
+// channel that starts after block 0 is in the group's bits only. A group without blocks plays as
+// nothing at all: it is reported as damage.
 template <class Tr>
-std::optional<OpenedRecording> DatPairSource::ReadGroup(Pair<Tr>& pair) {
+std::optional<OpenedRecording> DatPairSource::ReadGroup(Pair<Tr>& pair, std::string& damage) {
   typename Tr::BlkHdr hdr;
   if (pair.file.readDataBlkHdr(0, hdr) != 0) {
+    damage = "its first block cannot be read";
+    return std::nullopt;
+  }
+  if (hdr.grp.count == 0) {
+    damage = "its block group holds no blocks";
     return std::nullopt;
   }
   channelMask_ = static_cast<uint16_t>(hdr.ch | hdr.grp.ch);
@@ -48,13 +63,40 @@ std::optional<OpenedRecording> DatPairSource::ReadGroup(Pair<Tr>& pair) {
   return opened;
 }
 
-std::optional<OpenedRecording> DatPairSource::Open(OpenFailure& /*failure*/) {
-  v3_.file.close();
-  v4_.file.close();
-  if (!OpenEitherVersion()) {
+std::optional<std::string> DatPairSource::CheckFiles() const {
+  if (const std::string reason = problem::UnreadableReason(dataPath_); !reason.empty()) {
+    return problem::CannotRead(dataPath_, reason);
+  }
+  std::error_code error;
+  if (!std::filesystem::exists(indexPath_, error)) {
+    return problem::IndexMissing(dataPath_, indexPath_);
+  }
+  if (const std::string reason = problem::UnreadableReason(indexPath_); !reason.empty()) {
+    return problem::CannotRead(indexPath_, reason);
+  }
+  return std::nullopt;
+}
+
+std::optional<OpenedRecording> DatPairSource::Open(OpenFailure& failure) {
+  Close();
+  endsEarly_.reset();
+  if (const std::optional<std::string> detail = CheckFiles()) {
+    failure.detail = *detail;
     return std::nullopt;
   }
-  return kind_ == GopImageKind::kVersion3 ? ReadGroup(v3_) : ReadGroup(v4_);
+  if (!OpenEitherVersion()) {
+    Close();
+    failure.detail = problem::NotARecording(dataPath_);
+    return std::nullopt;
+  }
+  std::string damage;
+  std::optional<OpenedRecording> opened =
+      kind_ == GopImageKind::kVersion3 ? ReadGroup(v3_, damage) : ReadGroup(v4_, damage);
+  if (!opened) {
+    Close();
+    failure.detail = problem::HeaderDamaged(dataPath_, damage);
+  }
+  return opened;
 }
 
 // One whole data block: its GOPs from t on (forward) or up to t (backward). 1 when it holds nothing to
@@ -79,8 +121,16 @@ ReadResult DatPairSource::Read(const ReadRequest& request, GopSink& sink) {
   }
   const int result = kind_ == GopImageKind::kVersion3 ? ReadBlock(v3_, request.position, request.backward, sink)
                                                       : ReadBlock(v4_, request.position, request.backward, sink);
+  if (result == -1 && !request.backward) {
+    const std::string where = "block " + std::to_string(currentBlock_ + 1) + " of " + std::to_string(blockCount_);
+    endsEarly_ = UserMessage{0, "Failed to read", problem::EndsEarly(dataPath_, where)};
+    // Nothing further lies this way: the next read finds nothing left.
+    currentBlock_ = blockCount_;
+    return ReadResult::kEndsEarly;
+  }
+  // Backward, a block past the end of the data file is passed over.
   currentBlock_ += request.backward ? -1 : 1;
-  return result == -1 ? ReadResult::kFailed : ReadResult::kRead;
+  return ReadResult::kRead;
 }
 
 // The first block with GOPs whose end second is t's second or later.
@@ -106,6 +156,33 @@ SeekTarget DatPairSource::Locate(const foundation::DateTime& t, bool /*backward*
   }
   TraceSeek(t);
   return {true, t, std::nullopt, false};
+}
+
+// The latest GOP start of the last block that holds GOPs and can be read.
+template <class Tr>
+std::optional<foundation::DateTime> DatPairSource::LastStartIn(Pair<Tr>& pair) {
+  for (int b = blockCount_ - 1; b >= 0; --b) {
+    typename Tr::BlkHdr hdr;
+    if (pair.file.readDataBlkHdr(b, hdr) != 0 || hdr.count == 0) {
+      continue;
+    }
+    if (!pair.block) {
+      pair.block = std::make_unique<recdb::BasicDataBlk<Tr>>();
+    }
+    if (pair.file.readDataBlk(b, *pair.block) != 0) {
+      continue;
+    }
+    std::optional<uint32_t> last;
+    for (const auto& gop : pair.block->gopHdrList()) last = std::max(last.value_or(gop.start), gop.start);
+    if (last) {
+      return foundation::DateTime(static_cast<int32_t>(*last), 0);
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<foundation::DateTime> DatPairSource::LastGopStart() {
+  return kind_ == GopImageKind::kVersion3 ? LastStartIn(v3_) : LastStartIn(v4_);
 }
 
 }  // namespace orvanto::playback

@@ -1,8 +1,10 @@
 #pragma once
 // A block group copied off a recorder disk, a `.dat` data file with its `.idx` beside it, as a recording
-// source: read one whole data block per read. The version (3 or 4) is told by block 0's header.
+// source: read one whole data block per read. The version (3 or 4) is told by block 0's header. A data
+// file that ends early plays its whole blocks, then ends with "The recording ends early ...".
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "playback/RecordingSource.h"
@@ -18,9 +20,12 @@ class DatPairSource final : public RecordingSource {
   std::optional<OpenedRecording> Open(OpenFailure& failure) override;
   bool IsOpen() const override;
   GopImageKind Kind() const override { return kind_; }
+  std::string Name() const override;
   uint16_t ChannelMask() const override { return channelMask_; }
   ReadResult Read(const ReadRequest& request, GopSink& sink) override;
+  std::optional<UserMessage> ReadFailureMessage() const override { return endsEarly_; }
   SeekTarget Locate(const foundation::DateTime& t, bool backward) override;
+  std::optional<foundation::DateTime> LastGopStart() override;
 
  private:
   // One version's open pair and the buffer its blocks are read into.
@@ -30,13 +35,18 @@ class DatPairSource final : public RecordingSource {
     std::unique_ptr<recdb::BasicDataBlk<Tr>> block;
   };
 
+  // On failure the detail of the message; the files are closed then.
+  std::optional<std::string> CheckFiles() const;
   bool OpenEitherVersion();
+  void Close();
   template <class Tr>
-  std::optional<OpenedRecording> ReadGroup(Pair<Tr>& pair);
+  std::optional<OpenedRecording> ReadGroup(Pair<Tr>& pair, std::string& damage);
   template <class Tr>
   int ReadBlock(Pair<Tr>& pair, const foundation::DateTime& t, bool backward, GopSink& sink);
   template <class Tr>
   bool FindBlock(Pair<Tr>& pair, const foundation::DateTime& t);
+  template <class Tr>
+  std::optional<foundation::DateTime> LastStartIn(Pair<Tr>& pair);
 
   const std::string dataPath_;
   const std::string indexPath_;
@@ -46,6 +56,7 @@ class DatPairSource final : public RecordingSource {
   uint16_t channelMask_ = 0xFFFF;
   int blockCount_ = 0;
   int currentBlock_ = 0;
+  std::optional<UserMessage> endsEarly_;  // set by the read that met the end of the data file
 };
 
 }  // namespace orvanto::playback

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 
 #include "playback/BlockReading.h"
 
@@ -39,6 +40,8 @@ DiskSource::DiskSource(std::string path, int32_t blkGrpNo, int32_t blkNo, int pr
       v3_(path_),
       v4_(path_),
       channels_(presetChannels) {}
+
+std::string DiskSource::Name() const { return std::filesystem::path(path_).filename().string(); }
 
 bool DiskSource::IsOpen() const { return kind_ == GopImageKind::kVersion3 ? v3_.isOpen() : v4_.isOpen(); }
 

@@ -24,6 +24,7 @@ class DiskSource final : public RecordingSource {
   std::optional<OpenedRecording> Open(OpenFailure& failure) override;
   bool IsOpen() const override;
   GopImageKind Kind() const override { return kind_; }
+  std::string Name() const override;
   ReadResult Read(const ReadRequest& request, GopSink& sink) override;
   std::optional<UserMessage> ReadFailureMessage() const override;
   SeekTarget Locate(const foundation::DateTime& t, bool backward) override;

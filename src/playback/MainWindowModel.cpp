@@ -88,12 +88,16 @@ void MainWindowModel::Close() {
 // ---- "&File" ----
 
 void MainWindowModel::FileCommand() {
+  if (const std::optional<std::string> path = ChooseFile()) {
+    OpenFile(*path);
+  }
+}
+
+std::optional<std::string> MainWindowModel::ChooseFile() {
   platform::OpenFileRequest request;
   request.filter = settings_.IsRestrictedProduct() ? "DVR DB Files (*.backupdb)|*.backupdb|"
                                                    : "DVR DB Files (*.dat;*.backupdb)|*.dat;*.backupdb|";
-  if (const std::optional<std::string> path = ui_.OpenFileDialog(request)) {
-    OpenFile(*path);
-  }
+  return ui_.OpenFileDialog(request);
 }
 
 MainWindowModel::OpenPaths MainWindowModel::PathsToOpen(const std::string& chosen) {
@@ -109,23 +113,21 @@ MainWindowModel::OpenPaths MainWindowModel::PathsToOpen(const std::string& chose
   return {stem + "dat", stem + "idx"};
 }
 
-void MainWindowModel::ClearAllPanes() {
-  for (int i = 0; i < display::PaneGrid::kPanes; ++i) {
-    display::PaneModel* pane = panes_.Pane(i);
-    pane->Clear();
-    pane->Redraw();
-    pane->SetTitle(ChannelTitle(i));
-  }
-}
-
-void MainWindowModel::OpenFile(const std::string& path) {
-  ClearAllPanes();
+bool MainWindowModel::OpenFile(const std::string& path) {
   const OpenPaths paths = PathsToOpen(path);
+  std::unique_ptr<RecordingSource> source;
   if (paths.indexPath) {
-    OpenSource(std::make_unique<DatPairSource>(paths.path, *paths.indexPath));
+    source = std::make_unique<DatPairSource>(paths.path, *paths.indexPath);
   } else {
-    OpenSource(std::make_unique<BackupFileSource>(paths.path));
+    source = std::make_unique<BackupFileSource>(paths.path);
   }
+  const std::optional<OpenedRecording> opened = OpenOrReport(*source);
+  if (!opened) {
+    return false;
+  }
+  ResetAllPanes();
+  SwitchTo(std::move(source), *opened);
+  return true;
 }
 
 void MainWindowModel::StopPlayback() {
@@ -134,29 +136,70 @@ void MainWindowModel::StopPlayback() {
   }
 }
 
-void MainWindowModel::OpenDisk(const std::string& path, int32_t blkGrpNo, int32_t blkNo, int channelCount) {
-  ClearAllPanes();
-  OpenSource(std::make_unique<DiskSource>(path, blkGrpNo, blkNo, channelCount));
+bool MainWindowModel::OpenDisk(const std::string& path, int32_t blkGrpNo, int32_t blkNo, int channelCount) {
+  auto source = std::make_unique<DiskSource>(path, blkGrpNo, blkNo, channelCount);
+  const std::optional<OpenedRecording> opened = OpenOrReport(*source);
+  if (!opened) {
+    return false;
+  }
+  ResetAllPanes();
+  SwitchTo(std::move(source), *opened);
+  return true;
 }
 
-// The previous controller goes; a new one opens the source on the grid's page.
-void MainWindowModel::OpenSource(std::unique_ptr<RecordingSource> source) {
+void MainWindowModel::ResetAllPanes() {
+  for (int i = 0; i < display::PaneGrid::kPanes; ++i) {
+    display::PaneModel* pane = panes_.Pane(i);
+    pane->Clear();
+    pane->Redraw();
+    pane->SetTitle(ChannelTitle(i));
+  }
+}
+
+bool MainWindowModel::OpenSource(std::unique_ptr<RecordingSource> source) {
+  const std::optional<OpenedRecording> opened = OpenOrReport(*source);
+  if (opened) {
+    SwitchTo(std::move(source), *opened);
+  }
+  return opened.has_value();
+}
+
+// The new source is opened before anything of the present one is touched.
+std::optional<OpenedRecording> MainWindowModel::OpenOrReport(RecordingSource& source) {
+  OpenFailure failure;
+  std::optional<OpenedRecording> opened = source.Open(failure);
+  if (!opened) {
+    for (const UserMessage& notice : failure.notices) {
+      ShowMessage(notice);
+    }
+    ShowMessage({settings::kFailed, "Failed.", failure.detail});
+  }
+  return opened;
+}
+
+// The previous controller goes; a new one plays the opened source on the grid's page.
+void MainWindowModel::SwitchTo(std::unique_ptr<RecordingSource> source, const OpenedRecording& opened) {
   if (controller_) {
     controller_->Stop();
     controller_.reset();
   }
+  zoomed_ = false;
   controller_ = std::make_unique<PlaybackController>(owner_.Queue(), options_.timerMode, *this);
   controller_->SetPage(panes_.FirstVisiblePane(), panes_.Layout());
   controller_->SetEventObserver(eventObserver_);
   presenter_.ResetLastFrameTimes();
-  controller_->Open(std::move(source));
+  controller_->Open(std::move(source), opened);
   sourceKind_ = static_cast<int>(controller_->Source()->Kind());
+}
+
+std::string MainWindowModel::RecordingName() const {
+  return HasRecording() ? controller_->Source()->Name() : std::string();
 }
 
 // ---- what the controller shows ----
 
 void MainWindowModel::ShowMessage(const UserMessage& message) {
-  ui_.MessageBox(settings::LocalizedText(message.textId, message.text, settings_.UseJapaneseText()));
+  ui_.MessageBox(settings::LocalizedText(message.textId, message.text, settings_.UseJapaneseText()), message.detail);
 }
 
 void MainWindowModel::ShowPlayState(const std::string& text) {
@@ -229,11 +272,31 @@ void MainWindowModel::LayoutCommand(int n) {
     }
   }
   const int previous = panes_.PreviousLayout();
+  zoomed_ = false;
   panes_.SetLayout(n, first);
   if (n == 1 && previous != 1) {
     // A later double-click returns to the layout the source was opened with.
     panes_.SetSourceLayout(previous);
   }
+  PauseOnEmptyPage();
+}
+
+// Next: as pressing the present layout's button again. Previous: the page before, from the first
+// page to the last.
+void MainWindowModel::PageCommand(bool next) {
+  const int n = panes_.Layout();
+  if (next) {
+    LayoutCommand(n);
+    return;
+  }
+  const int perPage = n * n;
+  const int channels = controller_ ? controller_->ChannelCount() : PlaybackController::kChannels;
+  int first = panes_.FirstVisiblePane() - perPage;
+  if (first < 0) {
+    first = (channels - 1) / perPage * perPage;
+  }
+  zoomed_ = false;
+  panes_.SetLayout(n, first);
   PauseOnEmptyPage();
 }
 
@@ -254,6 +317,7 @@ void MainWindowModel::PauseOnEmptyPage() {
 
 void MainWindowModel::PaneDoubleClicked(int pane) {
   if (panes_.Layout() == 1) {
+    zoomed_ = false;
     panes_.SetLayout(panes_.PreviousLayout(), zoomReturnPage_);
   } else {
     if (controller_ && pane >= controller_->ChannelCount()) {
@@ -261,6 +325,7 @@ void MainWindowModel::PaneDoubleClicked(int pane) {
     }
     zoomReturnPage_ = panes_.FirstVisiblePane();
     panes_.SetLayout(1, pane);
+    zoomed_ = true;
   }
   PauseOnEmptyPage();
 }
@@ -301,15 +366,42 @@ void MainWindowModel::SliderReleased() {
   SeekTo(foundation::DateTime(controller_->RangeStart().Seconds() + slider_.Pos(), 0));
 }
 
+void MainWindowModel::SliderStepped(int seconds) {
+  if (!controller_) {
+    return;
+  }
+  slider_.SetPos(slider_.Pos() + seconds);
+  SliderReleased();
+}
+
 void MainWindowModel::SeekTo(const foundation::DateTime& t) {
   if (!controller_) {
     return;
   }
-  controller_->Seek(t, IsBackward(controller_->State()));
+  if (controller_->Seek(t, IsBackward(controller_->State())) && !IsPlaying(controller_->State())) {
+    controller_->ShowFramesAtPosition();
+  }
   presenter_.ResetLastFrameTimes();
 }
 
+void MainWindowModel::SeekToStart() {
+  if (controller_) {
+    SeekTo(controller_->RangeStart());
+  }
+}
+
+void MainWindowModel::SeekToEnd() {
+  if (controller_) {
+    SeekTo(controller_->EndSeekTime());
+  }
+}
+
+// Right after a seek the clock reads 0 until the first frame is presented: the thumb stays where the
+// person left it until then, instead of jumping back to the start.
 void MainWindowModel::FollowClock() {
+  if (controller_ && controller_->PositionMs() == 0) {
+    return;
+  }
   const int64_t s = controller_ ? controller_->PositionMs() / 1000 - controller_->RangeStart().Seconds() : 0;
   if (s != slider_.Pos()) {
     slider_.SetPosIfIdle(static_cast<int>(s));

@@ -62,8 +62,11 @@ class MainWindowModel final : public PlaybackView {
   bool Command(int id);
   // The "&File" command: asks the Ui for a file, then OpenFile.
   void FileCommand();
-  // Steps 2..7 of "&File" with the chosen path.
-  void OpenFile(const std::string& path);
+  // Step 1 of "&File": the file dialog; nothing when cancelled.
+  std::optional<std::string> ChooseFile();
+  // Steps 2..7 of "&File" with the chosen path. A file that cannot be opened is reported and leaves
+  // the recording that plays as it was; true when the file opened.
+  bool OpenFile(const std::string& path);
   // What "&File" opens for a chosen path: the backup file itself (no index path), or the `.dat` and
   // `.idx` pair of its stem.
   struct OpenPaths {
@@ -72,16 +75,26 @@ class MainWindowModel final : public PlaybackView {
   };
   static OpenPaths PathsToOpen(const std::string& chosen);
   // Steps 3..6 of "&Disk" once the disk dialog ended with OK: the disk at the chosen block, with the
-  // channel count the dialog showed.
-  void OpenDisk(const std::string& path, int32_t blkGrpNo, int32_t blkNo, int channelCount);
+  // channel count the dialog showed. A disk that cannot be opened is reported and changes nothing.
+  bool OpenDisk(const std::string& path, int32_t blkGrpNo, int32_t blkNo, int channelCount);
   // Before a dialog that may open another source: the playing controller stops (and stays, stopped,
   // when the dialog is cancelled).
   void StopPlayback();
   void LayoutCommand(int n);
+  // The next or the previous page of channels in the present layout.
+  void PageCommand(bool next);
   void SliderReleased();
-  // What a slider release does for the time t: seek there (backward while playing backward).
+  // The slider moved by this many seconds from its position (the wheel), and playback with it.
+  void SliderStepped(int seconds);
+  // What a slider release does for the time t: seek there (backward while playing backward). While
+  // playback does not play, the panes then show the frames at t.
   void SeekTo(const foundation::DateTime& t);
+  void SeekToStart();
+  // To the start of the last GOP: the end of the recording shows.
+  void SeekToEnd();
   void PaneDoubleClicked(int pane);
+  // One pane fills the grid after a double-click (Escape or another double-click returns).
+  bool Zoomed() const { return zoomed_; }
   // The window closes: the controller stops first.
   void Close();
 
@@ -103,6 +116,11 @@ class MainWindowModel final : public PlaybackView {
   bool ButtonVisible(int id) const;
   PlaybackController* Controller() { return controller_.get(); }
   const PlaybackController* Controller() const { return controller_.get(); }
+  bool HasRecording() const { return controller_ && controller_->IsOpen(); }
+  // The open recording's name (a file name), empty without one.
+  std::string RecordingName() const;
+  // Playing forward or backward (not paused, stopped or stepping).
+  bool Playing() const { return controller_ && IsPlaying(controller_->State()); }
   int SourceKind() const { return sourceKind_; }
   int ZoomReturnPage() const { return zoomReturnPage_; }
   platform::Ui& Ui() { return ui_; }
@@ -120,8 +138,12 @@ class MainWindowModel final : public PlaybackView {
   void PresentFrame(const stream::FrameHeader& h, uint8_t* p) override;
 
  private:
-  void ClearAllPanes();
-  void OpenSource(std::unique_ptr<RecordingSource> source);
+  // Opens a source in a new controller in place of the present one; a source that cannot be opened is
+  // reported and changes nothing. True when it opened.
+  bool OpenSource(std::unique_ptr<RecordingSource> source);
+  std::optional<OpenedRecording> OpenOrReport(RecordingSource& source);
+  void SwitchTo(std::unique_ptr<RecordingSource> source, const OpenedRecording& opened);
+  void ResetAllPanes();
   void LayoutChanged(int n, int first);
   void PauseOnEmptyPage();
   void FollowClock();
@@ -138,6 +160,7 @@ class MainWindowModel final : public PlaybackView {
   bool button4x4Visible_ = false;
   std::unique_ptr<PlaybackController> controller_;
   int zoomReturnPage_ = 0;
+  bool zoomed_ = false;
   int sourceKind_ = static_cast<int>(GopImageKind::kBackupFile);
   std::atomic<bool> decoding_{true};
   std::function<void(const stream::FrameHeader&)> frameObserver_;

@@ -20,6 +20,7 @@ inline constexpr int kMaxSpeedLevel = 4;
 
 constexpr bool IsBackward(PlayState s) { return s == PlayState::kSteppingBackward || s == PlayState::kPlayingBackward; }
 constexpr bool IsForward(PlayState s) { return s == PlayState::kSteppingForward || s == PlayState::kPlayingForward; }
+constexpr bool IsPlaying(PlayState s) { return s == PlayState::kPlayingForward || s == PlayState::kPlayingBackward; }
 constexpr bool IsStepping(PlayState s) { return s == PlayState::kSteppingBackward || s == PlayState::kSteppingForward; }
 
 // "|<", "<", ">", "S", "||", ">|"; the playing states with " x<factor>".

@@ -84,6 +84,8 @@ void PlaybackController::ResetKeeping(unsigned keep) {
   position_.store(0);
   endReached_.store(false);
   stepPending_.store(false);
+  showFramesPending_.store(false);
+  endsEarly_.store(false);
   ClearQueue();
   lastPresented_ = DateTime(0, 0);
   jumpPending_ = false;
@@ -127,28 +129,18 @@ void PlaybackController::ShowState() {
 
 // ---- opening ----
 
-bool PlaybackController::Open(std::unique_ptr<RecordingSource> source) {
+void PlaybackController::Open(std::unique_ptr<RecordingSource> source, const OpenedRecording& opened) {
   Stop();
   source_ = std::move(source);
-  OpenFailure failure;
-  const std::optional<OpenedRecording> opened = source_->Open(failure);
-  if (!opened) {
-    for (const UserMessage& notice : failure.notices) {
-      view_.ShowMessage(notice);
-    }
-    view_.ShowMessage({settings::kFailed, "Failed.", failure.detail});
-    return false;
-  }
-  SetUpChannels(opened->gridSize);
-  SetRangeStart(opened->first);
-  rangeEnd_ = opened->last;
-  if (opened->lastPresented) {
-    lastPresented_ = *opened->lastPresented;
+  SetUpChannels(opened.gridSize);
+  SetRangeStart(opened.first);
+  rangeEnd_ = opened.last;
+  if (opened.lastPresented) {
+    lastPresented_ = *opened.lastPresented;
   }
   source_->SetEndOfData(false);
-  view_.SetRange(opened->first, opened->last);
+  view_.SetRange(opened.first, opened.last);
   Forward();
-  return true;
 }
 
 // 4, 8 or 16 channels for a grid of 2, 3 or 4.
@@ -307,6 +299,14 @@ bool PlaybackController::Seek(const DateTime& t, bool backward) {
   return true;
 }
 
+DateTime PlaybackController::EndSeekTime() {
+  if (!IsOpen()) {
+    return rangeEnd_;
+  }
+  StopTimer();
+  return source_->LastGopStart().value_or(rangeEnd_);
+}
+
 // ---- reading ----
 
 int PlaybackController::Read(const DateTime& t, bool backward) {
@@ -322,6 +322,9 @@ int PlaybackController::Read(const DateTime& t, bool backward) {
       if (const std::optional<UserMessage> message = source_->ReadFailureMessage()) {
         view_.ShowMessage(*message);
       }
+      return -1;
+    case ReadResult::kEndsEarly:
+      endsEarly_.store(true);
       return -1;
   }
   return -1;
@@ -353,6 +356,16 @@ void PlaybackController::OnEnd() {
   StopTimer();
 }
 
+// Playback ends where the readable part of the recording ends: the person is told why.
+void PlaybackController::ReportEndsEarly() {
+  if (!endsEarly_.exchange(false)) {
+    return;
+  }
+  if (const std::optional<UserMessage> message = source_->ReadFailureMessage()) {
+    view_.ShowMessage(*message);
+  }
+}
+
 void PlaybackController::Tick() {
   const bool backward = IsBackward(state_.load());
   const int64_t s = position_.load() / 1000;
@@ -368,12 +381,16 @@ void PlaybackController::Tick() {
       OnEnd();
     } else if (Read(now, backward) == -1 && queue_.Total() == 0) {
       Pause();
+      ReportEndsEarly();
       Send(Event::kEndOfData);
       return;
     }
   }
   const PlayState state = state_.load();
   if (state == PlayState::kPaused || (IsStepping(state) && !stepPending_.load())) {
+    if (showFramesPending_.exchange(false)) {
+      PresentFramesAtPosition();
+    }
     return;
   }
   if (!PresentDueFrames(backward)) {
@@ -454,6 +471,49 @@ void PlaybackController::TakeListedFrame(int ch) {
   frameList_.erase(frameList_.begin());
   listed_[static_cast<size_t>(ch)] = false;
   ++frameIndex_[static_cast<size_t>(ch)];
+}
+
+// Frames in time order until every shown channel with something queued has shown one (a channel whose
+// queue runs out before is no longer waited for). The frames of a channel on the way are presented too,
+// so that its decoder sees each of them; the clock follows.
+void PlaybackController::PresentFramesAtPosition() {
+  const int first = std::max(firstVisible_.load(), 0);
+  const int last = std::min({first + layoutSize_.load() * layoutSize_.load(), channelCount_, kChannels});
+  std::array<bool, kChannels> waiting{};
+  for (int c = first; c < last; ++c) {
+    waiting[static_cast<size_t>(c)] = true;
+  }
+  bool presented = false;
+  for (;;) {
+    FillFrameList();
+    for (int c = first; c < last; ++c) {
+      waiting[static_cast<size_t>(c)] = waiting[static_cast<size_t>(c)] && queue_.Front(c) != nullptr;
+    }
+    if (frameList_.empty() || std::find(waiting.begin(), waiting.end(), true) == waiting.end()) {
+      break;
+    }
+    const stream::FrameHeader f = frameList_.front();
+    const int c = f.ch;
+    stream::Gop* g = queue_.Front(c);
+    if (!g) {
+      break;
+    }
+    const std::span<const uint8_t> payload = g->payload(frameIndex_[static_cast<size_t>(c)]);
+    if (c < first || c >= last || payload.size() != f.size || payload.empty()) {
+      TakeListedFrame(c);
+      continue;
+    }
+    lastPresented_ = f.time();
+    jumpPending_ = false;
+    position_.store(f.timeMs());
+    view_.PresentFrame(f, g->bytes().data() + (payload.data() - g->bytes().data()));
+    presented = true;
+    TakeListedFrame(c);
+    waiting[static_cast<size_t>(c)] = false;
+  }
+  if (presented) {
+    Send(Event::kPositionChanged);
+  }
 }
 
 bool PlaybackController::PresentDueFrames(bool backward) {

@@ -45,9 +45,8 @@ class PlaybackController final : public GopSink {
   PlaybackController(const PlaybackController&) = delete;
   PlaybackController& operator=(const PlaybackController&) = delete;
 
-  // Opens the source and starts playing forward from its beginning; false (after "Failed.") when it
-  // cannot be opened, and every command then does nothing.
-  bool Open(std::unique_ptr<RecordingSource> source);
+  // Starts playing forward from the beginning of a source that its owner has opened already.
+  void Open(std::unique_ptr<RecordingSource> source, const OpenedRecording& opened);
   bool IsOpen() const { return source_ && source_->IsOpen(); }
   const RecordingSource* Source() const { return source_.get(); }
 
@@ -60,6 +59,13 @@ class PlaybackController final : public GopSink {
   void Stop();
   // Playback from time t: the source finds the place, the clock goes there. False when nothing is there.
   bool Seek(const foundation::DateTime& t, bool backward);
+  // After a seek while not playing: the next tick presents the frames at the new place, the first of
+  // every shown channel, in time order (one step), so that the panes show where playback stands. The
+  // state stays as it is.
+  void ShowFramesAtPosition() { showFramesPending_.store(true); }
+  // Where the end of the recording can be shown: the start of its last GOP where the source can tell,
+  // else the range end. Stops the timer first (the source may read): a seek is to follow.
+  foundation::DateTime EndSeekTime();
   // The window closes: no tick runs any more.
   void Close();
 
@@ -108,6 +114,8 @@ class PlaybackController final : public GopSink {
   void SetRangeStart(const foundation::DateTime& t);
   void ShowState();
   void OnEnd();
+  void ReportEndsEarly();
+  void PresentFramesAtPosition();
   void Send(Event event);
 
   // The commands without the source's gates and the state text.
@@ -140,6 +148,8 @@ class PlaybackController final : public GopSink {
   std::atomic<int> speed_{0};
   std::atomic<int64_t> position_{0};  // the clock, in ms since 1970
   std::atomic<bool> stepPending_{false};
+  std::atomic<bool> showFramesPending_{false};
+  std::atomic<bool> endsEarly_{false};  // a read met the end of what can be read; told when playback ends
   std::atomic<bool> endReached_{false};
   std::atomic<int> resyncThreshold_{0};
   std::atomic<int> firstVisible_{0};

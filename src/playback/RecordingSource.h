@@ -46,6 +46,9 @@ enum class ReadResult {
   kRead,         // the engine may go on
   kNothingLeft,  // nothing more this way
   kFailed,       // the bytes could not be read: the controller pauses and sets the end-of-data flag
+  kEndsEarly,    // the rest cannot be read (what could be is queued): playback plays out what is queued,
+                 // ends as at the end of the data and shows ReadFailureMessage; later reads this way
+                 // find nothing left
 };
 
 // What an opened source tells the controller to set up.
@@ -93,10 +96,12 @@ class RecordingSource {
  public:
   virtual ~RecordingSource() = default;
 
-  // Opens the files; nothing (and what to tell) when they cannot be.
+  // Opens the files; nothing (and what to tell: the file and the reason) when they cannot be.
   virtual std::optional<OpenedRecording> Open(OpenFailure& failure) = 0;
   virtual bool IsOpen() const = 0;
   virtual GopImageKind Kind() const = 0;
+  // What the window title calls the open recording (a file name); empty when it has no name.
+  virtual std::string Name() const { return {}; }
   // Bit n set when channel n has recordings (0xFFFF when the source cannot tell).
   virtual uint16_t ChannelMask() const { return 0xFFFF; }
 
@@ -106,6 +111,9 @@ class RecordingSource {
 
   // Puts the cursor where reading for time t starts. The controller has stopped the timer.
   virtual SeekTarget Locate(const foundation::DateTime& t, bool backward) = 0;
+  // Where the last GOP starts, so that a seek there shows the recording's end; nothing when the source
+  // cannot tell (the range end is taken then). The controller has stopped the timer.
+  virtual std::optional<foundation::DateTime> LastGopStart() { return std::nullopt; }
   // The state a seek that finds nothing leaves behind.
   virtual PlayState StateAfterFailedSeek() const { return PlayState::kPaused; }
 

@@ -4,6 +4,7 @@
 #include <QGridLayout>
 #include <QLabel>
 
+#include "foundation/ProductVersion.h"
 #include "ui/ButtonBitmaps.h"
 
 namespace orvanto::ui {
@@ -14,7 +15,9 @@ AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent) {
   auto* icon = new QLabel(this);
   icon->setPixmap(buttons::ApplicationIcon(32));
   layout->addWidget(icon, 0, 0, 2, 1, Qt::AlignTop);
-  layout->addWidget(new QLabel(QStringLiteral("Orvanto Version 1.0"), this), 0, 1);
+  const QString version = QStringLiteral("%1 Version %2").arg(QString::fromLatin1(foundation::kProductName),
+                                                              QString::fromLatin1(foundation::kProductVersion));
+  layout->addWidget(new QLabel(version, this), 0, 1);
   layout->addWidget(new QLabel(QStringLiteral("Viewer for multi-channel video recordings"), this), 1, 1);
   auto* ok = new QDialogButtonBox(QDialogButtonBox::Ok, this);
   connect(ok, &QDialogButtonBox::accepted, this, &QDialog::accept);

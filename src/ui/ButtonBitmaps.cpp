@@ -4,7 +4,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygonF>
-#include <QRadialGradient>
 
 namespace orvanto::ui {
 
@@ -89,20 +88,36 @@ QPixmap ButtonBitmap(int id) {
   return bitmap;
 }
 
+// The same picture as desktop/orvanto.svg, drawn on a 128-unit square.
 QPixmap ApplicationIcon(int size) {
   QPixmap icon(size, size);
   icon.fill(Qt::transparent);
   QPainter p(&icon);
   p.setRenderHint(QPainter::Antialiasing);
+  p.scale(size / 128.0, size / 128.0);
   p.setPen(Qt::NoPen);
   p.setBrush(QColor(10, 36, 106));
-  p.drawRoundedRect(QRectF(0, 0, size, size), size / 6.0, size / 6.0);
-  QRadialGradient lens(size * 0.45, size * 0.45, size * 0.35);
-  lens.setColorAt(0, QColor(160, 200, 255));
-  lens.setColorAt(1, QColor(20, 40, 80));
-  p.setBrush(lens);
-  p.setPen(QPen(QColor(220, 220, 230), size / 16.0));
-  p.drawEllipse(QRectF(size * 0.2, size * 0.2, size * 0.6, size * 0.6));
+  p.drawRoundedRect(QRectF(6, 6, 116, 116), 20, 20);
+  QLinearGradient face(0, 10, 0, 118);
+  face.setColorAt(0, QColor(70, 76, 92));
+  face.setColorAt(0.5, QColor(34, 38, 48));
+  face.setColorAt(1, QColor(18, 20, 26));
+  p.setBrush(face);
+  p.setPen(QPen(QColor(110, 116, 130), 3));
+  p.drawRoundedRect(QRectF(10, 10, 108, 108), 17, 17);
+  QLinearGradient glow(0, 10, 0, 118);
+  glow.setColorAt(0, QColor(96, 120, 176, 140));
+  glow.setColorAt(0.45, QColor(44, 64, 120, 0));
+  p.setPen(Qt::NoPen);
+  p.setBrush(glow);
+  p.drawRoundedRect(QRectF(10, 10, 108, 108), 17, 17);
+  p.setBrush(QColor(214, 218, 228));
+  for (const QPointF corner : {QPointF(28, 28), QPointF(67, 28), QPointF(28, 67), QPointF(67, 67)}) {
+    p.drawRoundedRect(QRectF(corner, QSizeF(33, 33)), 2, 2);
+  }
+  p.setBrush(QColor(255, 236, 120));
+  p.setPen(QPen(QColor(18, 20, 26), 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  p.drawPolygon(QPolygonF({QPointF(74, 72), QPointF(98, 84), QPointF(74, 96)}));
   return icon;
 }
 

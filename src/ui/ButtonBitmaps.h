@@ -25,7 +25,8 @@ enum BitmapId : int {
 // The two-image bitmap of `id`; a plain pair of blank faces for an id without a glyph.
 QPixmap ButtonBitmap(int id);
 
-// The application icon: a camera lens on the window's blue.
+// The application icon: a key of the transport row showing the pane grid and a lit forward mark (the
+// picture of desktop/orvanto.svg).
 QPixmap ApplicationIcon(int size);
 
 }  // namespace buttons

@@ -1,50 +1,29 @@
 #include "ui/MainWindow.h"
 
 #include <QContextMenuEvent>
-#include <QKeyEvent>
 #include <QMenu>
 #include <QShortcut>
 #include <QSlider>
 #include <filesystem>
 
+#include "foundation/ProductVersion.h"
+#include "settings/StringTable.h"
+#include "ui/AboutDialog.h"
 #include "ui/ButtonBitmaps.h"
 #include "ui/DiskDialog.h"
-#include "ui/AboutDialog.h"
+#include "ui/FileDrop.h"
 #include "ui/HoverButton.h"
-#include "ui/ToolTip.h"
 #include "ui/PositionSlider.h"
+#include "ui/RecentFiles.h"
 #include "ui/ScreenTypeProfile.h"
-#include "settings/StringTable.h"
+#include "ui/SliderTimeLabels.h"
+#include "ui/ToolTip.h"
 
 namespace orvanto::ui {
 
 namespace {
 
 constexpr QColor kBackground(10, 36, 106);
-constexpr int kSliderY = 615;
-constexpr int kButtonY = 645;
-
-struct ButtonPlace {
-  int id;
-  int x;
-  int restrictedX;  // -1: not laid out for the restricted product type
-  int bitmap;
-  const char* toolTip;
-};
-
-constexpr ButtonPlace kButtons[] = {
-    {MainWindow::kOpenButton, 10, 10, buttons::kOpen, "Open"},
-    {playback::MainWindowModel::kLayout1Button, 50, 50, buttons::kLayout1x1, "Layout 1x1"},
-    {playback::MainWindowModel::kLayout2Button, 90, 90, buttons::kLayout2x2, "Layout 2x2"},
-    {playback::MainWindowModel::kLayout3Button, 130, 130, buttons::kLayout3x3, "Layout 3x3"},
-    {playback::MainWindowModel::kLayout4Button, 170, 170, buttons::kLayout4x4, "Layout 4x4"},
-    {playback::MainWindowModel::kStepBackwardButton, 580, 580, buttons::kPreviousFrame, "Previous Frame"},
-    {playback::MainWindowModel::kBackwardButton, 620, 620, buttons::kBackward, "Backward"},
-    {playback::MainWindowModel::kStopButton, 660, -1, buttons::kStop, "Stop"},
-    {playback::MainWindowModel::kPauseButton, 700, 660, buttons::kPause, "Pause"},
-    {playback::MainWindowModel::kForwardButton, 740, 700, buttons::kForward, "Forward"},
-    {playback::MainWindowModel::kStepForwardButton, 780, 740, buttons::kNextFrame, "Next Frame"},
-};
 
 int IdOf(const QAction* action) { return action->data().isValid() ? action->data().toInt() : 0; }
 
@@ -58,15 +37,20 @@ QAction* FindAction(const QMenu& menu, int id) {
   return nullptr;
 }
 
+QString ProductTitle() {
+  return QStringLiteral("%1 %2").arg(QString::fromLatin1(foundation::kProductName),
+                                     QString::fromLatin1(foundation::kProductVersion));
+}
+
 }  // namespace
 
 MainWindow::MainWindow(platform::TaskQueue& tasks, platform::Ui& ui, settings::AppSettings& settings,
                          ScreenTypeProfile& profile, Options options)
-    : settings_(settings), profile_(profile), ui_(ui), options_(std::move(options)) {
-  setWindowTitle(QStringLiteral("Orvanto %1").arg(QStringLiteral("1.3.1")));
+    : settings_(settings), profile_(profile), ui_(ui), options_(std::move(options)), keys_(*this) {
+  setWindowTitle(ProductTitle());
   setWindowIcon(QIcon(buttons::ApplicationIcon(32)));
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                 Qt::WindowCloseButtonHint);
+                 Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
   QPalette background = palette();
   background.setColor(QPalette::Window, kBackground);
   setPalette(background);
@@ -81,6 +65,7 @@ MainWindow::MainWindow(platform::TaskQueue& tasks, platform::Ui& ui, settings::A
     for (int i = 0; i < display::PaneGrid::kPanes; ++i) grid_->View(i)->Labels().UseRestrictedLabels();
   }
   grid_->setGeometry(kFrameLeft, 5, playback::MainWindowModel::kClientWidth, playback::MainWindowModel::kClientHeight);
+  grid_->SetHint(QString::fromUtf8(kOpenHint));
   model_->Initialize();
   grid_->FollowClientSize();
   grid_->SetDoubleClickHandler([this](int pane) {
@@ -89,12 +74,17 @@ MainWindow::MainWindow(platform::TaskQueue& tasks, platform::Ui& ui, settings::A
   });
 
   CreateButtons();
-  setFixedSize(kWidth, kHeight);
+  setMinimumSize(kWidth, kHeight);
+  resize(kWidth, kHeight);
+  PlaceControls();
   slider_->SetThumbColors(QColor(196, 196, 0), QColor(255, 255, 0));
+  recent_ = std::make_unique<RecentFiles>(profile_.ApplicationName());
+  BindKeys();
   CreateMenus();
   toolTip_ = new ToolTip(this);
   AddToolTips();
   LocalizeMenu();
+  drop_ = new FileDrop(*this, [this](const std::string& path) { OpenFile(path); });
   FollowModel();
 }
 
@@ -114,29 +104,45 @@ HoverButton* MainWindow::Button(int id) {
 
 void MainWindow::CreateButtons() {
   slider_ = new PositionSlider(model_->Slider(), this);
-  slider_->setGeometry(10, kSliderY, 600, 20);
   slider_->SetReleaseHandler([this] {
     model_->SliderReleased();
     FollowModel();
   });
+  slider_->SetWheelHandler([this](int seconds) {
+    model_->SliderStepped(seconds);
+    FollowModel();
+  });
+  connect(slider_, &QSlider::valueChanged, this, [this] { FollowTimeLabels(); });
+  timeLabels_ = std::make_unique<SliderTimeLabels>(*this);
   secondTrackbar_ = new QSlider(Qt::Horizontal, this);
-  secondTrackbar_->setGeometry(640, kSliderY, 150, 20);
   secondTrackbar_->setRange(0, 100);
   secondTrackbar_->hide();
 
   const bool restricted = settings_.IsRestrictedProduct();
-  for (const ButtonPlace& place : kButtons) {
+  for (const ButtonPlace& place : MainWindowLayout::Buttons()) {
     auto* button = new HoverButton(this);
     buttons_[place.id] = button;
     connect(button, &QAbstractButton::clicked, this, [this, id = place.id] { OnCommand(id); });
-    const int x = restricted ? place.restrictedX : place.x;
-    if (x < 0) {
+    if ((restricted ? place.restrictedX : place.x) < 0) {
       button->hide();  // the restricted product has no Stop button
       continue;
     }
-    button->move(x, kButtonY);
     button->LoadBitmap(place.bitmap);
   }
+}
+
+void MainWindow::PlaceControls() {
+  const MainWindowPlaces places = MainWindowLayout::Place(size(), settings_.IsRestrictedProduct());
+  grid_->setGeometry(places.grid);
+  slider_->setGeometry(places.slider);
+  secondTrackbar_->setGeometry(places.secondTrackbar);
+  timeLabels_->Place(places.positionLabel, places.endLabel);
+  for (const auto& [id, rect] : places.buttons) buttons_[id]->setGeometry(rect);
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+  QDialog::resizeEvent(event);
+  if (grid_) PlaceControls();
 }
 
 void MainWindow::CreateMenus() {
@@ -170,7 +176,7 @@ void MainWindow::CreateMenus() {
   addItem(layoutMenu_, "3X3", kLayout3Command);
   addItem(layoutMenu_, "4X4", kLayout4Command);
   popup_->addSeparator();
-  addItem(popup_.get(), "DirectDraw", kDirectDrawCommand)->setCheckable(true);
+  addItem(popup_.get(), "OpenGL panes", kDirectDrawCommand)->setCheckable(true);
   popup_->addSeparator();
   addItem(popup_.get(), "E&xit", kExitCommand);
 
@@ -185,12 +191,20 @@ void MainWindow::CreateMenus() {
   openMenu_ = std::make_unique<QMenu>(QStringLiteral("OpenMenu"));
   addItem(openMenu_.get(), "&Disk", kDiskCommand);
   addItem(openMenu_.get(), "&File", playback::MainWindowModel::kFileCommand);
+  connect(openMenu_.get(), &QMenu::aboutToShow, this, [this] { FollowRecentFiles(*openMenu_); });
+  connect(openSubmenu_, &QMenu::aboutToShow, this, [this] { FollowRecentFiles(*openSubmenu_); });
+  keys_.ShowInMenu(*popup_);
+  keys_.ShowInMenu(*openMenu_);
+}
+
+void MainWindow::FollowRecentFiles(QMenu& menu) {
+  recent_->FillMenu(menu, [this](const QString& path) { OpenFile(path.toStdString()); });
 }
 
 void MainWindow::AddToolTips() {
   if (!settings_.IsRestrictedProduct()) {
-    for (const ButtonPlace& place : kButtons) {
-      toolTip_->AddTool(buttons_[place.id], QString::fromLatin1(place.toolTip));
+    for (const ButtonPlace& place : MainWindowLayout::Buttons()) {
+      toolTip_->AddTool(buttons_[place.id], keys_.WithKeys(QString::fromLatin1(place.toolTip), place.id));
     }
   }
   toolTip_->AddTool(slider_, [this] { return slider_->ToolTipText(); });
@@ -235,6 +249,7 @@ void MainWindow::OnCommand(int id) {
     case kExitCommand: accept(); return;
     case kDiskCommand: DiskCommand(); break;
     case kDirectDrawCommand: ToggleScreenType(); return;
+    case playback::MainWindowModel::kFileCommand: ChooseFile(); return;
     case kLayout1Command: model_->LayoutCommand(1); break;
     case kLayout2Command: model_->LayoutCommand(2); break;
     case kLayout3Command: model_->LayoutCommand(3); break;
@@ -257,8 +272,17 @@ void MainWindow::DiskCommand() {
   model_->OpenDisk(choice.path, choice.blkGrpNo, choice.blkNo, choice.channelCount);
 }
 
+// "&File": the dialog, then the chosen file opens as a file named otherwise does.
+void MainWindow::ChooseFile() {
+  if (const std::optional<std::string> path = model_->ChooseFile()) {
+    OpenFile(*path);
+  }
+}
+
 void MainWindow::OpenFile(const std::string& path) {
-  model_->OpenFile(path);
+  if (model_->OpenFile(path)) {
+    recent_->Add(QString::fromStdString(path));
+  }
   FollowModel();
 }
 
@@ -283,9 +307,23 @@ void MainWindow::ShowAbout() {
 
 void MainWindow::FollowModel() {
   slider_->FollowModel();
+  FollowTimeLabels();
   for (const int id : {playback::MainWindowModel::kLayout3Button, playback::MainWindowModel::kLayout4Button}) {
     buttons_[id]->setVisible(model_->ButtonVisible(id));
   }
+  const QString name = QString::fromStdString(model_->RecordingName());
+  setWindowTitle(name.isEmpty() ? ProductTitle() : QStringLiteral("%1 \u2014 %2").arg(name, ProductTitle()));
+  grid_->ShowHint(!model_->HasRecording());
+}
+
+// The thumb's time follows the thumb, also while the person drags it.
+void MainWindow::FollowTimeLabels() {
+  if (!model_->HasRecording()) {
+    timeLabels_->Show(std::nullopt, std::nullopt);
+    return;
+  }
+  const int64_t base = model_->Slider().BaseTime();
+  timeLabels_->Show(base + slider_->value(), base + model_->Slider().Max());
 }
 
 QMenu& MainWindow::PrepareContextMenu() {
@@ -307,6 +345,7 @@ QMenu& MainWindow::PrepareContextMenu() {
   if (QAction* layout4 = FindAction(*popup_, kLayout4Command); layout4 && !model_->ButtonVisible(playback::MainWindowModel::kLayout4Button)) {
     layout4->setEnabled(false);
   }
+  keys_.ShowInMenu(*layoutMenu_);
   UpdateMenu(*popup_);
   return *popup_;
 }
@@ -327,15 +366,6 @@ void MainWindow::UpdateMenu(QMenu& menu) {
 }
 
 void MainWindow::contextMenuEvent(QContextMenuEvent* event) { PrepareContextMenu().popup(event->globalPos()); }
-
-void MainWindow::keyPressEvent(QKeyEvent* event) {
-  switch (event->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter: accept(); return;
-    case Qt::Key_Escape: reject(); return;
-    default: QDialog::keyPressEvent(event);
-  }
-}
 
 void MainWindow::done(int result) {
   model_->Close();  // stops the controller's timer first

@@ -1,7 +1,11 @@
 #pragma once
-// The main window: the pane grid over the main-window model, the position slider, the transport and
-// layout buttons with their tool tips, the popup menus and their update rules. What the commands do
-// is the model's; this window turns clicks into them and shows the model's state afterwards.
+// The main window: the pane grid over the main-window model, the position slider with its time labels,
+// the transport and layout buttons with their tool tips, the popup menus and their update rules, the
+// keys, the recent files and dropped files. What the commands do is the model's; this window turns
+// clicks and keys into them and shows the model's state afterwards.
+//
+// The window can be resized, maximised and made full screen; 825 x 715 is its default and smallest
+// size (MainWindowLayout). Escape and Enter never close it.
 
 #include <QDialog>
 #include <map>
@@ -10,6 +14,8 @@
 #include <vector>
 
 #include "settings/AppSettings.h"
+#include "ui/KeyBindings.h"
+#include "ui/MainWindowLayout.h"
 #include "ui/PaneGridWidget.h"
 #include "playback/DiskBrowser.h"
 #include "playback/MainWindowModel.h"
@@ -19,9 +25,12 @@ class QSlider;
 
 namespace orvanto::ui {
 
+class FileDrop;
 class HoverButton;
 class PositionSlider;
+class RecentFiles;
 class ScreenTypeProfile;
+class SliderTimeLabels;
 class ToolTip;
 
 class MainWindow final : public QDialog {
@@ -43,9 +52,11 @@ class MainWindow final : public QDialog {
     kDiskCommand = 32787,
     kDirectDrawCommand = 32808,
   };
-  static constexpr int kWidth = 825;
-  static constexpr int kHeight = 715;
-  static constexpr int kFrameLeft = 11;  // the frame control's left edge: 7 dialog units of the 8-point font
+  static constexpr int kWidth = MainWindowLayout::kWidth;
+  static constexpr int kHeight = MainWindowLayout::kHeight;
+  static constexpr int kFrameLeft = MainWindowLayout::kFrameLeft;
+  // The line the empty grid shows until a recording is open.
+  static constexpr const char* kOpenHint = "Open a recording: right-click \u2192 Open, drop a file here, or Ctrl+O";
 
   struct Options {
     playback::MainWindowModel::Options model;
@@ -63,7 +74,8 @@ class MainWindow final : public QDialog {
 
   // A button or menu command, then the widgets follow the model.
   void OnCommand(int id);
-  // The "&File" steps after the dialog with a known path (a file named on the command line).
+  // The "&File" steps after the dialog with a known path (a file named on the command line, dropped on
+  // the window or chosen from the recent files). An opened file goes to the top of the recent files.
   void OpenFile(const std::string& path);
 
   // The popup of the context menu as it would show now (layout submenu rebuilt, update rules applied).
@@ -72,18 +84,25 @@ class MainWindow final : public QDialog {
   void UpdateMenu(QMenu& menu);
   QMenu& PopupMenu() { return *popup_; }
   QMenu& OpenMenu() { return *openMenu_; }
+  // The "&Open" submenu of the popup menu.
+  QMenu& OpenSubmenu() { return *openSubmenu_; }
 
   playback::MainWindowModel& Model();
   PaneGridWidget& PaneGrid() { return *grid_; }
   PositionSlider& Slider() { return *slider_; }
+  const SliderTimeLabels& TimeLabels() const { return *timeLabels_; }
   HoverButton* Button(int id);
   ToolTip& ToolTips() { return *toolTip_; }
-  // Shows the model's state: slider range and position, buttons 1012 and 1013.
+  const KeyBindings& Keys() const { return keys_; }
+  RecentFiles& Recent() { return *recent_; }
+  // Shows the model's state: slider range, position and times, buttons 1012 and 1013, the title and the
+  // hint of the empty grid.
   void FollowModel();
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   void done(int result) override;
 
  private:
@@ -95,6 +114,16 @@ class MainWindow final : public QDialog {
   void DiskCommand();
   void ToggleScreenType();
   void ShowAbout();
+  void ChooseFile();
+  void FollowRecentFiles(QMenu& menu);
+  void FollowTimeLabels();
+  void PlaceControls();
+  // The keys (MainWindowKeys.cpp).
+  void BindKeys();
+  void PlayOrPause();
+  void LayoutKey(int id);
+  void ToggleFullScreen();
+  void LeaveFullScreenOrZoom();
 
   settings::AppSettings& settings_;
   ScreenTypeProfile& profile_;
@@ -103,9 +132,13 @@ class MainWindow final : public QDialog {
   std::unique_ptr<playback::MainWindowModel> model_;
   PaneGridWidget* grid_ = nullptr;
   PositionSlider* slider_ = nullptr;
+  std::unique_ptr<SliderTimeLabels> timeLabels_;
   QSlider* secondTrackbar_ = nullptr;
   std::map<int, HoverButton*> buttons_;
   ToolTip* toolTip_ = nullptr;
+  KeyBindings keys_;
+  std::unique_ptr<RecentFiles> recent_;
+  FileDrop* drop_ = nullptr;
   std::unique_ptr<QMenu> popup_;
   std::unique_ptr<QMenu> openMenu_;
   QMenu* openSubmenu_ = nullptr;

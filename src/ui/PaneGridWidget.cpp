@@ -25,6 +25,33 @@ PaneGridWidget::PaneGridWidget(display::PaneGrid& model, bool useDirectDraw, QWi
     }
   }
   model_.SetArrangeObserver([this] { FollowPlacements(); });
+  // A black box around the line hides the separators it lies across.
+  hint_ = new QLabel(this);
+  hint_->setAlignment(Qt::AlignCenter);
+  hint_->setContentsMargins(12, 6, 12, 6);
+  hint_->setAutoFillBackground(true);
+  hint_->setAttribute(Qt::WA_TransparentForMouseEvents);  // clicks reach the panes below
+  QPalette palette = hint_->palette();
+  palette.setColor(QPalette::WindowText, QColor(200, 204, 216));
+  palette.setColor(QPalette::Window, Qt::black);
+  hint_->setPalette(palette);
+  hint_->hide();
+}
+
+void PaneGridWidget::SetHint(const QString& text) {
+  hint_->setText(text);
+  PlaceHint();
+}
+
+void PaneGridWidget::ShowHint(bool on) {
+  hint_->setVisible(on);
+  if (on) hint_->raise();
+}
+
+void PaneGridWidget::PlaceHint() {
+  QRect box(QPoint(), hint_->sizeHint());
+  box.moveCenter(contentsRect().center());
+  hint_->setGeometry(box);
 }
 
 PaneGridWidget::~PaneGridWidget() { model_.SetArrangeObserver(nullptr); }
@@ -40,6 +67,7 @@ void PaneGridWidget::SetDoubleClickHandler(std::function<void(int)> handler) {
 void PaneGridWidget::resizeEvent(QResizeEvent* event) {
   QFrame::resizeEvent(event);
   FollowClientSize();
+  PlaceHint();
 }
 
 void PaneGridWidget::FollowClientSize() {

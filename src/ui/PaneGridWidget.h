@@ -4,6 +4,7 @@
 // asks for them and an OpenGL context can be made, otherwise all plain panes.
 
 #include <QFrame>
+#include <QLabel>
 #include <array>
 #include <functional>
 #include <memory>
@@ -26,6 +27,10 @@ class PaneGridWidget final : public QFrame {
   void SetDoubleClickHandler(std::function<void(int index)> handler);
   // Gives the model the client area inside the border (also before the grid is first shown).
   void FollowClientSize();
+  // One line over the middle of the grid, for an empty grid (shown by ShowHint).
+  void SetHint(const QString& text);
+  void ShowHint(bool on);
+  const QLabel& Hint() const { return *hint_; }
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -33,10 +38,12 @@ class PaneGridWidget final : public QFrame {
 
  private:
   void FollowPlacements();
+  void PlaceHint();
 
   display::PaneGrid& model_;
   bool useDirectDraw_;
   std::array<PaneView*, display::PaneGrid::kPanes> views_{};  // owned as child widgets
+  QLabel* hint_ = nullptr;                                    // a child widget over the panes
 };
 
 }  // namespace orvanto::ui

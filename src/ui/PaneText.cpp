@@ -24,17 +24,13 @@ int EventLabelIndex(uint16_t event) {
   return label;
 }
 
-namespace {
-
-QString TimeText(int32_t seconds) {
+QString LocalDateTimeText(int32_t seconds) {
   const foundation::DateTime t(seconds, 0);
   char text[32];
   std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", t.Year(), t.Month(), t.Day(), t.Hour(),
                 t.Minute(), t.Second());
   return QString::fromLatin1(text);
 }
-
-}  // namespace
 
 std::vector<PaneTextItem> PaneTexts(const display::PaneModel& pane, const display::PictureDescription& description, bool showingPicture,
                                     int w, int h, const EventLabels& labels) {
@@ -54,7 +50,7 @@ std::vector<PaneTextItem> PaneTexts(const display::PaneModel& pane, const displa
     }
   }
   if (pane.ShowTime()) {
-    items.push_back({QRect(4, h - 20, w - 8, 20), TimeText(description.seconds), Qt::white, left});
+    items.push_back({QRect(4, h - 20, w - 8, 20), LocalDateTimeText(description.seconds), Qt::white, left});
   }
   const std::string state = pane.StateText();
   if (!state.empty()) {

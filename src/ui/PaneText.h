@@ -35,6 +35,9 @@ struct PaneTextItem {
   int alignment = 0;  // Qt::AlignmentFlag bits; always a single line
 };
 
+// "YYYY-MM-DD hh:mm:ss" of UTC seconds in local time, as a pane shows the time of its picture.
+QString LocalDateTimeText(int32_t seconds);
+
 // The texts of a pane of size w x h, in drawing order: title, event label, time, state text.
 std::vector<PaneTextItem> PaneTexts(const display::PaneModel& pane, const display::PictureDescription& description, bool showingPicture,
                                     int w, int h, const EventLabels& labels);

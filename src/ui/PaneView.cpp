@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QWidget>
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 
@@ -14,6 +15,16 @@ namespace orvanto::ui {
 namespace {
 
 const QEvent::Type kRedrawEventType = static_cast<QEvent::Type>(QEvent::registerEventType());
+
+// What a pane without a picture shows.
+const QImage& NoPicture() {
+  static const QImage black = [] {
+    QImage image(1, 1, QImage::Format_RGB32);
+    image.fill(Qt::black);
+    return image;
+  }();
+  return black;
+}
 
 }  // namespace
 
@@ -88,7 +99,9 @@ void PaneView::Paint(QPainter& painter) {
                       stride >= d.width * bitsPerPixel / 8 &&
                       int64_t{stride} * d.height <= int64_t{display::PaneModel::kMaxWidth} * display::PaneModel::kMaxHeight * bitsPerPixel / 8;
     if (!showing || !fits) {
-      painter.fillRect(0, 0, w, h, Qt::black);
+      // Black as a picture is drawn: an OpenGL pane painted with solid fills alone showed white on
+      // screen (its framebuffer held the right pixels), one drawn through an image never does.
+      painter.drawImage(QRect(0, 0, w, h), NoPicture());
       return;
     }
     const QImage image(picture, d.width, d.height, stride,
@@ -101,11 +114,47 @@ void PaneView::Paint(QPainter& painter) {
   if (!placement.topRow) painter.drawLine(0, 0, w, 0);
   if (!placement.leftColumn) painter.drawLine(0, 0, 0, h);
 
-  painter.setFont(font_);
   for (const PaneTextItem& item : PaneTexts(model_, description, showing, w, h, labels_)) {
-    painter.setPen(item.color);
-    painter.drawText(item.rect, item.alignment | Qt::TextSingleLine, item.text);
+    texts_.Draw(painter, item, font_);
   }
+}
+
+void OutlinedTexts::Draw(QPainter& painter, const PaneTextItem& item, const QFont& font) {
+  const qreal pixelRatio = painter.device()->devicePixelRatioF();
+  const auto same = [&](const Entry& e) {
+    return e.item.text == item.text && e.item.color == item.color && e.item.alignment == item.alignment &&
+           e.item.rect.size() == item.rect.size() && e.pixelRatio == pixelRatio;
+  };
+  auto found = std::find_if(entries_.begin(), entries_.end(), same);
+  if (found == entries_.end()) {
+    constexpr size_t kKept = 8;  // a pane draws at most four texts at a time
+    if (entries_.size() >= kKept) entries_.erase(entries_.begin());
+    entries_.push_back({item, pixelRatio, Render(item, font, pixelRatio)});
+    found = entries_.end() - 1;
+  } else {
+    std::rotate(found, found + 1, entries_.end());
+    found = entries_.end() - 1;
+  }
+  painter.drawImage(item.rect.topLeft() - QPoint(1, 1), found->image);
+}
+
+QImage OutlinedTexts::Render(const PaneTextItem& item, const QFont& font, qreal pixelRatio) {
+  const QSize size = item.rect.size() + QSize(2, 2);
+  QImage image(size * pixelRatio, QImage::Format_ARGB32_Premultiplied);
+  image.setDevicePixelRatio(pixelRatio);
+  image.fill(Qt::transparent);
+  QPainter painter(&image);
+  painter.setFont(font);
+  const int flags = item.alignment | Qt::TextSingleLine;
+  const QRect place(QPoint(1, 1), item.rect.size());
+  painter.setPen(kOutline);
+  for (const QPoint offset : {QPoint(-1, -1), QPoint(0, -1), QPoint(1, -1), QPoint(-1, 0), QPoint(1, 0),
+                              QPoint(-1, 1), QPoint(0, 1), QPoint(1, 1)}) {
+    painter.drawText(place.translated(offset), flags, item.text);
+  }
+  painter.setPen(item.color);
+  painter.drawText(place, flags, item.text);
+  return image;
 }
 
 }  // namespace orvanto::ui

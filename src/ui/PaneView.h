@@ -3,8 +3,10 @@
 // that arrive from the playback thread, and the double-click report to the grid.
 
 #include <QFont>
+#include <QImage>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "display/PaneModel.h"
 #include "ui/PaneText.h"
@@ -13,6 +15,30 @@ class QPainter;
 class QWidget;
 
 namespace orvanto::ui {
+
+// Arial bold whose character cell is 16 pixels high, as the on-screen texts use.
+QFont PaneFont();
+
+// The pane texts with a one-pixel dark outline (the text drawn dark one pixel off in the eight
+// directions), which keeps them legible on any picture; the text itself stands where and as it always
+// has. Nine passes of text layout cost far more than the picture: each outlined text is drawn once into
+// an image and kept while it stays the same (the time changes once a second).
+class OutlinedTexts {
+ public:
+  static constexpr QColor kOutline{0, 0, 0};
+
+  void Draw(QPainter& painter, const PaneTextItem& item, const QFont& font);
+
+ private:
+  struct Entry {
+    PaneTextItem item;  // the text, its colour and alignment; the rectangle's size
+    qreal pixelRatio = 1;
+    QImage image;       // one pixel larger than the rectangle on every side
+  };
+  static QImage Render(const PaneTextItem& item, const QFont& font, qreal pixelRatio);
+
+  std::vector<Entry> entries_;  // the most recently drawn last
+};
 
 class PaneView {
  public:
@@ -42,11 +68,9 @@ class PaneView {
   QWidget& widget_;
   EventLabels labels_;
   QFont font_;
+  OutlinedTexts texts_;
   std::shared_ptr<RedrawLink> link_;
   std::function<void(int)> doubleClicked_;
 };
-
-// Arial bold whose character cell is 16 pixels high, as the on-screen texts use.
-QFont PaneFont();
 
 }  // namespace orvanto::ui

@@ -1,6 +1,8 @@
 #include "ui/PositionSlider.h"
 
 #include <QMouseEvent>
+#include <QProxyStyle>
+#include <QWheelEvent>
 #include <QPainter>
 #include <QSignalBlocker>
 #include <QStyleOptionSlider>
@@ -8,8 +10,25 @@
 
 namespace orvanto::ui {
 
+namespace {
+
+// The left button sets the thumb where it presses (and holds it there), rather than paging towards it.
+class TrackPressStyle final : public QProxyStyle {
+ public:
+  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                QStyleHintReturn* returned) const override {
+    if (hint == QStyle::SH_Slider_AbsoluteSetButtons) return Qt::LeftButton | Qt::MiddleButton;
+    return QProxyStyle::styleHint(hint, option, widget, returned);
+  }
+};
+
+}  // namespace
+
 PositionSlider::PositionSlider(playback::PositionSliderModel& model, QWidget* parent)
     : QSlider(Qt::Horizontal, parent), model_(model) {
+  auto* style = new TrackPressStyle;
+  style->setParent(this);
+  setStyle(style);
   setTickPosition(QSlider::NoTicks);
   setFocusPolicy(Qt::NoFocus);
   FollowModel();
@@ -55,6 +74,16 @@ QString PositionSlider::ToolTipText() const { return TimeOfDayText(int64_t{model
 void PositionSlider::mousePressEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton) model_.SetDragging(true);
   QSlider::mousePressEvent(event);
+}
+
+void PositionSlider::wheelEvent(QWheelEvent* event) {
+  event->accept();
+  if (model_.Dragging() || !wheeled_) return;
+  const QPoint delta = event->angleDelta();
+  wheelEighths_ += delta.y() != 0 ? delta.y() : delta.x();
+  const int notches = wheelEighths_ / QWheelEvent::DefaultDeltasPerStep;
+  wheelEighths_ -= notches * QWheelEvent::DefaultDeltasPerStep;
+  if (notches != 0) wheeled_(notches * kWheelStepSeconds);
 }
 
 void PositionSlider::mouseReleaseEvent(QMouseEvent* event) {

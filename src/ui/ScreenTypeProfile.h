@@ -14,6 +14,8 @@ class ScreenTypeProfile {
 
   bool DirectDraw() const;  // false when the value is missing
   void SetDirectDraw(bool on);
+  // The application name the settings are kept under (other settings of the user go there too).
+  const QString& ApplicationName() const { return applicationName_; }
 
  private:
   const QString applicationName_;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 
 #include "support/BackupFiles.h"
@@ -214,6 +215,20 @@ TEST_F(BackupFileTest, ReadGopFailures) {
   capture_.Clear();
   EXPECT_EQ(closed.readGop(0, buffer, 16), -1);
   EXPECT_EQ(capture_.Text(), "DBBackupFile::readGop seek failed\n");
+}
+
+TEST_F(BackupFileTest, ReadGopUpToGivesTheBytesBeforeTheEndOfTheFile) {
+  const auto bytes = FiveGops();
+  BackupFile file;
+  ASSERT_EQ(file.open(dir_.Write("five.backupdb", bytes)), 0);
+  std::vector<uint8_t> buffer(BackupFile::kGopBufferSize);
+  const auto size = static_cast<uint32_t>(bytes.size());
+  EXPECT_EQ(file.readGopUpTo(size - 10, buffer, 100), 10);
+  EXPECT_TRUE(std::equal(bytes.end() - 10, bytes.end(), buffer.begin()));
+  EXPECT_EQ(file.readGopUpTo(size, buffer, 100), 0);
+  capture_.Clear();
+  EXPECT_EQ(file.readGopUpTo(0, buffer, BackupFile::kGopBufferSize + 1), -1);
+  EXPECT_EQ(capture_.Text(), "DBBackupFile::readGop size too large size:2097153 buffer:2097152\n");
 }
 
 TEST_F(BackupFileTest, SizeBeyondTheBufferIsRefusedBeforeReading) {

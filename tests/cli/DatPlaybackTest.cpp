@@ -115,6 +115,29 @@ TEST_F(DatPlaybackTest, AChannelThatStartsAfterBlockZeroIsPlayed) {
   EXPECT_NE(played.final.find("\"state\":0"), std::string::npos) << played.final;
 }
 
+// A data file cut off after its first block: the whole first block plays, then playback ends stopped
+// with "Failed to read" and where the file ends; the exit code says so.
+TEST_F(DatPlaybackTest, ADataFileThatEndsEarlyPlaysItsWholeBlocksAndSaysWhere) {
+  const std::string dat = WriteLateChannelPair(dir_);
+  std::filesystem::resize_file(dat, recdb::V4::kBlkSize + 4096);
+  const test::CliResult run = test::RunCli("play " + dat, dir_.Path());
+  EXPECT_EQ(run.exitCode, 3) << run.err;
+  int frames = 0;
+  std::string message, final;
+  std::istringstream lines(run.out);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find("\"ch\":") != std::string::npos) ++frames;
+    if (line.find("\"message\"") != std::string::npos) message = line;
+    if (line.find("\"final\"") != std::string::npos) final = line;
+  }
+  EXPECT_EQ(frames, 4 * 160);  // channels 0 to 3 of block 0; channel 5 was in block 2
+  EXPECT_NE(message.find("\"message\":\"Failed to read\""), std::string::npos) << message;
+  EXPECT_NE(message.find("The recording ends early at block 2 of 2: the rest of the file cannot be read.\\n" + dat),
+            std::string::npos)
+      << message;
+  EXPECT_NE(final.find("\"state\":0"), std::string::npos) << final;
+}
+
 // A seek lands in the first block whose end second is at or after the time.
 TEST_F(DatPlaybackTest, SeekFindsTheBlockByItsEndSecond) {
   const std::string dat = WriteLateChannelPair(dir_);

@@ -59,6 +59,19 @@ TEST(ScriptedUiTest, AMessageBoxFromAnotherThreadIsShownLaterOnTheUiThreadWithou
   EXPECT_EQ(ui.MessageTexts(), (std::vector<std::string>{"first", "Failed to read", "Backup done."}));
 }
 
+TEST(ScriptedUiTest, AMessageBoxKeepsItsDetailAlsoWhenHandedOver) {
+  HeadlessTaskQueue loop;
+  ScriptedUi ui(loop);
+  ui.MessageBox("Failed.", "This file is not a recording.\n/rec/a.backupdb");
+  std::thread([&] { ui.MessageBox("Failed to read", "The recording ends early."); }).join();
+  loop.DeliverPending();
+  const std::vector<ScriptedUi::Request> requests = ui.Requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[0].detail, "This file is not a recording.\n/rec/a.backupdb");
+  EXPECT_EQ(requests[1].text, "Failed to read");
+  EXPECT_EQ(requests[1].detail, "The recording ends early.");
+}
+
 TEST(ScriptedUiTest, AMessageBoxHandedOverIsDroppedWhenTheUiGoesAway) {
   HeadlessTaskQueue loop;
   {

@@ -190,9 +190,7 @@ TEST_F(DiskSourceTest, DisksThatCannotBeOpenedSayWhy) {
   const std::vector<std::string> texts = h.ui.MessageTexts();
   ASSERT_FALSE(texts.empty());
   EXPECT_EQ(texts.back(), "Failed.");
-  EXPECT_FALSE(h.Ctrl().IsOpen());
-  h.Ctrl().Forward();
-  EXPECT_EQ(h.Ctrl().State(), PlayState::kStopped);
+  EXPECT_EQ(h.main.Controller(), nullptr);  // nothing was playing, and nothing plays now
 }
 
 // A block that cannot be read while playing: paused, "Failed to read" reaches the person through the UI

@@ -1,10 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cstddef>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <set>
 
 #include "PlaybackHarness.h"
+#include "backup/BackupFile.h"
+#include "recdb/Records.h"
 #include "playback/BackupFileSource.h"
+#include "stream/GopLayout.h"
 
 namespace orvanto::playback {
 
@@ -88,10 +97,105 @@ TEST(FileSourcesTest, FilesThatCannotBeOpenedSayFailedAndStayClosed) {
     h.main.OpenFile(path);
     h.loop.DeliverPending();
     EXPECT_EQ(h.ui.MessageTexts(), std::vector<std::string>{"Failed."}) << path;
-    EXPECT_FALSE(h.Ctrl().IsOpen());
-    h.Ctrl().Forward();
-    EXPECT_EQ(h.Ctrl().State(), S::kStopped);
+    EXPECT_FALSE(h.main.HasRecording());
+    EXPECT_TRUE(h.main.Command(MainWindowModel::kForwardButton));  // does nothing
+    EXPECT_FALSE(h.main.HasRecording());
   }
+}
+
+// Each way a file can fail to open says what happened, below the system's "Failed.".
+TEST(FileSourcesTest, FilesThatCannotBeOpenedSayWhatHappened) {
+  fixture::TempDir dir;
+  const auto write = [&](const std::string& name, const std::vector<fixture::Gop>& gops) {
+    const std::string path = dir.File(name);
+    fixture::WriteBackupFile(path, gops, 4, 0x1);
+    return path;
+  };
+  const auto patch = [](const std::string& path, long at, const void* bytes, size_t size) {
+    std::FILE* f = std::fopen(path.c_str(), "r+b");
+    std::fseek(f, at, SEEK_SET);
+    std::fwrite(bytes, 1, size, f);
+    std::fclose(f);
+  };
+  const std::string missing = dir.File("missing.backupdb");
+  const std::string folder = dir.File("folder.backupdb");
+  std::filesystem::create_directory(folder);
+  const std::string pipe = dir.File("pipe.backupdb");  // reading it would wait for a writer
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const std::string tiny = dir.File("tiny.backupdb");
+  std::ofstream(tiny) << "not a recording";
+  const std::string badSignature = write("signature.backupdb", Recording(1, 1000, 2, 2));
+  patch(badSignature, 0, "\x99", 1);
+  const std::string noGops = write("nogops.backupdb", Recording(1, 1000, 2, 2));
+  patch(noGops, 8, "\0\0\0\0", 4);
+  const std::string cutList = write("cutlist.backupdb", Recording(1, 1000, 4, 2));
+  std::filesystem::resize_file(cutList, 3 * 512);
+  auto oversized = Recording(1, 1000, 10, 5);
+  oversized[4].storedSize = 3 * 1024 * 1024;
+  const std::string bigGop = write("big.backupdb", oversized);
+  const std::string inList = write("inlist.backupdb", Recording(1, 1000, 2, 2));
+  const uint32_t offsetInList = 512;
+  patch(inList, 512 + offsetof(stream::GopHeaderLayout, offset), &offsetInList, 4);
+  const std::string datAlone = dir.File("alone.dat");
+  std::ofstream(datAlone) << "data";
+  const std::string shortDat = dir.File("short.dat");
+  std::ofstream(shortDat) << "data";
+  std::ofstream(dir.File("short.idx")) << "index";
+  const std::string emptyGroup = dir.File("empty.dat");
+  {
+    const recdb::v4::DBBlkHdr hdr;  // version 4, a group of no blocks
+    std::ofstream(emptyGroup, std::ios::binary).write(reinterpret_cast<const char*>(&hdr), sizeof hdr);
+    std::ofstream(dir.File("empty.idx")) << "index";
+  }
+
+  const struct {
+    std::string path;
+    std::string sentence;
+  } cases[] = {
+      {missing, "This file cannot be read: No such file or directory."},
+      {folder, "This file cannot be read: Is a directory."},
+      {pipe, "This file cannot be read: it is not a file."},
+      {tiny, "This file is not a recording."},
+      {badSignature, "This file is not a recording."},
+      {noGops, "The header of this file is damaged: it lists no GOPs."},
+      {cutList, "The header of this file is damaged: the file ends inside its list of 4 GOPs."},
+      {bigGop, "The header of this file is damaged: GOP 5 of 10 has an impossible size (3145728 bytes)."},
+      {inList, "The header of this file is damaged: GOP 1 of 2 lies inside the list of GOPs."},
+      {datAlone, "The index file alone.idx is missing beside this file."},
+      {shortDat, "This file is not a recording."},
+      {emptyGroup, "The header of this file is damaged: its block group holds no blocks."},
+  };
+  for (const auto& c : cases) {
+    PlaybackHarness h;
+    EXPECT_FALSE(h.main.OpenFile(c.path)) << c.path;
+    const auto boxes = h.ui.Requests();
+    ASSERT_EQ(boxes.size(), 1u) << c.path;
+    EXPECT_EQ(boxes[0].text, "Failed.") << c.path;
+    EXPECT_EQ(boxes[0].detail, c.sentence + "\n" + c.path);
+    EXPECT_FALSE(h.main.HasRecording()) << c.path;
+  }
+}
+
+// A file that cannot be opened leaves the recording that plays as it was: same controller, same
+// titles, still playing.
+TEST(FileSourcesTest, AFailedOpenKeepsTheRecordingThatPlays) {
+  fixture::TempDir dir;
+  const std::string path = dir.File("playing.backupdb");
+  fixture::WriteBackupFile(path, Recording(4, 1000, 20, 5), 4, 0xF);
+  PlaybackHarness h;
+  ASSERT_TRUE(h.main.OpenFile(path));
+  h.Ticks(40);
+  const PlaybackController* playing = h.main.Controller();
+  const size_t shown = h.shown.size();
+  h.main.Panes().Pane(0)->SetTitle("kept");
+
+  EXPECT_FALSE(h.main.OpenFile(dir.File("missing.backupdb")));
+  EXPECT_EQ(h.main.Controller(), playing);
+  EXPECT_EQ(h.main.Panes().Pane(0)->Title(), "kept");
+  EXPECT_EQ(h.main.RecordingName(), "playing.backupdb");
+  EXPECT_EQ(h.Ctrl().State(), S::kPlayingForward);
+  h.Ticks(40);
+  EXPECT_GT(h.shown.size(), shown);
 }
 
 // Counts the GOPs a source queues.
@@ -246,26 +350,39 @@ TEST(FileSourcesTest, ForwardPlayShowsEveryFrameOnceAndEndsStopped) {
   EXPECT_EQ(h.Ctrl().State(), S::kPlayingForward);
 }
 
-// A GOP that cannot be read (its size is past the read buffer) ends the forward direction; the
-// same direction is then refused and the other one plays.
-TEST(FileSourcesTest, AfterReadFailureForwardIsIgnoredAndBackwardPlays) {
+// A file cut off inside a GOP: every frame before the cut is shown, then playback ends stopped (not
+// paused in "||") with "Failed to read" and the place of the cut; Backward then plays back.
+TEST(FileSourcesTest, AFileThatEndsEarlyPlaysEveryReadableFrameAndEndsStopped) {
   fixture::TempDir dir;
-  const std::string path = dir.File("broken.backupdb");
-  auto gops = Recording(1, 1000, 10, 5);
-  gops[4].storedSize = 3 * 1024 * 1024;
-  fixture::WriteBackupFile(path, gops, 4, 0x1);
+  const std::string path = dir.File("cut.backupdb");
+  fixture::WriteBackupFile(path, Recording(1, 1000, 10, 5), 4, 0x1);
+  // GOP 7 of 10 (frames of 64 payload bytes behind the 15872-byte slot area) keeps two whole frames.
+  const uint32_t gop7 = [&] {
+    backup::BackupFile file;
+    std::vector<stream::v4::DBGopHdr> headers;
+    file.open(path);
+    file.gopHdrList(headers);
+    return headers[6].offset;
+  }();
+  std::filesystem::resize_file(path, gop7 + stream::gop_layout::kV4PayloadStart + 2 * 64 + 10);
+
   PlaybackHarness h;
-  h.main.OpenFile(path);
-  h.Ctrl().StepTimer();
-  h.Ctrl().StepTimer();
-  ASSERT_TRUE(h.Ctrl().Source()->EndOfData());
-  EXPECT_EQ(h.Ctrl().State(), S::kPaused);
-  EXPECT_EQ(h.Ctrl().PreviousState(), S::kPlayingForward);
-  h.Ctrl().Forward();
-  EXPECT_EQ(h.Ctrl().State(), S::kPaused);
+  ASSERT_TRUE(h.main.OpenFile(path));
+  h.Run();
+  EXPECT_EQ(h.Ctrl().State(), S::kStopped);
+  EXPECT_FALSE(h.Ctrl().TimerArmed());
+  ASSERT_EQ(h.shown.size(), 6u * 5 + 2);
+  EXPECT_EQ(h.shown.back().sec, 1006);
+  const auto boxes = h.ui.Requests();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "Failed to read");
+  EXPECT_EQ(boxes[0].detail,
+            "The recording ends early at GOP 7 of 10: the rest of the file cannot be read.\n" + path);
+
   h.Ctrl().Backward();
   EXPECT_EQ(h.Ctrl().State(), S::kPlayingBackward);
-  EXPECT_FALSE(h.Ctrl().Source()->EndOfData());
+  h.Ticks(100);
+  EXPECT_LE(h.shown.back().sec, 1004);
 }
 
 // Out-of-order and overlapping lists, channels past the count and frames whose sizes run past their

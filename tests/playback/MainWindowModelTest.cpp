@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "ControllerFixture.h"
 #include "PlaybackHarness.h"
 
@@ -86,6 +88,107 @@ TEST_F(MainWindowModelTest, SliderFollowsTheClockUnlessHeld) {
   h.main.PositionChanged();
   h.loop.DeliverPending();
   EXPECT_EQ(h.main.Slider().Pos(), 2);
+}
+
+// After a slider release the clock waits for the first frame at the new place (it reads 0): position
+// messages posted before the seek, delivered after it, leave the thumb where the person put it.
+TEST_F(MainWindowModelTest, PositionMessagesAfterASeekDoNotPullTheThumbBack) {
+  fixture::WriteBackupFile(path = dir.File("long.backupdb"), Recording(4, 1000, 60, 5), 4, 0xF);
+  ASSERT_TRUE(h.main.OpenFile(path));
+  h.Ticks(100);  // 2.5 s; the position messages of the last tick wait undelivered
+  ASSERT_GT(h.loop.PendingCount(), 0u);
+  h.main.Slider().SetPos(40);
+  h.main.SliderReleased();
+  h.loop.DeliverPending();
+  EXPECT_EQ(h.main.Slider().Pos(), 40);
+  h.Ticks(2);
+  h.loop.DeliverPending();
+  EXPECT_EQ(h.main.Slider().Pos(), 40);
+  EXPECT_EQ(h.Ctrl().PositionMs() / 1000, 1040);
+}
+
+// A seek while paused (or stepping) shows the frames at the new place at the next tick, one of each
+// shown channel, and stays paused; while playing nothing extra is presented.
+TEST_F(MainWindowModelTest, SeekWhileNotPlayingPresentsTheFramesAtTheNewPlace) {
+  fixture::WriteBackupFile(path = dir.File("long.backupdb"), Recording(4, 1000, 30, 5), 4, 0xF);
+  ASSERT_TRUE(h.main.OpenFile(path));
+  h.Ticks(40);
+  for (const int pause : {MainWindowModel::kPauseButton, MainWindowModel::kStepForwardButton}) {
+    h.main.Command(pause);
+    h.Ticks(3);
+    const PlayState state = h.Ctrl().State();
+    h.shown.clear();
+    h.main.SeekTo(foundation::DateTime(1020, 0));
+    h.Ticks(1);
+    std::set<int> channels;
+    for (const Shown& s : h.shown) {
+      EXPECT_EQ(s.sec, 1020);
+      channels.insert(s.ch);
+    }
+    EXPECT_EQ(channels, (std::set<int>{0, 1, 2, 3})) << pause;
+    EXPECT_EQ(h.shown.size(), 4u) << pause;
+    EXPECT_EQ(h.Ctrl().State(), state);
+    h.loop.DeliverPending();
+    EXPECT_EQ(h.main.Slider().Pos(), 20);
+    h.Ticks(20);
+    EXPECT_EQ(h.shown.size(), 4u);  // and then it stays put
+  }
+}
+
+TEST_F(MainWindowModelTest, HomeAndEndSeekToTheFirstAndTheLastGop) {
+  fixture::WriteBackupFile(path = dir.File("long.backupdb"), Recording(2, 1000, 30, 5), 4, 0x3);
+  ASSERT_TRUE(h.main.OpenFile(path));
+  h.Ticks(20);
+  h.main.SeekToEnd();
+  h.shown.clear();
+  h.Ticks(40);
+  ASSERT_FALSE(h.shown.empty());
+  EXPECT_EQ(h.shown.front().sec, 1029);
+  h.main.SeekToStart();
+  h.shown.clear();
+  h.Ticks(2);
+  ASSERT_FALSE(h.shown.empty());
+  EXPECT_EQ(h.shown.front().sec, 1000);
+}
+
+TEST_F(MainWindowModelTest, PagesGoBothWaysAndWrap) {
+  Open(16, 0xFFFF, 16);
+  h.main.Command(MainWindowModel::kLayout2Button);
+  EXPECT_EQ(Page(), (std::pair{2, 0}));
+  h.main.PageCommand(false);
+  EXPECT_EQ(Page(), (std::pair{2, 12}));
+  h.main.PageCommand(false);
+  EXPECT_EQ(Page(), (std::pair{2, 8}));
+  h.main.PageCommand(true);
+  EXPECT_EQ(Page(), (std::pair{2, 12}));
+  h.main.PageCommand(true);
+  EXPECT_EQ(Page(), (std::pair{2, 0}));
+  h.main.Command(MainWindowModel::kLayout3Button);
+  h.main.PageCommand(false);
+  EXPECT_EQ(Page(), (std::pair{3, 9}));
+}
+
+TEST_F(MainWindowModelTest, ZoomedOnlyAfterADoubleClick) {
+  Open(16, 0xFFFF, 16);
+  EXPECT_FALSE(h.main.Zoomed());
+  h.main.PaneDoubleClicked(5);
+  EXPECT_TRUE(h.main.Zoomed());
+  h.main.PaneDoubleClicked(5);
+  EXPECT_FALSE(h.main.Zoomed());
+  h.main.Command(MainWindowModel::kLayout1Button);
+  EXPECT_FALSE(h.main.Zoomed());
+}
+
+TEST_F(MainWindowModelTest, SliderStepsSeekFromTheThumb) {
+  fixture::WriteBackupFile(path = dir.File("long.backupdb"), Recording(1, 1000, 60, 5), 4, 0x1);
+  ASSERT_TRUE(h.main.OpenFile(path));
+  h.main.Slider().SetPos(20);
+  h.main.SliderStepped(10);
+  EXPECT_EQ(h.main.Slider().Pos(), 30);
+  h.Ticks(2);
+  EXPECT_EQ(h.Ctrl().PositionMs() / 1000, 1030);
+  h.main.SliderStepped(-100);  // not before the start
+  EXPECT_EQ(h.main.Slider().Pos(), 0);
 }
 
 TEST_F(MainWindowModelTest, LayoutChangeClearsShownPicturesButKeepsTexts) {

@@ -16,25 +16,15 @@
 #include "ui/ToolTip.h"
 #include "ui/PositionSlider.h"
 #include "ui/PaneText.h"
-#include "support/GopFixture.h"
+#include "foundation/ProductVersion.h"
 
 namespace orvanto::ui {
 
 namespace {
 
 using viewer_test::Viewer;
+using viewer_test::WriteRecording;
 using M = playback::MainWindowModel;
-
-// One GOP a second per channel for `seconds` seconds, frames 200 ms apart (no picture in them).
-std::string WriteRecording(const Viewer& v, int channels, uint8_t maxChannel, uint32_t mask, int seconds = 20) {
-  std::vector<fixture::Gop> gops;
-  for (int s = 0; s < seconds; ++s) {
-    for (int ch = 0; ch < channels; ++ch) gops.push_back(fixture::MakeGop(static_cast<uint8_t>(ch), 1000 + s, 5, 200));
-  }
-  const std::string path = v.dir.File("rec.backupdb");
-  fixture::WriteBackupFile(path, gops, maxChannel, mask);
-  return path;
-}
 
 QStringList Texts(const QMenu& menu) {
   QStringList texts;
@@ -87,7 +77,7 @@ TEST(MainWindowTest, ControlsStandAtTheirPixelPlaces) {
     Viewer v(product);
     MainWindow& dlg = *v.dlg;
     EXPECT_EQ(dlg.size(), QSize(825, 715));
-    EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Orvanto 1.3.1"));
+    EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Orvanto %1").arg(QString::fromLatin1(foundation::kProductVersion)));
     EXPECT_EQ(dlg.palette().color(QPalette::Window), QColor(10, 36, 106));
     EXPECT_EQ(dlg.PaneGrid().geometry(), QRect(MainWindow::kFrameLeft, 5, 800, 600));
     EXPECT_EQ(dlg.Slider().geometry(), QRect(10, 615, 600, 20));
@@ -106,8 +96,9 @@ TEST(MainWindowTest, ControlsStandAtTheirPixelPlaces) {
     EXPECT_TRUE(dlg.Button(M::kLayout4Button)->isHidden());
     EXPECT_TRUE(dlg.ToolTips().HasTool(&dlg.Slider()));
     if (!restricted) {
-      EXPECT_EQ(dlg.ToolTips().TextOf(dlg.Button(M::kStepBackwardButton)), QStringLiteral("Previous Frame"));
-      EXPECT_EQ(dlg.ToolTips().TextOf(dlg.Button(M::kLayout4Button)), QStringLiteral("Layout 4x4"));
+      EXPECT_EQ(dlg.ToolTips().TextOf(dlg.Button(M::kStepBackwardButton)), QStringLiteral("Previous Frame (Left)"));
+      EXPECT_EQ(dlg.ToolTips().TextOf(dlg.Button(M::kLayout4Button)), QStringLiteral("Layout 4x4 (4)"));
+      EXPECT_EQ(dlg.ToolTips().TextOf(dlg.Button(M::kStopButton)), QStringLiteral("Stop"));  // no key
     }
     EXPECT_EQ(dlg.Model().Panes().Layout(), 2);
     EXPECT_EQ(VisiblePanes(dlg), (std::vector<int>{0, 1, 2, 3}));
@@ -181,7 +172,7 @@ TEST(MainWindowTest, ContextMenuOffersTheLayoutsOfTheSource) {
 }
 
 TEST(MainWindowTest, PopupMenuItemsAndSetupOnlyWithTheVehicleLibrary) {
-  const QStringList withoutSetup = {"&Open", "S&ave", "&Deinterlace", "-", "&Layout", "-", "DirectDraw", "-", "E&xit"};
+  const QStringList withoutSetup = {"&Open", "S&ave", "&Deinterlace", "-", "&Layout", "-", "OpenGL panes", "-", "E&xit"};
   {
     Viewer v;
     QMenu& popup = v.dlg->PopupMenu();
@@ -196,7 +187,7 @@ TEST(MainWindowTest, PopupMenuItemsAndSetupOnlyWithTheVehicleLibrary) {
   }
   Viewer withLibrary(0, true);
   EXPECT_EQ(Texts(withLibrary.dlg->PopupMenu()),
-            (QStringList{"&Open", "S&ave", "-", "&Setup", "&Deinterlace", "-", "&Layout", "-", "DirectDraw", "-", "E&xit"}));
+            (QStringList{"&Open", "S&ave", "-", "&Setup", "&Deinterlace", "-", "&Layout", "-", "OpenGL panes", "-", "E&xit"}));
 }
 
 TEST(MainWindowTest, JapaneseSystemRelabelsThePopupMenu) {
@@ -280,15 +271,31 @@ TEST(MainWindowTest, SliderHeldAgainstTheClockSeeksOnRelease) {
   EXPECT_EQ(slider.value(), released);
 }
 
-TEST(MainWindowTest, EnterAndEscapeClose) {
-  for (const auto& [key, result] : {std::pair{Qt::Key_Return, QDialog::Accepted}, {Qt::Key_Escape, QDialog::Rejected}}) {
+// Enter and Escape leave the window open, also after a click on a button; Ctrl+Q and "E&xit" close it
+// and stop playback.
+TEST(MainWindowTest, EnterAndEscapeNeverCloseButCtrlQAndExitDo) {
+  for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
     Viewer v;
     v.dlg->OpenFile(WriteRecording(v, 4, 4, 0xF, 2));
     v.dlg->show();
+    QTest::mouseClick(v.dlg->Button(M::kPauseButton), Qt::LeftButton);
     QTest::keyClick(v.dlg.get(), key);
-    EXPECT_FALSE(v.dlg->isVisible());
-    EXPECT_EQ(v.dlg->result(), result);
-    EXPECT_FALSE(v.Ctrl().TimerArmed());  // closing stopped playback
+    EXPECT_TRUE(v.dlg->isVisible()) << key;
+    EXPECT_TRUE(v.Ctrl().TimerArmed()) << key;
+  }
+  for (const bool menu : {false, true}) {
+    Viewer v;
+    v.dlg->OpenFile(WriteRecording(v, 4, 4, 0xF, 2));
+    v.dlg->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(v.dlg.get()));
+    if (menu) {
+      ActionOf(v.dlg->PopupMenu(), MainWindow::kExitCommand)->trigger();
+    } else {
+      QTest::keyClick(v.dlg.get(), Qt::Key_Q, Qt::ControlModifier);
+    }
+    EXPECT_FALSE(v.dlg->isVisible()) << menu;
+    EXPECT_EQ(v.dlg->result(), QDialog::Accepted) << menu;
+    EXPECT_FALSE(v.Ctrl().TimerArmed()) << menu;  // closing stopped playback
   }
 }
 
@@ -300,7 +307,7 @@ TEST(MainWindowTest, DiskCommandPlaysTheDiskFromTheChosenMinute) {
   sample::DiskImageOptions disk;
   disk.groups = 3;
   const std::string image = test::WriteImage(images.File("disk.img"), disk);
-  viewer_test::Viewer v(0, false, {image});
+  viewer_test::Viewer v(0, false, foundation::TickTimer::Mode::Manual, {image});
   QTimer::singleShot(0, [&] {
     auto* dialog = v.dlg->findChild<DiskDialog*>();
     ASSERT_NE(dialog, nullptr);

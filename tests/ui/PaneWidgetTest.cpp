@@ -6,10 +6,13 @@
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
+#include <QScreen>
 #include <QTest>
 #include <cstdlib>
 #include <cstring>
 
+#include "UiTestSupport.h"
+#include "ui/GlPaneWidget.h"
 #include "ui/RasterPaneWidget.h"
 #include "ui/PaneGridWidget.h"
 #include "ui/PaneText.h"
@@ -148,6 +151,58 @@ TEST_F(PaneFixture, SeparatorsOnlyTowardsUpperAndLeftNeighbours) {
       EXPECT_EQ(shown.pixelColor(200, 150), QColor(Qt::black));
     }
   }
+}
+
+// Over a bright picture every text keeps a dark rim: the red half has no black of its own, so dark
+// pixels in the title's box are the outline; the text's own pixels are still white, where they were.
+TEST_F(PaneFixture, TextsKeepADarkOutlineOnAnyPicture) {
+  model.SetTitle("CAM-1");
+  model.SetPlacement({true, true, false, true, false, 0, 0, 400, 300});
+  ShowHalves(model, 704, 480);
+  const QImage shown = Shown();
+  const QRect title(0, 0, 120, 28);
+  const auto dark = [](const QColor& c) { return c.red() < 60 && c.green() < 60 && c.blue() < 60; };
+  const auto white = [](const QColor& c) { return c == QColor(Qt::white); };
+  EXPECT_GT(ui_test::CountPixels(shown, title, dark), 40);
+  EXPECT_GT(ui_test::CountPixels(shown, title, white), 40);
+
+  // The text in its place: the same white pixels as the text drawn alone.
+  QImage plain(400, 300, QImage::Format_RGB32);
+  plain.fill(Qt::black);
+  {
+    QPainter painter(&plain);
+    painter.setFont(PaneFont());
+    painter.setPen(Qt::white);
+    painter.drawText(QRect(4, 4, 392, 20), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, "CAM-1");
+  }
+  for (int y = title.top(); y <= title.bottom(); ++y) {
+    for (int x = title.left(); x <= title.right(); ++x) {
+      if (plain.pixelColor(x, y) == QColor(Qt::white)) {
+        EXPECT_EQ(shown.pixelColor(x, y), QColor(Qt::white)) << x << "," << y;
+      }
+    }
+  }
+}
+
+// Where OpenGL works (a display with Mesa), OpenGL panes without a picture show black on the screen,
+// with their separators; one of them used to show white there while its framebuffer was right. The
+// offscreen platform has no OpenGL: nothing to check there.
+TEST(GlPaneTest, WithoutAPictureOpenGLPanesAreBlackOnTheScreen) {
+  EnsureQtApplication();
+  if (!OpenGLAvailable()) GTEST_SKIP() << "no OpenGL context on this platform";
+  display::PaneGrid model;
+  PaneGridWidget grid(model, true, nullptr, [] { return true; });
+  grid.resize(802, 602);
+  grid.FollowClientSize();
+  model.SetLayout(2, 0);
+  grid.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+  QTest::qWait(300);
+  const QImage screen = grid.screen()->grabWindow(grid.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+  for (const QPoint centre : {QPoint(200, 150), QPoint(600, 150), QPoint(200, 450), QPoint(600, 450)}) {
+    EXPECT_EQ(screen.pixelColor(centre), QColor(Qt::black)) << centre.x() << "," << centre.y();
+  }
+  EXPECT_EQ(screen.pixelColor(401, 150), QColor(Qt::white));  // pane 1's separator
 }
 
 TEST(PaneGridWidgetTest, PaneWidgetsFollowTheModelsPlacementsInsideTheBorder) {

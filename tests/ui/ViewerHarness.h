@@ -1,6 +1,7 @@
 #pragma once
 // The main window as the tests drive it: Qt's offscreen platform, the Qt task queue, a scripted Ui,
-// the manual playback timer, silent sound and a settings profile under a fresh temporary folder.
+// the manual playback timer (or the real one), silent sound and a settings profile under a fresh
+// temporary folder.
 
 #include <QApplication>
 #include <QSettings>
@@ -20,18 +21,21 @@
 #include "platform_qt/QtTaskQueue.h"
 #include "platform/ScriptedUi.h"
 #include "playback/PlaybackController.h"
+#include "support/GopFixture.h"
 #include "support/TestSupport.h"
 
 namespace orvanto::ui {
 
 namespace viewer_test {
 
-inline MainWindow::Options TestOptions(const test::TempDir& dir, std::vector<std::string> diskImages = {}) {
+inline MainWindow::Options TestOptions(const test::TempDir& dir,
+                                       foundation::TickTimer::Mode timer = foundation::TickTimer::Mode::Manual,
+                                       std::vector<std::string> diskImages = {}) {
   MainWindow::Options options;
   options.diskImages = std::move(diskImages);
   options.sysBlock = dir.File("no-block-devices");
   options.zones = {dir.File("none.csv"), dir.File("none")};
-  options.model.timerMode = foundation::TickTimer::Mode::Manual;
+  options.model.timerMode = timer;
   options.model.openAudio = [](const media::AudioFormat& format, uint32_t bytes) -> std::unique_ptr<media::AudioDevice> {
     return std::make_unique<media::NullAudioDevice>(format, bytes);
   };
@@ -43,12 +47,19 @@ inline MainWindow::Options TestOptions(const test::TempDir& dir, std::vector<std
 // Settings of the given product type and the main window over them.
 class Viewer {
  public:
-  explicit Viewer(int32_t productType = 0, bool withVehicleLibrary = false, std::vector<std::string> diskImages = {})
-      : profile_(QStringLiteral("orvanto-tests")) {
+  explicit Viewer(int32_t productType = 0, bool withVehicleLibrary = false,
+                  foundation::TickTimer::Mode timer = foundation::TickTimer::Mode::Manual,
+                  std::vector<std::string> diskImages = {})
+      : profile_(QStringLiteral("orvanto-tests")), timer_(timer), diskImages_(std::move(diskImages)) {
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QString::fromStdString(dir.File("config")));
     settings.SetProductType(productType);
     if (withVehicleLibrary) std::ofstream(dir.File("vehicle.dll")) << "MZ";
-    dlg = std::make_unique<MainWindow>(loop, ui, settings, profile_, TestOptions(dir, std::move(diskImages)));
+    Reopen();
+  }
+  // A fresh main window over the same settings (what the next start of the program sees).
+  void Reopen() {
+    dlg.reset();
+    dlg = std::make_unique<MainWindow>(loop, ui, settings, profile_, TestOptions(dir, timer_, diskImages_));
   }
   ~Viewer() { dlg.reset(); }
 
@@ -72,10 +83,25 @@ class Viewer {
 
  private:
   ScreenTypeProfile profile_;
+  foundation::TickTimer::Mode timer_;
+  std::vector<std::string> diskImages_;
 
  public:
   std::unique_ptr<MainWindow> dlg;
 };
+
+// One GOP a second per channel for `seconds` seconds from second 1000, frames 200 ms apart (no picture
+// in them), in the backup file `name` of the viewer's folder.
+inline std::string WriteRecording(const Viewer& v, int channels, uint8_t maxChannel, uint32_t mask, int seconds = 20,
+                                  const std::string& name = "rec.backupdb") {
+  std::vector<fixture::Gop> gops;
+  for (int s = 0; s < seconds; ++s) {
+    for (int ch = 0; ch < channels; ++ch) gops.push_back(fixture::MakeGop(static_cast<uint8_t>(ch), 1000 + s, 5, 200));
+  }
+  const std::string path = v.dir.File(name);
+  fixture::WriteBackupFile(path, gops, maxChannel, mask);
+  return path;
+}
 
 }  // namespace viewer_test
 

@@ -1,0 +1,43 @@
+#pragma once
+// Where the main window's controls stand for a given client size. At 825 x 715, the default and the
+// smallest size, every control stands where it always has. A larger window gives the room to the pane
+// grid; the slider stretches with the width; the open and layout buttons keep to the left edge, the
+// transport buttons and the time labels to the right edge, all of them to the bottom edge.
+
+#include <QRect>
+#include <QSize>
+#include <span>
+#include <vector>
+
+namespace orvanto::ui {
+
+// One button of the transport and layout row: where it stands at the default size, its bitmap and its
+// tool tip text.
+struct ButtonPlace {
+  int id;
+  int x;
+  int restrictedX;  // -1: not laid out for the restricted product type
+  int bitmap;
+  const char* toolTip;
+};
+
+struct MainWindowPlaces {
+  QRect grid;
+  QRect slider;
+  QRect secondTrackbar;
+  QRect positionLabel;  // the local time of the thumb, right of the slider
+  QRect endLabel;       // the local time of the range end, at the right edge
+  std::vector<std::pair<int, QRect>> buttons;  // by id; a button the layout skips is absent
+};
+
+class MainWindowLayout {
+ public:
+  static constexpr int kWidth = 825;
+  static constexpr int kHeight = 715;
+  static constexpr int kFrameLeft = 11;  // the frame control's left edge: 7 dialog units of the 8-point font
+
+  static std::span<const ButtonPlace> Buttons();
+  static MainWindowPlaces Place(QSize client, bool restricted);
+};
+
+}  // namespace orvanto::ui
