@@ -13,4 +13,9 @@ std::string PartPath(const std::string& path);
 // that the new name survives a crash. False when the rename fails; the .part then stays.
 bool CommitPartFile(const std::string& path);
 
+// Moves the file `from` to `to`, replacing a file there. Within a file system it is renamed; across
+// file systems it is copied to to.part, synced, renamed into place, and only then removed at `from`.
+// False when it could not be moved: `from` is then still there (a partial copy stays as to.part).
+bool MoveFile(const std::string& from, const std::string& to);
+
 }  // namespace orvanto::foundation

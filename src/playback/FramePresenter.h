@@ -53,6 +53,9 @@ class FramePresenter {
   void ResetLastFrameTimes();
   // The export fed with every presented frame of its channel; null: none.
   void SetFrameSink(FrameSink* sink) { sink_.store(sink); }
+  // Off: frames go their whole road (sizes, sound, the export feed, the pictures' descriptions) but no
+  // picture is decoded, for headless exports that need the stored bytes only. On by default.
+  void SetPictureDecoding(bool on) { pictureDecoding_.store(on); }
   media::AudioOutput& Audio() { return audio_; }
 
  private:
@@ -60,6 +63,8 @@ class FramePresenter {
   void PresentPlain(const stream::FrameHeader& h, uint8_t* p, int width, int height, display::PaneModel& pane,
                     const PlaybackStatus& status);
   void PlayBlocks(int rate, size_t blockSamples, bool amplify);
+  media::DecodedPicture Decode(const stream::FrameHeader& h, const media::FramePayload& split, int width, int height,
+                               display::PaneModel& pane, bool checkWatermark);
   bool ShowsAlone(int ch) const;
   void ShowPicture(const stream::FrameHeader& h, int width, int height);
   void BlankLaggingPanes(const stream::FrameHeader& h, const PlaybackStatus& status);
@@ -69,6 +74,7 @@ class FramePresenter {
   std::array<std::unique_ptr<media::VideoDecoder>, kChannels> decoders_;
   std::array<std::atomic<bool>, kChannels> watermark_;
   std::atomic<bool> deinterlace_{true};
+  std::atomic<bool> pictureDecoding_{true};
   std::atomic<bool> audioOn_{false};
   media::ChannelSoundDecoder sound_;  // one for playback: only the channel shown alone sounds
   std::vector<int16_t> samples_;

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "display/PaneGrid.h"
+#include "export/ScaledBitmap.h"
 #include "foundation/TickTimer.h"
 #include "platform/TaskQueue.h"
 #include "platform/Ui.h"
@@ -21,6 +22,7 @@
 #include "playback/PlaybackController.h"
 #include "playback/PlaybackView.h"
 #include "playback/PositionSliderModel.h"
+#include "playback/SaveCommands.h"
 #include "settings/AppSettings.h"
 
 namespace orvanto::playback {
@@ -39,6 +41,8 @@ class MainWindowModel final : public PlaybackView {
     kStopButton = 1011,
     kLayout3Button = 1012,
     kLayout4Button = 1013,
+    kBmpCommand = 32775,
+    kAviCommand = 32776,
     kFileCommand = 32788,
     kWatermarkCommand = 32803,
     kDeinterlaceCommand = 32804,
@@ -50,6 +54,8 @@ class MainWindowModel final : public PlaybackView {
     foundation::TickTimer::Mode timerMode = foundation::TickTimer::Mode::Thread;
     FramePresenter::DecoderFactory makeDecoder = FramePresenter::MakeH264Decoder;
     media::AudioOutput::DeviceFactory openAudio = media::AudioOutput::OpenDefaultDevice;
+    // "&BMP" and "&AVI": the documents folder and the snapshot's scaled BMP (the viewer's: QImage).
+    SaveCommands::Options save{DefaultDocumentsFolder(), exporting::WriteScaledBitmap, {}};
   };
 
   MainWindowModel(platform::TaskQueue& tasks, platform::Ui& ui, const settings::AppSettings& settings, Options options);
@@ -73,8 +79,9 @@ class MainWindowModel final : public PlaybackView {
   static OpenPaths PathsToOpen(const std::string& chosen);
   void LayoutCommand(int n);
   void SliderReleased();
-  // What a slider release does for the time t: seek there (backward while playing backward).
-  void SeekTo(const foundation::DateTime& t);
+  // What a slider release does for the time t: seek there (backward while playing backward). False when
+  // nothing is recorded there.
+  bool SeekTo(const foundation::DateTime& t);
   void PaneDoubleClicked(int pane);
   // The window closes: the controller stops first.
   void Close();
@@ -93,6 +100,7 @@ class MainWindowModel final : public PlaybackView {
 
   display::PaneGrid& Panes() { return panes_; }
   FramePresenter& Presenter() { return presenter_; }
+  SaveCommands& Save() { return save_; }
   PositionSliderModel& Slider() { return slider_; }
   bool ButtonVisible(int id) const;
   PlaybackController* Controller() { return controller_.get(); }
@@ -127,6 +135,7 @@ class MainWindowModel final : public PlaybackView {
   display::PaneGrid panes_;
   FramePresenter presenter_;
   PositionSliderModel slider_;
+  SaveCommands save_;
   bool button3x3Visible_ = false;
   bool button4x4Visible_ = false;
   std::unique_ptr<PlaybackController> controller_;

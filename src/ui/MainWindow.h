@@ -31,8 +31,6 @@ class MainWindow final : public QDialog {
     kPositionSlider = 1009,
     kSecondTrackbar = 1010,
     kExitCommand = 32773,
-    kBmpCommand = 32775,
-    kAviCommand = 32776,
     kLayout1Command = 32778,
     kLayout2Command = 32779,
     kLayout3Command = 32781,
@@ -46,10 +44,13 @@ class MainWindow final : public QDialog {
   static constexpr int kFrameLeft = 11;  // the frame control's left edge: 7 dialog units of the 8-point font
 
   struct Options {
-    playback::MainWindowModel::Options model;
+    // The viewer's: the documents folder Qt knows, snapshots scaled with QImage.
+    playback::MainWindowModel::Options model = ViewerModelOptions();
     std::string vehiclePath = "./vehicle.dll";
     PaneGridWidget::OpenGLProbe probe;  // null: try OpenGL for real
   };
+
+  static playback::MainWindowModel::Options ViewerModelOptions();
 
   MainWindow(platform::TaskQueue& tasks, platform::Ui& ui, settings::AppSettings& settings, ScreenTypeProfile& profile,
               Options options);
