@@ -200,8 +200,8 @@ void RunExportAvi(const ExportArgs& args, const GlobalOptions& options) {
     Fail("export-avi", "--to must be later than --from", 2);
   }
   HeadlessViewer viewer(foundation::TickTimer::Mode::Manual);
-  // The file takes the stored bytes: no picture needs decoding.
-  viewer.model.Presenter().SetPictureDecoding(false);
+  // The file takes the stored bytes: no picture needs decoding, no sound playing.
+  viewer.model.Presenter().SetExportOnly(true);
   PlaybackController& ctrl = OpenAlone(viewer, "export-avi", args.source);
   const DateTime start = from.value_or(ctrl.RangeStart());
   const int channel = args.source.channel;

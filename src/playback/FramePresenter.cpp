@@ -107,7 +107,7 @@ void FramePresenter::PresentWatermarked(const stream::FrameHeader& h, uint8_t* p
   }
   media::FramePayload split;
   media::SplitFramePayload(h, p, split);
-  if (split.soundBytes > 0 && ShowsAlone(h.ch) && audioOn_.load()) {
+  if (split.soundBytes > 0 && ShowsAlone(h.ch) && audioOn_.load() && !exportOnly_.load()) {
     samples_.clear();
     if (sound_.Decode(h.codec, split, samples_) > 0) {
       PlayBlocks(8000, samples_.size(), true);
@@ -149,7 +149,7 @@ void FramePresenter::PresentPlain(const stream::FrameHeader& h, uint8_t* p, int 
   }
   const bool soundPlays = split.soundBytes > 0 && status.hasController &&
                           status.state == PlayState::kPlayingForward && status.speedLevel == 0;
-  if (soundPlays && ShowsAlone(h.ch)) {
+  if (soundPlays && ShowsAlone(h.ch) && !exportOnly_.load()) {
     if (!audioOn_.load()) {
       SetAudio(true);
     }
@@ -171,10 +171,10 @@ void FramePresenter::PresentPlain(const stream::FrameHeader& h, uint8_t* p, int 
   ShowPicture(h, width, height);
 }
 
-// Without picture decoding every frame counts as shown: its description still reaches the pane.
+// Exporting only, every frame counts as shown: its description still reaches the pane.
 media::DecodedPicture FramePresenter::Decode(const stream::FrameHeader& h, const media::FramePayload& split, int width,
                                              int height, display::PaneModel& pane, bool checkWatermark) {
-  if (!pictureDecoding_.load()) {
+  if (exportOnly_.load()) {
     return {true, false};
   }
   return media::DecodePicture(*decoders_[h.ch], split, width, height, pane.GetFrameBuffer(), checkWatermark,

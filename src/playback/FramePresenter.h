@@ -53,9 +53,10 @@ class FramePresenter {
   void ResetLastFrameTimes();
   // The export fed with every presented frame of its channel; null: none.
   void SetFrameSink(FrameSink* sink) { sink_.store(sink); }
-  // Off: frames go their whole road (sizes, sound, the export feed, the pictures' descriptions) but no
-  // picture is decoded, for headless exports that need the stored bytes only. On by default.
-  void SetPictureDecoding(bool on) { pictureDecoding_.store(on); }
+  // On: frames go their whole road (sizes, the export feed with its sound, the pictures' descriptions)
+  // but no picture is decoded and no sound played, for headless exports that need the stored bytes
+  // only. Off by default.
+  void SetExportOnly(bool on) { exportOnly_.store(on); }
   media::AudioOutput& Audio() { return audio_; }
 
  private:
@@ -74,7 +75,7 @@ class FramePresenter {
   std::array<std::unique_ptr<media::VideoDecoder>, kChannels> decoders_;
   std::array<std::atomic<bool>, kChannels> watermark_;
   std::atomic<bool> deinterlace_{true};
-  std::atomic<bool> pictureDecoding_{true};
+  std::atomic<bool> exportOnly_{false};
   std::atomic<bool> audioOn_{false};
   media::ChannelSoundDecoder sound_;  // one for playback: only the channel shown alone sounds
   std::vector<int16_t> samples_;

@@ -175,6 +175,27 @@ TEST(ExportAviVerb, FailuresAreReportedWithoutAFileLeft) {
   EXPECT_FALSE(fs::exists(recording.Dir().File("a.avi")));
 }
 
+// The disk fills up during the export: exit 1, the record names the .part, which stays.
+TEST(ExportAviVerb, AFullDiskKeepsThePartFile) {
+  sample::SampleOptions options = test::SmallRecording(5);
+  options.seconds = 10;
+  GeneratedRecording recording(options);
+  const std::string out = recording.Dir().File("full.avi");
+  const std::string log = recording.Dir().File("full.log");
+  const int exitCode = test::RunWithFileSizeLimit(1000000, [&] {
+    const int status = std::system((std::string(ORVANTO_CLI) + " export-avi " + recording.Path() + " --channel 1 " + out +
+                                    " >" + log + " 2>&1")
+                                       .c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 255;
+  });
+  EXPECT_EQ(exitCode, 1);
+  const std::string output = test::ReadAll(log);
+  EXPECT_NE(output.find("path=" + out + ".part"), std::string::npos) << output;
+  EXPECT_NE(output.find("could not be completed"), std::string::npos) << output;
+  EXPECT_FALSE(fs::exists(out));
+  EXPECT_TRUE(fs::exists(out + ".part"));
+}
+
 // The BMP holds the picture `decode --crc` gives for the frame the record names.
 TEST(SnapshotVerb, SavesThePictureShownAfterSeekingThere) {
   test::ScopedTimeZone utc("UTC0");

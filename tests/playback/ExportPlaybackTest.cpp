@@ -200,7 +200,7 @@ TEST(ExportRealTimerTest, StartAndStopWhileTheTimerFeedsTheExport) {
   options.seconds = 3;
   test::GeneratedRecording recording(options);
   ExportPlayback run(foundation::TickTimer::Mode::Thread);
-  run.h.main.Presenter().SetPictureDecoding(false);
+  run.h.main.Presenter().SetExportOnly(true);
   run.h.main.OpenFile(recording.Path());
   run.h.main.Panes().SetLayout(1, 0);
   const display::PaneModel& pane = *run.h.main.Panes().Pane(0);
