@@ -246,7 +246,8 @@ void RunExportAvi(const ExportArgs& args, const GlobalOptions& options) {
 }
 
 void AddSourceOptions(CLI::App& verb, SourceArgs& args) {
-  verb.add_option("FILE", args.file, "Backup file (*.backupdb), a .dat of a .dat/.idx pair, or a disk image with --block")
+  verb.add_option("FILE", args.file,
+                  "Backup file (*.backupdb), a .dat of a .dat/.idx pair, or a disk image with --block")
       ->required();
   verb.add_option("--channel", args.channel, "Channel (0 = CAM-1)")->required()->check(CLI::Range(0, 15));
   verb.add_option("--block", args.block, "G,B: block group G, block B of the recorder disk image FILE");
@@ -256,7 +257,8 @@ void AddSourceOptions(CLI::App& verb, SourceArgs& args) {
 
 void AddExportVerbs(CLI::App& app, GlobalOptions& options) {
   auto snapshot = std::make_shared<SnapshotArgs>();
-  auto* snapshotVerb = app.add_subcommand("snapshot", "Save the picture a channel shows after seeking to a time as a BMP");
+  auto* snapshotVerb =
+      app.add_subcommand("snapshot", "Save the picture a channel shows after seeking to a time as a BMP");
   AddSourceOptions(*snapshotVerb, snapshot->source);
   snapshotVerb->add_option("--at", snapshot->at, "Unix seconds or local \"YYYY-MM-DD HH:MM:SS\"")->required();
   snapshotVerb->add_option("OUT", snapshot->out, "BMP file to write (through OUT.part)")->required();
@@ -267,7 +269,8 @@ void AddExportVerbs(CLI::App& app, GlobalOptions& options) {
   AddSourceOptions(*exportVerb, exportArgs->source);
   exportVerb->add_option("OUT", exportArgs->out, "AVI file to write (through OUT.part; further files OUT_2.avi, ...)")
       ->required();
-  exportVerb->add_option("--from", exportArgs->from, "Start: unix seconds or local \"YYYY-MM-DD HH:MM:SS\" (default: the first recording)");
+  exportVerb->add_option("--from", exportArgs->from,
+                         "Start: unix seconds or local \"YYYY-MM-DD HH:MM:SS\" (default: the first recording)");
   exportVerb->add_option("--to", exportArgs->to, "End, exclusive: unix seconds or local time (default: the end)");
   exportVerb->callback([exportArgs, &options] { RunExportAvi(*exportArgs, options); });
 }
