@@ -41,7 +41,6 @@ class SaveCommands {
   void ToggleAviExport();
 
   AviExport& Export() { return export_; }
-  const Options& GetOptions() const { return options_; }
 
  private:
   void Message(int textId, const std::string& english);
