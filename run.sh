@@ -67,9 +67,10 @@ cmd_test() {
     cmake -S "$ROOT" -B build-tsan -G Ninja -DORVANTO_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DORVANTO_SANITIZE=thread -DORVANTO_GUI=OFF -DORVANTO_BENCH=OFF >/dev/null
   fi
-  cmake --build build-tsan -j "$JOBS" --target playback_tests display_tests
+  cmake --build build-tsan -j "$JOBS" --target playback_tests playback_export_tests display_tests
   log "engine tests under ThreadSanitizer"
   TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 build-tsan/tests/playback/playback_tests
+  TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 build-tsan/tests/playback/playback_export_tests
   TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 build-tsan/tests/display/display_tests
 }
 

@@ -4,9 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
-#include <climits>
 #include <chrono>
-#include <cstdio>
 #include <iostream>
 #include <memory>
 #include <mutex>
@@ -17,12 +15,8 @@
 
 #include <zlib.h>
 
+#include "cli/HeadlessViewer.h"
 #include "cli/Verbs.h"
-#include "media/NullAudioDevice.h"
-#include "platform/HeadlessTaskQueue.h"
-#include "platform/ScriptedUi.h"
-#include "playback/DiskBrowser.h"
-#include "playback/MainWindowModel.h"
 
 namespace orvanto::cli {
 namespace {
@@ -50,26 +44,6 @@ struct Command {
   throw CLI::RuntimeError(code);
 }
 
-// Unix seconds, or local "YYYY-MM-DD HH:MM:SS".
-bool ParseTime(const std::string& text, foundation::DateTime& t) {
-  int y, mo, d, h, mi, s;
-  char tail;
-  if (std::sscanf(text.c_str(), "%d-%d-%d %d:%d:%d%c", &y, &mo, &d, &h, &mi, &s, &tail) == 6) {
-    return t.Set(y, mo, d, h, mi, s, 0, false);
-  }
-  if (text.empty() || text.find_first_not_of("-0123456789") != std::string::npos) {
-    return false;
-  }
-  try {
-    const long long seconds = std::stoll(text);
-    if (seconds < INT32_MIN || seconds > INT32_MAX) return false;
-    t = foundation::DateTime(static_cast<int32_t>(seconds), 0);
-    return true;
-  } catch (const std::exception&) {
-    return false;
-  }
-}
-
 std::vector<Command> ParseCommands(const std::string& list) {
   std::vector<Command> commands;
   size_t begin = 0;
@@ -89,7 +63,7 @@ std::vector<Command> ParseCommands(const std::string& list) {
     }
     if (item.rfind("SEEK=", 0) == 0) {
       c.name = "SEEK";
-      if (!ParseTime(item.substr(5), c.at)) Fail("bad time in command '" + item + "'", 2);
+      if (!ParseTimeArgument(item.substr(5), c.at)) Fail("bad time in command '" + item + "'", 2);
     } else if (item == "F" || item == "B" || item == "P" || item == "S" || item == "SF" || item == "SB" ||
                item == "L1" || item == "L2" || item == "L3" || item == "L4") {
       c.name = item;
@@ -123,8 +97,12 @@ uint32_t PictureCrc(const display::PaneModel& pane) {
 class Player {
  public:
   explicit Player(const PlayArgs& args)
-      : args_(args), ui_(tasks_), main_(tasks_, ui_, settings_, Options(args)), commands_(ParseCommands(args.commands)) {
-    main_.Initialize();
+      : args_(args),
+        viewer_(args.realtime ? foundation::TickTimer::Mode::Thread : foundation::TickTimer::Mode::Manual),
+        tasks_(viewer_.tasks),
+        ui_(viewer_.ui),
+        main_(viewer_.model),
+        commands_(ParseCommands(args.commands)) {
     main_.SetDecoding(args.decode);
     main_.SetFrameObserver([this](const stream::FrameHeader& h) { OnFrame(h); });
     main_.SetControllerEventObserver([this](playback::PlaybackController::Event event) { OnEvent(event); });
@@ -152,28 +130,10 @@ class Player {
   }
 
  private:
-  // As "&File" opens a recording, or as "&Disk" opens a disk at a block with the dialog's channel count.
   void Open() {
-    if (args_.block.empty()) {
-      main_.OpenFile(args_.file);
-      return;
+    if (!viewer_.Open(args_.file, args_.block)) {
+      Fail(kBlockForm, 2);
     }
-    int32_t group = 0;
-    int32_t block = 0;
-    char tail = 0;
-    if (std::sscanf(args_.block.c_str(), "%d,%d%c", &group, &block, &tail) != 2 || group < 0 || block < 0) {
-      Fail("--block wants a block group and a block number, as G,B (for example 3,0)", 2);
-    }
-    main_.OpenDisk(args_.file, group, block, playback::DiskBrowser::ChannelCountOfDisk(args_.file));
-  }
-
-  static playback::MainWindowModel::Options Options(const PlayArgs& args) {
-    playback::MainWindowModel::Options options;
-    options.timerMode = args.realtime ? foundation::TickTimer::Mode::Thread : foundation::TickTimer::Mode::Manual;
-    options.openAudio = [](const media::AudioFormat& format, uint32_t bytes) -> std::unique_ptr<media::AudioDevice> {
-      return std::make_unique<media::NullAudioDevice>(format, bytes);
-    };
-    return options;
   }
 
   void RunManual(playback::PlaybackController& ctrl) {
@@ -304,10 +264,10 @@ class Player {
   }
 
   const PlayArgs& args_;
-  platform::HeadlessTaskQueue tasks_;
-  platform::ScriptedUi ui_;
-  const settings::AppSettings settings_;
-  playback::MainWindowModel main_;
+  HeadlessViewer viewer_;
+  platform::HeadlessTaskQueue& tasks_;
+  platform::ScriptedUi& ui_;
+  playback::MainWindowModel& main_;
   std::vector<Command> commands_;
   size_t next_ = 0;
   std::mutex messageBoxesMutex_;

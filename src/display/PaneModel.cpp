@@ -1,6 +1,5 @@
 #include "display/PaneModel.h"
 
-#include <cstdio>
 #include <cstring>
 
 namespace orvanto::display {
@@ -147,14 +146,32 @@ void PaneModel::SetStreamCode(uint16_t code) {
 }
 
 std::string PaneModel::SnapshotName() const {
-  const PictureDescription d = Description();
-  char channel[16];
-  std::snprintf(channel, sizeof channel, "CH-%d", index_ + 1);
-  char name[96];
-  std::snprintf(name, sizeof name, "%s_%s_%04d-%02d-%02d %02d.%02d.%02d.%.03d", "DVR", channel, d.time.Year(),
-                d.time.Month(), d.time.Day(), d.time.Hour(), d.time.Minute(), d.time.Second(),
-                d.microseconds / 1000);
-  return name;
+  std::lock_guard lock(mutex_);
+  return showingPicture_ ? display::SnapshotName(index_, description_) : std::string();
+}
+
+// Copied under the lock and saved without it, so that the frame path never waits for the disk.
+std::optional<Still> PaneModel::TakeStill() const {
+  std::lock_guard lock(mutex_);
+  const int bits = bitsPerPixel_.load();
+  const auto rows = static_cast<size_t>(description_.height);
+  if (!showingPicture_ || !front_ || description_.width <= 0 || description_.height <= 0 ||
+      frontStride_ < description_.width * bits / 8 || static_cast<size_t>(frontStride_) * rows > BufferBytes()) {
+    return std::nullopt;
+  }
+  Still still;
+  still.pane = index_;
+  still.description = description_;
+  still.bitsPerPixel = bits;
+  still.stride = frontStride_;
+  still.pixels.assign(front_.get(), front_.get() + static_cast<size_t>(frontStride_) * rows);
+  return still;
+}
+
+bool PaneModel::SaveBitmap(const std::string& path, int width, int height,
+                           const ScaledBitmapWriter& writeScaled) const {
+  const std::optional<Still> still = TakeStill();
+  return still && display::SaveBitmap(*still, path, width, height, writeScaled);
 }
 
 void PaneModel::SetRedrawObserver(RedrawObserver observer) {

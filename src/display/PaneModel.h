@@ -11,9 +11,11 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "display/PictureDescription.h"
+#include "display/Snapshot.h"
 
 namespace orvanto::display {
 
@@ -70,8 +72,13 @@ class PaneModel {
   uint16_t StreamCode() const;
   void SetStreamCode(uint16_t code);
 
-  // "DVR_CH-<index+1>_YYYY-MM-DD HH.MM.SS.mmm" of the shown picture's local time.
+  // "DVR_CH-<index+1>_YYYY-MM-DD HH.MM.SS.mmm" of the shown picture's local time; empty while the pane
+  // shows no picture (there is nothing to name).
   std::string SnapshotName() const;
+  // A copy of the shown picture and its description; nothing while no picture is shown.
+  std::optional<Still> TakeStill() const;
+  // Saves the shown picture to path at width x height (see display::SaveBitmap); false without one.
+  bool SaveBitmap(const std::string& path, int width, int height, const ScaledBitmapWriter& writeScaled) const;
 
   void SetRedrawObserver(RedrawObserver observer);
   uint64_t RedrawCount() const;

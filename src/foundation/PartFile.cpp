@@ -10,6 +10,9 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <vector>
+
+#include "foundation/FileStream.h"
 
 namespace orvanto::foundation {
 
@@ -17,6 +20,29 @@ namespace {
 
 std::string Failed(const std::string& what, const std::string& path) {
   return what + " '" + path + "': " + std::strerror(errno);
+}
+
+// Copies `from` into to.part and syncs it.
+bool CopyToPart(const std::string& from, const std::string& to) {
+  FileStream in;
+  FileStream out;
+  if (!in.Open(from, FileStream::kRead) || !out.Open(PartPath(to), FileStream::kCreate)) {
+    return false;
+  }
+  std::vector<uint8_t> buffer(1 << 20);
+  for (;;) {
+    const int n = in.Read(buffer.data(), static_cast<int>(buffer.size()));
+    if (n < 0) {
+      return false;
+    }
+    if (n == 0) {
+      break;
+    }
+    if (out.Write(buffer.data(), n) != n) {
+      return false;
+    }
+  }
+  return out.Sync() && out.Close();
 }
 
 }  // namespace
@@ -178,5 +204,18 @@ bool MoveAside(const std::string& path, const std::string& aside, std::string& r
   return true;
 }
 
+bool MoveFile(const std::string& from, const std::string& to) {
+  if (std::rename(from.c_str(), to.c_str()) == 0) {
+    return true;
+  }
+  if (errno != EXDEV) {
+    return false;
+  }
+  if (!CopyToPart(from, to) || !CommitPartFile(to)) {
+    return false;
+  }
+  std::remove(from.c_str());
+  return true;
+}
 
 }  // namespace orvanto::foundation

@@ -61,4 +61,9 @@ bool SyncFolder(const std::string& folder, std::string& reason);
 // nothing to move.
 bool MoveAside(const std::string& path, const std::string& aside, std::string& reason);
 
+// Moves the file `from` to `to`, replacing a file there. Within a file system it is renamed; across
+// file systems it is copied to to.part, synced, renamed into place, and only then removed at `from`.
+// False when it could not be moved: `from` is then still there (a partial copy stays as to.part).
+bool MoveFile(const std::string& from, const std::string& to);
+
 }  // namespace orvanto::foundation

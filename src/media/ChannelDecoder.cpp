@@ -72,8 +72,11 @@ size_t ChannelSoundDecoder::Decode(uint16_t streamCode, const FramePayload& payl
   if (!payload.sound || payload.soundBytes == 0) {
     return 0;
   }
+  return Decode(streamCode, std::span<const uint8_t>(payload.sound, payload.soundBytes), samples);
+}
+
+size_t ChannelSoundDecoder::Decode(uint16_t streamCode, std::span<const uint8_t> sound, std::vector<int16_t>& samples) {
   const size_t before = samples.size();
-  const std::span<const uint8_t> sound(payload.sound, payload.soundBytes);
   const StreamFamily family = FamilyOf(streamCode);
   if (family == StreamFamily::kPlain) {
     std::array<int16_t, codec::G726Decoder::kBlockSamples> block;

@@ -68,6 +68,8 @@ class ChannelSoundDecoder {
   // Appends the decoded sound of one split frame (the codec's whole blocks; a partial last block is left
   // out) to samples and returns how many were appended.
   size_t Decode(uint16_t streamCode, const FramePayload& payload, std::vector<int16_t>& samples);
+  // The same for a frame's sound bytes.
+  size_t Decode(uint16_t streamCode, std::span<const uint8_t> sound, std::vector<int16_t>& samples);
 
  private:
   codec::G726Decoder g726_;

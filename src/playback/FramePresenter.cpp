@@ -107,14 +107,13 @@ void FramePresenter::PresentWatermarked(const stream::FrameHeader& h, uint8_t* p
   }
   media::FramePayload split;
   media::SplitFramePayload(h, p, split);
-  if (split.soundBytes > 0 && ShowsAlone(h.ch) && audioOn_.load()) {
+  if (split.soundBytes > 0 && ShowsAlone(h.ch) && audioOn_.load() && !exportOnly_.load()) {
     samples_.clear();
     if (sound_.Decode(h.codec, split, samples_) > 0) {
       PlayBlocks(8000, samples_.size(), true);
     }
   }
-  const media::DecodedPicture decoded = media::DecodePicture(decoder, split, width, height, pane.GetFrameBuffer(),
-                                                             watermark_[h.ch].load(), deinterlace_.load());
+  const media::DecodedPicture decoded = Decode(h, split, width, height, pane, watermark_[h.ch].load());
   if (decoded.forged) {
     pane.SetStateText("Forged");
   }
@@ -150,7 +149,7 @@ void FramePresenter::PresentPlain(const stream::FrameHeader& h, uint8_t* p, int 
   }
   const bool soundPlays = split.soundBytes > 0 && status.hasController &&
                           status.state == PlayState::kPlayingForward && status.speedLevel == 0;
-  if (soundPlays && ShowsAlone(h.ch)) {
+  if (soundPlays && ShowsAlone(h.ch) && !exportOnly_.load()) {
     if (!audioOn_.load()) {
       SetAudio(true);
     }
@@ -161,7 +160,7 @@ void FramePresenter::PresentPlain(const stream::FrameHeader& h, uint8_t* p, int 
   } else if (audioOn_.load()) {
     SetAudio(false);
   }
-  if (!media::DecodePicture(decoder, split, width, height, pane.GetFrameBuffer(), false, deinterlace_.load()).shown) {
+  if (!Decode(h, split, width, height, pane, false).shown) {
     return;
   }
   if (FrameSink* sink = SinkFor(h.ch)) {
@@ -170,6 +169,16 @@ void FramePresenter::PresentPlain(const stream::FrameHeader& h, uint8_t* p, int 
     sink->Write({h, (h.type & stream::kFrameI) != 0, {split.video, split.videoBytes}, sound});
   }
   ShowPicture(h, width, height);
+}
+
+// Exporting only, every frame counts as shown: its description still reaches the pane.
+media::DecodedPicture FramePresenter::Decode(const stream::FrameHeader& h, const media::FramePayload& split, int width,
+                                             int height, display::PaneModel& pane, bool checkWatermark) {
+  if (exportOnly_.load()) {
+    return {true, false};
+  }
+  return media::DecodePicture(*decoders_[h.ch], split, width, height, pane.GetFrameBuffer(), checkWatermark,
+                              deinterlace_.load());
 }
 
 void FramePresenter::ShowPicture(const stream::FrameHeader& h, int width, int height) {

@@ -53,6 +53,10 @@ class FramePresenter {
   void ResetLastFrameTimes();
   // The export fed with every presented frame of its channel; null: none.
   void SetFrameSink(FrameSink* sink) { sink_.store(sink); }
+  // On: frames go their whole road (sizes, the export feed with its sound, the pictures' descriptions)
+  // but no picture is decoded and no sound played, for headless exports that need the stored bytes
+  // only. Off by default.
+  void SetExportOnly(bool on) { exportOnly_.store(on); }
   media::AudioOutput& Audio() { return audio_; }
 
  private:
@@ -60,6 +64,8 @@ class FramePresenter {
   void PresentPlain(const stream::FrameHeader& h, uint8_t* p, int width, int height, display::PaneModel& pane,
                     const PlaybackStatus& status);
   void PlayBlocks(int rate, size_t blockSamples, bool amplify);
+  media::DecodedPicture Decode(const stream::FrameHeader& h, const media::FramePayload& split, int width, int height,
+                               display::PaneModel& pane, bool checkWatermark);
   bool ShowsAlone(int ch) const;
   void ShowPicture(const stream::FrameHeader& h, int width, int height);
   void BlankLaggingPanes(const stream::FrameHeader& h, const PlaybackStatus& status);
@@ -69,6 +75,7 @@ class FramePresenter {
   std::array<std::unique_ptr<media::VideoDecoder>, kChannels> decoders_;
   std::array<std::atomic<bool>, kChannels> watermark_;
   std::atomic<bool> deinterlace_{true};
+  std::atomic<bool> exportOnly_{false};
   std::atomic<bool> audioOn_{false};
   media::ChannelSoundDecoder sound_;  // one for playback: only the channel shown alone sounds
   std::vector<int16_t> samples_;

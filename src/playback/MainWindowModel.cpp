@@ -16,15 +16,19 @@ MainWindowModel::MainWindowModel(platform::TaskQueue& tasks, platform::Ui& ui, c
       ui_(ui),
       settings_(settings),
       options_(std::move(options)),
-      presenter_(panes_, options_.makeDecoder, options_.openAudio) {
+      presenter_(panes_, options_.makeDecoder, options_.openAudio),
+      save_(panes_, ui_, settings_, options_.save, [this] { return controller_.get(); }) {
   panes_.SetLayoutObserver([this](int n, int first) { LayoutChanged(n, first); });
+  presenter_.SetFrameSink(&save_.Export());
 }
 
+// No tick runs once the controller has stopped: a running export is then completed with the window.
 MainWindowModel::~MainWindowModel() {
   if (controller_) {
     controller_->Stop();
   }
   controller_.reset();
+  presenter_.SetFrameSink(nullptr);
 }
 
 void MainWindowModel::Initialize() {
@@ -60,6 +64,8 @@ bool MainWindowModel::Command(int id) {
     case kLayout3Button: LayoutCommand(3); return true;
     case kLayout4Button: LayoutCommand(4); return true;
     case kFileCommand: FileCommand(); return true;
+    case kBmpCommand: save_.Snapshot(); return true;
+    case kAviCommand: save_.ToggleAviExport(); return true;
     case kWatermarkCommand: ToggleWatermark(); return true;
     case kDeinterlaceCommand: presenter_.SetDeinterlace(!presenter_.Deinterlace()); return true;
     default: return false;
@@ -374,14 +380,16 @@ void MainWindowModel::SliderStepped(int seconds) {
   SliderReleased();
 }
 
-void MainWindowModel::SeekTo(const foundation::DateTime& t) {
+bool MainWindowModel::SeekTo(const foundation::DateTime& t) {
   if (!controller_) {
-    return;
+    return false;
   }
-  if (controller_->Seek(t, IsBackward(controller_->State())) && !IsPlaying(controller_->State())) {
+  const bool found = controller_->Seek(t, IsBackward(controller_->State()));
+  if (found && !IsPlaying(controller_->State())) {
     controller_->ShowFramesAtPosition();
   }
   presenter_.ResetLastFrameTimes();
+  return found;
 }
 
 void MainWindowModel::SeekToStart() {

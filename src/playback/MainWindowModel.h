@@ -14,6 +14,7 @@
 #include <string>
 
 #include "display/PaneGrid.h"
+#include "export/ScaledBitmap.h"
 #include "foundation/TickTimer.h"
 #include "platform/TaskQueue.h"
 #include "platform/Ui.h"
@@ -21,6 +22,7 @@
 #include "playback/PlaybackController.h"
 #include "playback/PlaybackView.h"
 #include "playback/PositionSliderModel.h"
+#include "playback/SaveCommands.h"
 #include "settings/AppSettings.h"
 
 namespace orvanto::playback {
@@ -39,6 +41,8 @@ class MainWindowModel final : public PlaybackView {
     kStopButton = 1011,
     kLayout3Button = 1012,
     kLayout4Button = 1013,
+    kBmpCommand = 32775,
+    kAviCommand = 32776,
     kFileCommand = 32788,
     kWatermarkCommand = 32803,
     kDeinterlaceCommand = 32804,
@@ -50,6 +54,8 @@ class MainWindowModel final : public PlaybackView {
     foundation::TickTimer::Mode timerMode = foundation::TickTimer::Mode::Thread;
     FramePresenter::DecoderFactory makeDecoder = FramePresenter::MakeH264Decoder;
     media::AudioOutput::DeviceFactory openAudio = media::AudioOutput::OpenDefaultDevice;
+    // "&BMP" and "&AVI": the documents folder and the snapshot's scaled BMP (the viewer's: QImage).
+    SaveCommands::Options save{DefaultDocumentsFolder(), exporting::WriteScaledBitmap, {}};
   };
 
   MainWindowModel(platform::TaskQueue& tasks, platform::Ui& ui, const settings::AppSettings& settings, Options options);
@@ -87,8 +93,8 @@ class MainWindowModel final : public PlaybackView {
   // The slider moved by this many seconds from its position (the wheel), and playback with it.
   void SliderStepped(int seconds);
   // What a slider release does for the time t: seek there (backward while playing backward). While
-  // playback does not play, the panes then show the frames at t.
-  void SeekTo(const foundation::DateTime& t);
+  // playback does not play, the panes then show the frames at t. False when nothing is recorded there.
+  bool SeekTo(const foundation::DateTime& t);
   void SeekToStart();
   // To the start of the last GOP: the end of the recording shows.
   void SeekToEnd();
@@ -112,6 +118,7 @@ class MainWindowModel final : public PlaybackView {
 
   display::PaneGrid& Panes() { return panes_; }
   FramePresenter& Presenter() { return presenter_; }
+  SaveCommands& Save() { return save_; }
   PositionSliderModel& Slider() { return slider_; }
   bool ButtonVisible(int id) const;
   PlaybackController* Controller() { return controller_.get(); }
@@ -156,6 +163,7 @@ class MainWindowModel final : public PlaybackView {
   display::PaneGrid panes_;
   FramePresenter presenter_;
   PositionSliderModel slider_;
+  SaveCommands save_;
   bool button3x3Visible_ = false;
   bool button4x4Visible_ = false;
   std::unique_ptr<PlaybackController> controller_;

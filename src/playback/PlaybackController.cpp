@@ -387,8 +387,10 @@ void PlaybackController::Tick() {
     }
   }
   const PlayState state = state_.load();
+  // Asked for while paused; a command that has since set playback going shows the frames its own way.
+  const bool showFrames = showFramesPending_.exchange(false);
   if (state == PlayState::kPaused || (IsStepping(state) && !stepPending_.load())) {
-    if (showFramesPending_.exchange(false)) {
+    if (showFrames) {
       PresentFramesAtPosition();
     }
     return;

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <array>
 #include <cstring>
 
 #include "stream/FrameHeader.h"
@@ -136,7 +137,11 @@ bool BlockGroupWriter<Tr>::Finish() {
     }
     h.grp = group_;
     const auto& gops = blocks_[b].gops;
-    ok_ = ok_ && WriteAt(int64_t(b) * Tr::kBlkSize, &h, sizeof h) &&
+    // Written from a byte copy: with ThreadSanitizer GCC takes &h for its first one-byte field and
+    // warns of an overread.
+    std::array<uint8_t, sizeof h> header;
+    std::memcpy(header.data(), &h, sizeof h);
+    ok_ = ok_ && WriteAt(int64_t(b) * Tr::kBlkSize, header.data(), header.size()) &&
           WriteAt(int64_t(b) * Tr::kBlkSize + int64_t(sizeof h), gops.data(), gops.size() * sizeof(GopHdr));
   }
   index_->reset();

@@ -4,6 +4,7 @@
 #include <QMenu>
 #include <QShortcut>
 #include <QSlider>
+#include <QStandardPaths>
 #include <filesystem>
 
 #include "foundation/ProductVersion.h"
@@ -17,6 +18,7 @@
 #include "ui/RecentFiles.h"
 #include "ui/ScreenTypeProfile.h"
 #include "ui/SliderTimeLabels.h"
+#include "ui/SmoothBitmap.h"
 #include "ui/ToolTip.h"
 
 namespace orvanto::ui {
@@ -43,6 +45,13 @@ QString ProductTitle() {
 }
 
 }  // namespace
+
+playback::MainWindowModel::Options MainWindow::ViewerModelOptions() {
+  playback::MainWindowModel::Options options;
+  options.save.documentsFolder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).toStdString();
+  options.save.writeScaledBitmap = WriteSmoothBitmap;
+  return options;
+}
 
 MainWindow::MainWindow(platform::TaskQueue& tasks, platform::Ui& ui, settings::AppSettings& settings,
                          ScreenTypeProfile& profile, Options options)
@@ -164,8 +173,8 @@ void MainWindow::CreateMenus() {
   addItem(openSubmenu_, "&Disk", kDiskCommand);
   addItem(openSubmenu_, "&File", playback::MainWindowModel::kFileCommand);
   saveSubmenu_ = addSubmenu(popup_.get(), "S&ave");
-  addItem(saveSubmenu_, "&BMP", kBmpCommand);
-  addItem(saveSubmenu_, "&AVI", kAviCommand);
+  addItem(saveSubmenu_, "&BMP", playback::MainWindowModel::kBmpCommand);
+  addItem(saveSubmenu_, "&AVI", playback::MainWindowModel::kAviCommand);
   QAction* setupSeparator = popup_->addSeparator();
   QAction* setup = addItem(popup_.get(), "&Setup", kSetupCommand);
   addItem(popup_.get(), "&Deinterlace", playback::MainWindowModel::kDeinterlaceCommand)->setCheckable(true);
@@ -223,8 +232,8 @@ void MainWindow::LocalizeMenu() {
     relabel(layoutMenu_->menuAction(), settings::kLayoutMenu);
     relabel(FindAction(*popup_, kDirectDrawCommand), settings::kDirectDrawMenu);
     relabel(FindAction(*popup_, kExitCommand), settings::kExitMenu);
-    relabel(FindAction(*saveSubmenu_, kBmpCommand), settings::kBmpMenu);
-    relabel(FindAction(*saveSubmenu_, kAviCommand), settings::kAviMenu);
+    relabel(FindAction(*saveSubmenu_, playback::MainWindowModel::kBmpCommand), settings::kBmpMenu);
+    relabel(FindAction(*saveSubmenu_, playback::MainWindowModel::kAviCommand), settings::kAviMenu);
   }
   if (!settings_.IsRestrictedProduct()) return;
   // Each item goes only while its submenu keeps more than `keep` items.
@@ -232,7 +241,7 @@ void MainWindow::LocalizeMenu() {
     if (QAction* action = FindAction(menu, id); action && menu.actions().size() > keep) delete action;
   };
   remove(*openSubmenu_, kDiskCommand, 1);
-  remove(*saveSubmenu_, kAviCommand, 1);
+  remove(*saveSubmenu_, playback::MainWindowModel::kAviCommand, 1);
   remove(*layoutMenu_, kLayout3Command, 2);
   remove(*layoutMenu_, kLayout4Command, 2);
 }

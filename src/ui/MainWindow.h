@@ -42,8 +42,6 @@ class MainWindow final : public QDialog {
     kPositionSlider = 1009,
     kSecondTrackbar = 1010,
     kExitCommand = 32773,
-    kBmpCommand = 32775,
-    kAviCommand = 32776,
     kLayout1Command = 32778,
     kLayout2Command = 32779,
     kLayout3Command = 32781,
@@ -59,7 +57,8 @@ class MainWindow final : public QDialog {
   static constexpr const char* kOpenHint = "Open a recording: right-click \u2192 Open, drop a file here, or Ctrl+O";
 
   struct Options {
-    playback::MainWindowModel::Options model;
+    // The viewer's: the documents folder Qt knows, snapshots scaled with QImage.
+    playback::MainWindowModel::Options model = ViewerModelOptions();
     std::string vehiclePath = "./vehicle.dll";
     PaneGridWidget::OpenGLProbe probe;  // null: try OpenGL for real
     // The drive table of the disk dialog: these images first, then the block devices of sysBlock.
@@ -67,6 +66,8 @@ class MainWindow final : public QDialog {
     std::string sysBlock = "/sys/block";
     playback::TimeZoneFiles zones;
   };
+
+  static playback::MainWindowModel::Options ViewerModelOptions();
 
   MainWindow(platform::TaskQueue& tasks, platform::Ui& ui, settings::AppSettings& settings, ScreenTypeProfile& profile,
               Options options);

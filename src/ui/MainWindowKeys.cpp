@@ -51,9 +51,9 @@ void MainWindow::BindKeys() {
                     [this] { OnCommand(M::kFileCommand); });
   if (!settings_.IsRestrictedProduct()) {
     command(QKeySequence(Qt::CTRL | Qt::Key_D), kDiskCommand);
-    command(QKeySequence(Qt::CTRL | Qt::Key_E), kAviCommand);
+    command(QKeySequence(Qt::CTRL | Qt::Key_E), M::kAviCommand);
   }
-  command(QKeySequence(Qt::CTRL | Qt::Key_S), kBmpCommand);
+  command(QKeySequence(Qt::CTRL | Qt::Key_S), M::kBmpCommand);
   command(QKeySequence(Qt::CTRL | Qt::Key_Q), kExitCommand);
   keys_.Bind(QKeySequence(Qt::Key_F11), [this] { ToggleFullScreen(); });
 }

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "AviTestSupport.h"
+#include "support/AviFiles.h"
 #include "export/AviFile.h"
 #include "support/TestSupport.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "AviTestSupport.h"
+#include "support/AviFiles.h"
 #include "support/TestSupport.h"
 
 namespace orvanto::exporting {

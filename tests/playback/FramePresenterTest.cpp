@@ -204,6 +204,83 @@ TEST_F(FramePresenterTest, OtherCodecsAndBrokenPayloadsAreDropped) {
   EXPECT_FALSE(panes.Pane(0)->ShowingPicture());
 }
 
+// What the export is handed, frame by frame.
+class RecordingSink final : public FrameSink {
+ public:
+  struct Written {
+    bool key;
+    const uint8_t* video;
+    size_t videoBytes;
+    std::vector<uint8_t> sound;
+  };
+  bool Accepts(int channel) const override { return channel == 0; }
+  void Write(const PresentedFrame& f) override {
+    written.push_back({f.keyFrame, f.video.data(), f.video.size(), {f.sound.begin(), f.sound.end()}});
+  }
+  void FormatChanged() override { ++formatChanges; }
+  std::vector<Written> written;
+  int formatChanges = 0;
+};
+
+// Codec 0/2: the Annex-B bytes after the prefix word and the watermark, and the stored IMA blocks.
+// Codec 5: the bytes the decoder got, and the G.726 blocks only while playing forward at x1.
+TEST_F(FramePresenterTest, TheExportGetsTheDecodersBytesAndTheStoredSound) {
+  RecordingSink sink;
+  path.SetFrameSink(&sink);
+  std::vector<uint8_t> ima(4096 + 1024, 0x11);
+  SetPrefix(ima, 0x1);
+  path.PresentFrame(Frame(0, 2, stream::kFrameI | stream::kFrameAudio, static_cast<uint32_t>(ima.size())), ima.data(),
+                    forwardX1);
+  std::vector<uint8_t> g726(64 + 128 + 96, 0x22);
+  SetPrefix(g726, 100);
+  const auto plain = Frame(0, 5, stream::kFrameP | stream::kFrameAudio, static_cast<uint32_t>(g726.size()));
+  path.PresentFrame(plain, g726.data(), forwardX1);
+  path.PresentFrame(plain, g726.data(), {true, PlayState::kPlayingForward, 1, 4});
+  path.PresentFrame(Frame(1, 5, stream::kFrameI, static_cast<uint32_t>(g726.size())), g726.data(), forwardX1);
+
+  ASSERT_EQ(sink.written.size(), 3u);
+  EXPECT_TRUE(sink.written[0].key);
+  EXPECT_EQ(sink.written[0].video, ima.data() + 8);
+  EXPECT_EQ(sink.written[0].videoBytes, 4096u - 8);
+  EXPECT_EQ(sink.written[0].sound, std::vector<uint8_t>(1024, 0x11));
+  EXPECT_EQ(sink.written[1].video, logs[0].data);
+  EXPECT_EQ(sink.written[1].videoBytes, 100u);
+  EXPECT_EQ(sink.written[1].sound.size(), 96u);
+  EXPECT_TRUE(sink.written[2].sound.empty());  // x2: no sound
+  EXPECT_EQ(sink.formatChanges, 0);
+
+  auto smaller = Frame(0, 5, stream::kFrameI, static_cast<uint32_t>(g726.size()));
+  smaller.res = 2;  // 352 x 240
+  path.PresentFrame(smaller, g726.data(), forwardX1);
+  EXPECT_EQ(sink.formatChanges, 1);
+  EXPECT_EQ(sink.written.size(), 4u);
+}
+
+// Exporting only: the frames reach the export and the panes' descriptions, but nothing is decoded or played.
+TEST_F(FramePresenterTest, ExportOnlyDecodesNothingAndPlaysNothing) {
+  RecordingSink sink;
+  path.SetFrameSink(&sink);
+  path.SetExportOnly(true);
+  panes.SetLayout(1, 0);
+  path.SetAudio(true);
+  std::vector<uint8_t> ima(4096 + 1024, 0x11);
+  SetPrefix(ima, 0x1);
+  path.PresentFrame(Frame(0, 2, stream::kFrameI | stream::kFrameAudio, static_cast<uint32_t>(ima.size()), 1234), ima.data(),
+                    forwardX1);
+  std::vector<uint8_t> g726(64 + 128 + 96, 0x22);
+  SetPrefix(g726, 100);
+  path.PresentFrame(Frame(0, 5, stream::kFrameI | stream::kFrameAudio, static_cast<uint32_t>(g726.size()), 1235),
+                    g726.data(), forwardX1);
+  EXPECT_EQ(logs[0].decodes, 0);
+  EXPECT_TRUE(writes.empty());
+  ASSERT_EQ(sink.written.size(), 2u);
+  EXPECT_EQ(sink.written[1].sound.size(), 96u);
+  EXPECT_GT(sink.written[1].videoBytes, 100u);  // the key frame's parameter sets are there
+  EXPECT_TRUE(panes.Pane(0)->ShowingPicture());
+  EXPECT_EQ(panes.Pane(0)->Description().seconds, 1235);
+  EXPECT_EQ(panes.Pane(0)->Description().width, 704);
+}
+
 // At x2 the limit is 4 s: a pane 5 s behind is blanked (title and state text kept), 4 s is not.
 TEST_F(FramePresenterTest, LaggingPanesAreBlankedPastTheLimit) {
   for (int behind : {4, 5}) {

@@ -271,6 +271,33 @@ TEST(MainWindowTest, SliderHeldAgainstTheClockSeeksOnRelease) {
   EXPECT_EQ(slider.value(), released);
 }
 
+// The "S&ave" items reach the model's commands; the viewer's snapshot is scaled by QImage.
+TEST(MainWindowTest, SaveItemsRunTheSnapshotAndExportCommands) {
+  Viewer v;
+  QMenu& popup = v.dlg->PopupMenu();
+  ActionOf(popup, M::kAviCommand)->trigger();
+  EXPECT_EQ(v.ui.MessageTexts(), std::vector<std::string>{"Please change to 1x1"});
+
+  v.Model().Panes().SetLayout(1, 0);
+  display::PaneModel& pane = *v.Model().Panes().Pane(0);
+  pane.Resize(704, 240);
+  std::fill_n(pane.GetFrameBuffer(), size_t{704} * 3 * 240, uint8_t{0x40});
+  display::PictureDescription d;
+  d.ch = 0;
+  d.width = 704;
+  d.height = 240;
+  d.time = foundation::DateTime(1000, 0);
+  pane.ShowPicture(d);
+  const std::string docs = v.dir.File("Documents");
+  v.ui.ScriptAnswer(docs);
+  ActionOf(popup, M::kBmpCommand)->trigger();
+  const std::string file = docs + "/" + pane.SnapshotName() + ".bmp";
+  ASSERT_EQ(v.ui.MessageTexts().size(), 2u);
+  EXPECT_EQ(v.ui.MessageTexts()[1], "Captured '" + file + "'");
+  const QImage saved(QString::fromStdString(file));
+  EXPECT_EQ(saved.size(), QSize(704, 480));
+}
+
 // Enter and Escape leave the window open, also after a click on a button; Ctrl+Q and "E&xit" close it
 // and stop playback.
 TEST(MainWindowTest, EnterAndEscapeNeverCloseButCtrlQAndExitDo) {

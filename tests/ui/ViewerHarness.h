@@ -40,6 +40,8 @@ inline MainWindow::Options TestOptions(const test::TempDir& dir,
     return std::make_unique<media::NullAudioDevice>(format, bytes);
   };
   options.vehiclePath = dir.File("vehicle.dll");
+  options.model.save.documentsFolder = dir.File("Documents");  // never the real one
+  std::filesystem::create_directories(options.model.save.documentsFolder);
   options.probe = [] { return false; };
   return options;
 }

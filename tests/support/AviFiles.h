@@ -1,5 +1,5 @@
 #pragma once
-// Helpers for the export tests: a RIFF walker that reads chunk headers from a file (without loading
+// AVI files as the tests read them: a RIFF walker that reads chunk headers from a file (without loading
 // the data, so it also serves for files over 1 GiB), real H.264 and sound to put in a file, and the
 // ffmpeg command line tools as independent readers.
 
@@ -71,5 +71,9 @@ struct ProbedStream {
 };
 // ffprobe's view of the file's streams; nothing when ffprobe fails.
 std::optional<std::vector<ProbedStream>> Probe(const std::string& path);
+
+// The CRC-32 of each picture ffmpeg decodes from the file's video, as packed B,G,R rows of
+// width x height (what `orvanto-cli decode --crc` prints); nothing when ffmpeg fails.
+std::optional<std::vector<uint32_t>> DecodedPictureCrcs(const std::string& path, int width, int height);
 
 }  // namespace orvanto::avitest

@@ -1,6 +1,7 @@
-#include "AviTestSupport.h"
+#include "support/AviFiles.h"
 
 #include <nlohmann/json.hpp>
+#include <zlib.h>
 
 #include <algorithm>
 #include <array>
@@ -169,6 +170,22 @@ std::optional<std::vector<ProbedStream>> Probe(const std::string& path) {
     }
   }
   return streams;
+}
+
+std::optional<std::vector<uint32_t>> DecodedPictureCrcs(const std::string& path, int width, int height) {
+  FILE* pipe = popen(("ffmpeg -nostdin -v error -i '" + path + "' -f rawvideo -pix_fmt bgr24 - 2>/dev/null").c_str(), "r");
+  if (pipe == nullptr) {
+    return std::nullopt;
+  }
+  std::vector<uint32_t> crcs;
+  std::vector<uint8_t> picture(static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
+  while (fread(picture.data(), 1, picture.size(), pipe) == picture.size()) {
+    crcs.push_back(static_cast<uint32_t>(crc32(0L, picture.data(), static_cast<uInt>(picture.size()))));
+  }
+  if (pclose(pipe) != 0) {
+    return std::nullopt;
+  }
+  return crcs;
 }
 
 }  // namespace orvanto::avitest

@@ -1,0 +1,123 @@
+#include "playback/SaveCommands.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+
+#include "foundation/PartFile.h"
+#include "settings/StringTable.h"
+
+namespace orvanto::playback {
+
+namespace {
+
+std::string Join(const std::string& folder, const std::string& name) {
+  return (std::filesystem::path(folder) / name).string();
+}
+
+bool SameFolder(const std::string& a, const std::string& b) {
+  std::error_code error;
+  if (std::filesystem::equivalent(a, b, error)) {
+    return true;
+  }
+  return std::filesystem::path(a).lexically_normal() == std::filesystem::path(b).lexically_normal();
+}
+
+}  // namespace
+
+std::string DefaultDocumentsFolder() {
+  const char* home = std::getenv("HOME");
+  return Join(home && *home ? home : ".", "Documents");
+}
+
+SaveCommands::SaveCommands(display::PaneGrid& panes, platform::Ui& ui, const settings::AppSettings& settings,
+                           Options options, ControllerAccess controller)
+    : panes_(panes),
+      ui_(ui),
+      settings_(settings),
+      options_(std::move(options)),
+      controller_(std::move(controller)),
+      export_(panes, options_.aviLimits) {
+  // An export that ends by itself (a full disk) is told like a failed start.
+  export_.SetFailureObserver([this] { Message(settings::kFailed, "Failed."); });
+}
+
+void SaveCommands::Message(int textId, const std::string& english) {
+  ui_.MessageBox(settings::LocalizedText(textId, english, settings_.UseJapaneseText()));
+}
+
+std::string SaveCommands::InDocuments(const std::string& fileName) const {
+  return Join(options_.documentsFolder, fileName);
+}
+
+display::PaneModel* SaveCommands::SinglePane() {
+  if (panes_.Layout() != 1) {
+    Message(settings::kChangeTo1x1, "Please change to 1x1");
+    return nullptr;
+  }
+  return panes_.Pane(panes_.FirstVisiblePane());
+}
+
+void SaveCommands::Snapshot() {
+  const display::PaneModel* pane = SinglePane();
+  // The picture is taken before playback pauses, so that the file holds the picture it is named after.
+  const std::optional<display::Still> still = pane ? pane->TakeStill() : std::nullopt;
+  if (!still) {
+    return;
+  }
+  if (PlaybackController* c = controller_(); c && c->State() != PlayState::kPaused) {
+    c->Pause();
+  }
+  const std::string fileName = still->Name() + ".bmp";
+  const std::string path = InDocuments(fileName);
+  const auto [width, height] = still->SaveSize();
+  if (!display::SaveBitmap(*still, path, width, height, options_.writeScaledBitmap)) {
+    Message(settings::kFailed, "Failed.");
+    return;
+  }
+  const std::optional<std::string> folder = ui_.BrowseForFolder("", options_.documentsFolder);
+  if (!folder) {
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
+    return;
+  }
+  std::string where = path;
+  if (!SameFolder(*folder, options_.documentsFolder) && foundation::MoveFile(path, Join(*folder, fileName))) {
+    where = Join(*folder, fileName);
+  }
+  Message(settings::kSaved, "Captured '" + where + "'");
+}
+
+void SaveCommands::ToggleAviExport() {
+  if (export_.Running()) {
+    const bool complete = export_.Stop();
+    Message(complete ? settings::kSaved : settings::kFailed, complete ? "Success." : "Failed.");
+    return;
+  }
+  const display::PaneModel* pane = SinglePane();
+  if (!pane || pane->SnapshotName().empty()) {
+    return;
+  }
+  PlaybackController* c = controller_();
+  bool resume = false;
+  if (c) {
+    if (IsBackward(c->State())) {
+      Message(settings::kFailed, "Failed.");
+      return;
+    }
+    if (c->State() != PlayState::kPaused) {
+      c->Pause();
+      resume = true;
+    }
+  }
+  if (resume) {
+    c->Forward();
+  }
+  const bool started = export_.Start(pane->Index(), [this](const display::PaneModel& shown, int /*index*/) {
+    const std::string name = shown.SnapshotName();
+    return name.empty() ? std::string() : InDocuments(name + ".avi");
+  });
+  Message(started ? settings::kAviStart : settings::kFailed, started ? "AVI Start" : "Failed.");
+}
+
+}  // namespace orvanto::playback
