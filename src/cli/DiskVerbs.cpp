@@ -13,6 +13,7 @@
 #include "recdb/BackupPair.h"
 #include "recdb/DB.h"
 #include "recdb/DBReader.h"
+#include "recdb/EitherDatabase.h"
 #include "recdb/DriveTable.h"
 #include "sample/SampleOptions.h"
 
@@ -48,22 +49,10 @@ Record GroupRecord(const Hdr& g) {
 // Loads the image as the one disk of a database of its version and hands the database to run.
 template <class Run>
 void WithDatabase(const GlobalOptions& options, const std::string& image, Run run) {
-  auto v4 = std::make_unique<recdb::v4::DB>(options.tzCsv, options.zoneFile);
-  int rc = v4->initialize(0, {recdb::v4::DBDisk(image)});
-  if (rc == 0) {
-    run(*v4);
-    return;
+  const int rc = recdb::WithEitherDatabase(image, options.tzCsv, options.zoneFile, run);
+  if (rc != 0) {
+    Fail("'" + image + "' holds no readable recorder database (" + std::to_string(rc) + ")");
   }
-  if (rc == -4) {
-    v4.reset();
-    auto v3 = std::make_unique<recdb::v3::DB>(options.tzCsv, options.zoneFile);
-    rc = v3->initialize(0, {recdb::v3::DBDisk(image)});
-    if (rc == 0) {
-      run(*v3);
-      return;
-    }
-  }
-  Fail("'" + image + "' holds no readable recorder database (" + std::to_string(rc) + ")");
 }
 
 void Scan(const GlobalOptions& options) {

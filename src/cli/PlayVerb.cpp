@@ -4,9 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
-#include <climits>
 #include <chrono>
-#include <cstdio>
 #include <iostream>
 #include <memory>
 #include <mutex>
@@ -17,6 +15,7 @@
 
 #include <zlib.h>
 
+#include "cli/TimeArgument.h"
 #include "cli/Verbs.h"
 #include "media/NullAudioDevice.h"
 #include "platform/HeadlessTaskQueue.h"
@@ -48,26 +47,6 @@ struct Command {
   throw CLI::RuntimeError(code);
 }
 
-// Unix seconds, or local "YYYY-MM-DD HH:MM:SS".
-bool ParseTime(const std::string& text, foundation::DateTime& t) {
-  int y, mo, d, h, mi, s;
-  char tail;
-  if (std::sscanf(text.c_str(), "%d-%d-%d %d:%d:%d%c", &y, &mo, &d, &h, &mi, &s, &tail) == 6) {
-    return t.Set(y, mo, d, h, mi, s, 0, false);
-  }
-  if (text.empty() || text.find_first_not_of("-0123456789") != std::string::npos) {
-    return false;
-  }
-  try {
-    const long long seconds = std::stoll(text);
-    if (seconds < INT32_MIN || seconds > INT32_MAX) return false;
-    t = foundation::DateTime(static_cast<int32_t>(seconds), 0);
-    return true;
-  } catch (const std::exception&) {
-    return false;
-  }
-}
-
 std::vector<Command> ParseCommands(const std::string& list) {
   std::vector<Command> commands;
   size_t begin = 0;
@@ -87,7 +66,7 @@ std::vector<Command> ParseCommands(const std::string& list) {
     }
     if (item.rfind("SEEK=", 0) == 0) {
       c.name = "SEEK";
-      if (!ParseTime(item.substr(5), c.at)) Fail("bad time in command '" + item + "'", 2);
+      if (!ParseTimeArgument(item.substr(5), c.at)) Fail("bad time in command '" + item + "'", 2);
     } else if (item == "F" || item == "B" || item == "P" || item == "S" || item == "SF" || item == "SB" ||
                item == "L1" || item == "L2" || item == "L3" || item == "L4") {
       c.name = item;

@@ -15,5 +15,6 @@ void AddBackupVerbs(CLI::App& app, GlobalOptions& options);
 void AddDiskVerbs(CLI::App& app, GlobalOptions& options);
 void AddDecodeVerbs(CLI::App& app, GlobalOptions& options);
 void AddPlayVerb(CLI::App& app, GlobalOptions& options);
+void AddEvidenceVerbs(CLI::App& app, GlobalOptions& options);
 
 }  // namespace orvanto::cli

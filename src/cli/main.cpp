@@ -24,6 +24,7 @@ int main(int argc, char** argv) {
   orvanto::cli::AddDiskVerbs(app, options);
   orvanto::cli::AddDecodeVerbs(app, options);
   orvanto::cli::AddPlayVerb(app, options);
+  orvanto::cli::AddEvidenceVerbs(app, options);
 
   // Records go to standard output; the engine's diagnostic lines go to standard error.
   orvanto::foundation::diag::SetSink([](std::string_view text) { std::cerr << text << std::flush; });

@@ -3,8 +3,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
+
+#include "foundation/FileStream.h"
 
 namespace orvanto::foundation {
 
@@ -25,6 +28,21 @@ bool CommitPartFile(const std::string& path) {
     ::close(descriptor);
   }
   return true;
+}
+
+bool WriteFileThroughPart(const std::string& path, std::string_view bytes) {
+  FileStream file;
+  if (!file.Open(PartPath(path), FileStream::kCreate)) {
+    return false;
+  }
+  bool written = true;
+  for (size_t at = 0; written && at < bytes.size();) {
+    const int piece = static_cast<int>(std::min<size_t>(bytes.size() - at, 1 << 30));
+    written = file.Write(bytes.data() + at, piece) == piece;
+    at += static_cast<size_t>(piece);
+  }
+  written = written && file.Sync() && file.Size() == static_cast<int64_t>(bytes.size());
+  return file.Close() && written && CommitPartFile(path);
 }
 
 }  // namespace orvanto::foundation

@@ -58,7 +58,7 @@ ReadResult BackupFileSource::Read(const ReadRequest& request, GopSink& sink) {
     }
     const foundation::DateTime start(static_cast<int32_t>(hdr.start), 0);
     if ((request.backward ? start <= request.position : start >= request.position) &&
-        sink.AddGop(buffer.first(hdr.size), GopImageKind::kBackupFile) == 0) {
+        sink.AddGop(buffer.first(hdr.size), GopImageKind::kBackupFile, GopOrigin{hdr.offset, -1, -1}) == 0) {
       ++queued;
     }
     if (!request.backward) {
@@ -78,6 +78,20 @@ ReadResult BackupFileSource::Read(const ReadRequest& request, GopSink& sink) {
     }
   }
   return ReadResult::kRead;
+}
+
+std::optional<GopOrigin> BackupFileSource::SkipUnreadable(bool backward) {
+  const size_t cursor = cursor_.load();
+  if (cursor >= headers_.size()) {
+    return std::nullopt;
+  }
+  const GopOrigin failed{headers_[cursor].offset, -1, -1};
+  if (backward ? cursor == 0 : cursor + 1 >= headers_.size()) {
+    (backward ? readPastFirst_ : readPastLast_) = true;
+  } else {
+    cursor_.store(backward ? cursor - 1 : cursor + 1);
+  }
+  return failed;
 }
 
 // The first GOP that starts at or after t.

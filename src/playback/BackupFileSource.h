@@ -25,6 +25,7 @@ class BackupFileSource final : public RecordingSource {
   GopImageKind Kind() const override { return GopImageKind::kBackupFile; }
   uint16_t ChannelMask() const override { return channelMask_; }
   ReadResult Read(const ReadRequest& request, GopSink& sink) override;
+  std::optional<GopOrigin> SkipUnreadable(bool backward) override;
   SeekTarget Locate(const foundation::DateTime& t, bool backward) override;
   CommandGate Gate(TransportCommand command, PlayState state, int queuedGops) const override;
 

@@ -17,9 +17,10 @@ constexpr GopImageKind ImageKindOf() {
 
 // Queues the GOPs of a block that was read whole: from time t on (forward) or up to t (backward), in the
 // playing direction. 1 when the block holds nothing to read, else 0. A GOP the sink refuses is skipped.
+// blockOrigin tells where the block lies; each GOP's origin adds its place in the block.
 template <class Tr>
 int QueueBlockGops(const recdb::BasicDataBlk<Tr>& block, const foundation::DateTime& t, bool backward,
-                   GopSink& sink) {
+                   GopSink& sink, const GopOrigin& blockOrigin) {
   if (block.hdr().count == 0) {
     return 1;
   }
@@ -30,7 +31,9 @@ int QueueBlockGops(const recdb::BasicDataBlk<Tr>& block, const foundation::DateT
   for (const auto& hdr : gops) {
     const foundation::DateTime start(static_cast<int32_t>(hdr.start), 0);
     if (backward ? start <= t : start >= t) {
-      sink.AddGop(block.gopImage(hdr), ImageKindOf<Tr>());
+      GopOrigin origin = blockOrigin;
+      origin.offset = blockOrigin.offset < 0 ? -1 : blockOrigin.offset + hdr.offset;
+      sink.AddGop(block.gopImage(hdr), ImageKindOf<Tr>(), origin);
     }
   }
   return 0;

@@ -1,6 +1,7 @@
 #include "playback/DatPairSource.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "playback/BlockReading.h"
 #include "playback/SeekTrace.h"
@@ -70,7 +71,12 @@ int DatPairSource::ReadBlock(Pair<Tr>& pair, const foundation::DateTime& t, bool
   if (pair.file.readDataBlk(currentBlock_, *pair.block) != 0) {
     return -1;
   }
-  return QueueBlockGops(*pair.block, t, backward, sink);
+  return QueueBlockGops(*pair.block, t, backward, sink, BlockOrigin<Tr>(currentBlock_));
+}
+
+template <class Tr>
+GopOrigin DatPairSource::BlockOrigin(int block) {
+  return {int64_t{block} * Tr::kBlkSize, -1, block};
 }
 
 ReadResult DatPairSource::Read(const ReadRequest& request, GopSink& sink) {
@@ -79,8 +85,18 @@ ReadResult DatPairSource::Read(const ReadRequest& request, GopSink& sink) {
   }
   const int result = kind_ == GopImageKind::kVersion3 ? ReadBlock(v3_, request.position, request.backward, sink)
                                                       : ReadBlock(v4_, request.position, request.backward, sink);
+  failedBlock_ = result == -1 ? currentBlock_ : -1;
   currentBlock_ += request.backward ? -1 : 1;
   return result == -1 ? ReadResult::kFailed : ReadResult::kRead;
+}
+
+// A read always moves on a block, so the failed one is behind the cursor already.
+std::optional<GopOrigin> DatPairSource::SkipUnreadable(bool /*backward*/) {
+  if (failedBlock_ < 0) {
+    return std::nullopt;
+  }
+  const int block = std::exchange(failedBlock_, -1);
+  return kind_ == GopImageKind::kVersion3 ? BlockOrigin<recdb::V3>(block) : BlockOrigin<recdb::V4>(block);
 }
 
 // The first block with GOPs whose end second is t's second or later.

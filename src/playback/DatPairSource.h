@@ -20,6 +20,7 @@ class DatPairSource final : public RecordingSource {
   GopImageKind Kind() const override { return kind_; }
   uint16_t ChannelMask() const override { return channelMask_; }
   ReadResult Read(const ReadRequest& request, GopSink& sink) override;
+  std::optional<GopOrigin> SkipUnreadable(bool backward) override;
   SeekTarget Locate(const foundation::DateTime& t, bool backward) override;
 
  private:
@@ -37,6 +38,9 @@ class DatPairSource final : public RecordingSource {
   int ReadBlock(Pair<Tr>& pair, const foundation::DateTime& t, bool backward, GopSink& sink);
   template <class Tr>
   bool FindBlock(Pair<Tr>& pair, const foundation::DateTime& t);
+  // Where block b lies in the .dat file.
+  template <class Tr>
+  static GopOrigin BlockOrigin(int block);
 
   const std::string dataPath_;
   const std::string indexPath_;
@@ -46,6 +50,7 @@ class DatPairSource final : public RecordingSource {
   uint16_t channelMask_ = 0xFFFF;
   int blockCount_ = 0;
   int currentBlock_ = 0;
+  int failedBlock_ = -1;  // the block the last read could not read
 };
 
 }  // namespace orvanto::playback
