@@ -164,15 +164,16 @@ void EvidenceJob::Write(ChannelJob& c, const RangeFrame& f) {
   }
 }
 
-// At the frame's stored time; a time that does not move past the frame before it is written 1 ms after it
-// (the containers need rising times) and listed.
+// At the frame's stored time, in whole milliseconds as the containers count; a time that does not move
+// past the frame before it is written 1 ms after it (the containers need rising times) and listed.
 void EvidenceJob::WriteVideo(ChannelJob& c, const RangeFrame& f) {
-  int64_t pts = f.timeUs - c.originUs;
-  if (FloorMs(pts) <= c.lastMs) {
-    pts = (c.lastMs + 1) * 1000;
+  int64_t ms = FloorMs(f.timeUs - c.originUs);
+  if (ms <= c.lastMs) {
+    ms = c.lastMs + 1;
     c.exported.retimed.push_back(f.timeUs);
   }
-  c.lastMs = FloorMs(pts);
+  c.lastMs = ms;
+  const int64_t pts = ms * 1000;
   const std::span<const uint8_t> accessUnit = media::AccessUnit(f.split);
   if (!accessUnit.empty() && !c.file->WriteVideo(accessUnit, IsKey(f), pts)) {
     Fail(c.file->PartPath() + ": a picture cannot be written");
