@@ -44,7 +44,7 @@ RangeReader::Outcome RangeReader::Run(Handler& handler) {
   // Reading in large steps: the request of the fastest speed on the largest grid.
   const playback::ReadRequest request{start, false, playback::PlayState::kPlayingForward, 4, 4};
   for (;;) {
-    if (handler.StopRequested()) {
+    if (stopped_ || (stopped_ = handler.StopRequested())) {
       return Outcome::kStopped;
     }
     sawGop_ = false;
@@ -71,6 +71,10 @@ RangeReader::Outcome RangeReader::Run(Handler& handler) {
 
 // Every GOP read is taken (0), so that a read stops after its usual number of GOPs whatever they hold.
 int RangeReader::AddGop(std::span<const uint8_t> image, GopImageKind kind, const playback::GopOrigin& origin) {
+  // A read takes many GOPs: a stop is heeded between them.
+  if (stopped_ || (stopped_ = handler_->StopRequested())) {
+    return 0;
+  }
   sawGop_ = true;
   const std::unique_ptr<stream::Gop> gop = Convert(image, kind);
   const stream::GopHeader& hdr = gop->hdr();

@@ -92,6 +92,7 @@ class RangeReader final : private playback::GopSink {
   const uint16_t channels_;
   playback::OpenedRecording opened_;
   Handler* handler_ = nullptr;
+  bool stopped_ = false;
   bool sawGop_ = false;      // in the current read
   bool allPastEnd_ = true;   // every GOP of the current read starts after the range
   std::vector<RangeFrame> frames_;
