@@ -116,6 +116,7 @@ void MainWindowModel::OpenFile(const std::string& path) {
     pane->SetTitle(ChannelTitle(i));
   }
   const OpenPaths paths = PathsToOpen(path);
+  sourcePath_ = paths.path;
   if (paths.indexPath) {
     OpenSource(std::make_unique<DatPairSource>(paths.path, *paths.indexPath));
   } else {

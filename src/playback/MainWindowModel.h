@@ -98,6 +98,8 @@ class MainWindowModel final : public PlaybackView {
   PlaybackController* Controller() { return controller_.get(); }
   const PlaybackController* Controller() const { return controller_.get(); }
   int SourceKind() const { return sourceKind_; }
+  // The path "&File" opened last (empty before).
+  const std::string& SourcePath() const { return sourcePath_; }
   int ZoomReturnPage() const { return zoomReturnPage_; }
   platform::Ui& Ui() { return ui_; }
 
@@ -132,6 +134,7 @@ class MainWindowModel final : public PlaybackView {
   std::unique_ptr<PlaybackController> controller_;
   int zoomReturnPage_ = 0;
   int sourceKind_ = static_cast<int>(GopImageKind::kBackupFile);
+  std::string sourcePath_;
   std::atomic<bool> decoding_{true};
   std::function<void(const stream::FrameHeader&)> frameObserver_;
   PlaybackController::EventObserver eventObserver_;

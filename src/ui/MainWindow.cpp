@@ -1,14 +1,18 @@
 #include "ui/MainWindow.h"
 
 #include <QContextMenuEvent>
+#include <QDateTime>
+#include <QDir>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QShortcut>
 #include <QSlider>
+#include <QStandardPaths>
 #include <filesystem>
 
 #include "ui/ButtonBitmaps.h"
 #include "ui/AboutDialog.h"
+#include "ui/EvidenceDialog.h"
 #include "ui/HoverButton.h"
 #include "ui/ToolTip.h"
 #include "ui/PositionSlider.h"
@@ -61,7 +65,7 @@ QAction* FindAction(const QMenu& menu, int id) {
 
 MainWindow::MainWindow(platform::TaskQueue& tasks, platform::Ui& ui, settings::AppSettings& settings,
                          ScreenTypeProfile& profile, Options options)
-    : settings_(settings), profile_(profile), ui_(ui), options_(std::move(options)) {
+    : tasks_(tasks), settings_(settings), profile_(profile), ui_(ui), options_(std::move(options)) {
   setWindowTitle(QStringLiteral("Orvanto %1").arg(QStringLiteral("1.3.1")));
   setWindowIcon(QIcon(buttons::ApplicationIcon(32)));
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
@@ -159,6 +163,7 @@ void MainWindow::CreateMenus() {
   saveSubmenu_ = addSubmenu(popup_.get(), "S&ave");
   addItem(saveSubmenu_, "&BMP", kBmpCommand);
   addItem(saveSubmenu_, "&AVI", kAviCommand);
+  addItem(saveSubmenu_, "Export evidence...", kEvidenceCommand);
   QAction* setupSeparator = popup_->addSeparator();
   QAction* setup = addItem(popup_.get(), "&Setup", kSetupCommand);
   addItem(popup_.get(), "&Deinterlace", playback::MainWindowModel::kDeinterlaceCommand)->setCheckable(true);
@@ -217,6 +222,7 @@ void MainWindow::LocalizeMenu() {
     if (QAction* action = FindAction(menu, id); action && menu.actions().size() > keep) delete action;
   };
   remove(*openSubmenu_, kDiskCommand, 1);
+  remove(*saveSubmenu_, kEvidenceCommand, 1);
   remove(*saveSubmenu_, kAviCommand, 1);
   remove(*layoutMenu_, kLayout3Command, 2);
   remove(*layoutMenu_, kLayout4Command, 2);
@@ -233,6 +239,7 @@ void MainWindow::OnCommand(int id) {
       return;
     case kExitCommand: accept(); return;
     case kDirectDrawCommand: ToggleScreenType(); return;
+    case kEvidenceCommand: ShowEvidenceDialog(); return;
     case kLayout1Command: model_->LayoutCommand(1); break;
     case kLayout2Command: model_->LayoutCommand(2); break;
     case kLayout3Command: model_->LayoutCommand(3); break;
@@ -264,6 +271,27 @@ void MainWindow::ToggleScreenType() {
 void MainWindow::ShowAbout() {
   AboutDialog about(this);
   about.exec();
+}
+
+// Over the recording open now, its range as the slider spans it.
+void MainWindow::ShowEvidenceDialog() {
+  const playback::PlaybackController* controller = model_->Controller();
+  if (!controller || !controller->IsOpen()) {
+    return;
+  }
+  const playback::PositionSliderModel& slider = model_->Slider();
+  EvidenceDialogInput input;
+  input.source = model_->SourcePath();
+  input.from = slider.BaseTime() + slider.Min();
+  input.to = slider.BaseTime() + slider.Max();
+  input.channelCount = controller->ChannelCount();
+  const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  input.folder = QDir(documents).filePath(QStringLiteral("evidence-%1").arg(
+                                              QDateTime::fromSecsSinceEpoch(input.from).toString(QStringLiteral("yyyyMMdd-HHmmss"))))
+                     .toStdString();
+  input.restrictedLabels = settings_.IsRestrictedProduct();
+  EvidenceDialog dialog(tasks_, ui_, input, this);
+  dialog.exec();
 }
 
 void MainWindow::FollowModel() {
@@ -306,6 +334,7 @@ void MainWindow::UpdateMenu(QMenu& menu) {
       case kLayout4Command: action->setEnabled(controller && channels > 8); break;
       case playback::MainWindowModel::kDeinterlaceCommand: action->setChecked(model_->Presenter().Deinterlace()); break;
       case kDirectDrawCommand: action->setChecked(settings_.DirectDrawEnabled()); break;
+      case kEvidenceCommand: action->setEnabled(controller && controller->IsOpen()); break;
       default: break;
     }
   }

@@ -40,6 +40,7 @@ class MainWindow final : public QDialog {
     kSetupCommand = 32784,
     kDiskCommand = 32787,
     kDirectDrawCommand = 32808,
+    kEvidenceCommand = 32900,
   };
   static constexpr int kWidth = 825;
   static constexpr int kHeight = 715;
@@ -88,7 +89,9 @@ class MainWindow final : public QDialog {
   void ShowOpenMenu();
   void ToggleScreenType();
   void ShowAbout();
+  void ShowEvidenceDialog();
 
+  platform::TaskQueue& tasks_;
   settings::AppSettings& settings_;
   ScreenTypeProfile& profile_;
   platform::Ui& ui_;
