@@ -13,8 +13,10 @@ namespace orvanto::evidence {
 
 namespace {
 
-constexpr int kFileBufferBytes = 1 << 20;
-constexpr int kIoBufferBytes = 64 * 1024;
+// libavformat gathers what it writes in a buffer of this size; each full buffer goes straight to the file.
+constexpr int kIoBufferBytes = 1 << 20;
+// Written bytes are sent on to the disk in steps of this size while the export goes on.
+constexpr int64_t kWriteBackStep = 16 << 20;
 
 }  // namespace
 
@@ -28,7 +30,7 @@ std::unique_ptr<ChannelFile> ChannelFile::Create(const ChannelFileSpec& spec, st
 }
 
 ChannelFile::ChannelFile(std::string path)
-    : path_(std::move(path)), partPath_(foundation::PartPath(path_)), file_(kFileBufferBytes) {}
+    : path_(std::move(path)), partPath_(foundation::PartPath(path_)) {}
 
 ChannelFile::~ChannelFile() { Release(); }
 
@@ -53,6 +55,11 @@ int ChannelFile::WritePacket(void* opaque, uint8_t* bytes, int size) {
   }
   self.position_ += size;
   self.end_ = std::max(self.end_, self.position_);
+  // The disk can take what is written now rather than all of it at the end.
+  if (self.end_ - self.writtenBack_ >= kWriteBackStep) {
+    self.file_.StartWriteBack(self.writtenBack_, self.end_ - self.writtenBack_);
+    self.writtenBack_ = self.end_;
+  }
   return size;
 }
 
@@ -125,7 +132,10 @@ bool ChannelFile::Start(const ChannelFileSpec& spec, std::string& error) {
     av_dict_set(&container_->metadata, key.c_str(), value.c_str(), 0);
   }
   AVDictionary* options = nullptr;
-  if (spec.format == ContainerFormat::kMp4) {
+  if (spec.format == ContainerFormat::kMkv) {
+    // The SHA-256 of the whole file guards every byte; a CRC-32 per cluster would only cost time.
+    av_dict_set(&options, "write_crc32", "0", 0);
+  } else {
     // Keys of our own (channel, source, version) need the metadata-tags box; millisecond video times
     // keep long gaps within the 32-bit sample durations.
     av_dict_set(&options, "movflags", "use_metadata_tags", 0);

@@ -73,6 +73,7 @@ class ChannelFile {
   foundation::FileStream file_;
   int64_t position_ = 0;  // of the next byte libavformat writes
   int64_t end_ = 0;       // the furthest byte written
+  int64_t writtenBack_ = 0;  // bytes before this were sent on to the disk
   bool ioFailed_ = false;
   AVIOContext* io_ = nullptr;
   AVFormatContext* container_ = nullptr;

@@ -1,14 +1,18 @@
 #include "evidence/EvidenceExport.h"
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <future>
 #include <memory>
+#include <thread>
 
 #include "codec/NalUnits.h"
 #include "evidence/ChannelFile.h"
 #include "evidence/CueBuilder.h"
 #include "evidence/TimeText.h"
+#include "foundation/BoundedQueue.h"
 #include "foundation/PartFile.h"
 #include "foundation/Sha256.h"
 #include "media/ChannelDecoder.h"
@@ -28,6 +32,9 @@ int64_t FloorMs(int64_t us) { return us >= 0 ? us / 1000 : -((-us + 999) / 1000)
 
 bool IsKey(const RangeFrame& f) { return f.video && (f.header.type & stream::kFrameI) != 0; }
 
+// GOPs waiting between the reading thread and the writing one: enough to ride out an uneven GOP or two.
+constexpr size_t kGopsInFlight = 64;
+
 // What one channel's export holds while the range is read.
 struct ChannelJob {
   ChannelJob(int channel, bool restrictedLabels) : exported(channel), cues(restrictedLabels) {}
@@ -41,17 +48,27 @@ struct ChannelJob {
   std::vector<int16_t> samples;
 };
 
+// Reading (the source, the conversions, the watermark checks) runs on the calling thread; writing (sound
+// decoding, the containers, the disk) on a thread of its own, so that the two take a core each.
 class EvidenceJob final : public RangeReader::Handler {
  public:
   EvidenceJob(const EvidenceRequest& request, const EvidenceCallbacks& callbacks, const SourceDescription& source)
-      : request_(request), callbacks_(callbacks), source_(source) {}
+      : request_(request), callbacks_(callbacks), source_(source), writer_([this] { WriteHeldGops(); }) {}
+  ~EvidenceJob() { EndReading(); }
 
-  void Gop(std::span<RangeFrame> frames) override;
+  // Reading thread.
+  void Gop(RangeGop gop) override { held_.Push(std::move(gop)); }
   void Damaged(const DamagedGop& gop) override { damaged_.push_back(gop); }
   void Reached(double fraction) override;
   bool StopRequested() override { return Failed() || (callbacks_.stopRequested && callbacks_.stopRequested()); }
+  // The writing thread writes what is held, then ends.
+  void EndReading() {
+    held_.Close();
+    if (writer_.joinable()) writer_.join();
+  }
 
-  bool Failed() const { return !error_.empty(); }
+  // After EndReading.
+  bool Failed() const { return failed_.load(); }
   const std::string& Error() const { return error_; }
   const std::vector<DamagedGop>& DamagedGops() const { return damaged_; }
   // Completes, digests and renames every file; false at the first that fails.
@@ -63,11 +80,19 @@ class EvidenceJob final : public RangeReader::Handler {
   // Opens the channel's file at the GOP's first key frame with parameter sets (index `first`).
   bool Start(ChannelJob& c, std::span<RangeFrame> frames, size_t& first);
   ChannelFileSpec Spec(std::span<RangeFrame> frames, size_t first) const;
+  // Writing thread.
+  void WriteHeldGops();
+  void WriteGop(std::span<RangeFrame> frames);
   void Write(ChannelJob& c, const RangeFrame& f);
   void WriteVideo(ChannelJob& c, const RangeFrame& f);
   void WriteSound(ChannelJob& c, const RangeFrame& f);
+  // The writing thread (and after it, the finish) fails the job: the reader stops at its next GOP.
   void Fail(const std::string& error) {
-    if (error_.empty()) error_ = error;
+    if (!failed_.load()) {
+      error_ = error;
+      failed_.store(true);
+      held_.Close();
+    }
   }
 
   const EvidenceRequest& request_;
@@ -76,7 +101,10 @@ class EvidenceJob final : public RangeReader::Handler {
   std::array<std::unique_ptr<ChannelJob>, 16> channels_;
   std::vector<DamagedGop> damaged_;
   std::string error_;
+  std::atomic<bool> failed_{false};
   double reported_ = -1;
+  foundation::BoundedQueue<RangeGop> held_{kGopsInFlight};
+  std::thread writer_;  // last: it starts once everything it uses is there
 };
 
 ChannelJob& EvidenceJob::Channel(int ch) {
@@ -92,7 +120,13 @@ void EvidenceJob::Reached(double fraction) {
   }
 }
 
-void EvidenceJob::Gop(std::span<RangeFrame> frames) {
+void EvidenceJob::WriteHeldGops() {
+  while (std::optional<RangeGop> gop = held_.Pop()) {
+    WriteGop(gop->frames);
+  }
+}
+
+void EvidenceJob::WriteGop(std::span<RangeFrame> frames) {
   ChannelJob& c = Channel(frames.front().header.ch);
   size_t first = 0;
   if (!c.file && !Start(c, frames, first)) {
@@ -198,7 +232,10 @@ void EvidenceJob::WriteSound(ChannelJob& c, const RangeFrame& f) {
   }
 }
 
+// Each file's digest is taken in the background while the next one is completed and synced; the files
+// take their names once every digest is in.
 bool EvidenceJob::FinishFiles(std::vector<ExportedFile>& written, std::vector<ExportedFile>& leftOut) {
+  std::vector<std::pair<ChannelJob*, std::future<std::optional<std::string>>>> digests;
   for (auto& channel : channels_) {
     if (!channel) continue;
     ChannelJob& c = *channel;
@@ -215,18 +252,21 @@ bool EvidenceJob::FinishFiles(std::vector<ExportedFile>& written, std::vector<Ex
       Fail(error);
       return false;
     }
-    const std::optional<std::string> digest = foundation::Sha256OfFile(c.file->PartPath());
+    digests.emplace_back(&c, std::async(std::launch::async, foundation::Sha256OfFile, c.file->PartPath()));
+  }
+  for (auto& [c, pending] : digests) {
+    const std::optional<std::string> digest = pending.get();
     if (!digest) {
-      Fail(c.file->PartPath() + ": cannot be read back for its digest");
+      Fail(c->file->PartPath() + ": cannot be read back for its digest");
       return false;
     }
-    if (!foundation::CommitPartFile(c.file->Path())) {
-      Fail(c.file->PartPath() + ": cannot be renamed to its name");
+    if (!foundation::CommitPartFile(c->file->Path())) {
+      Fail(c->file->PartPath() + ": cannot be renamed to its name");
       return false;
     }
-    c.exported.sha256 = *digest;
-    written.push_back(c.exported);
-    c.file.reset();
+    c->exported.sha256 = *digest;
+    written.push_back(c->exported);
+    c->file.reset();
   }
   return true;
 }
@@ -311,6 +351,7 @@ EvidenceResult ExportEvidence(const EvidenceRequest& request, const EvidenceCall
   EvidenceJob job(request, callbacks, source->description);
   RangeReader reader(*source->source, request.range, request.channels);
   const RangeReader::Outcome outcome = reader.Run(job);
+  job.EndReading();
   result.damaged = job.DamagedGops();
   if (outcome == RangeReader::Outcome::kNotOpened) {
     result.error = "'" + request.source + "' cannot be read as a " + SourceKindName(source->description.kind);

@@ -76,8 +76,9 @@ int RangeReader::AddGop(std::span<const uint8_t> image, GopImageKind kind, const
     return 0;
   }
   sawGop_ = true;
-  const std::unique_ptr<stream::Gop> gop = Convert(image, kind);
-  const stream::GopHeader& hdr = gop->hdr();
+  RangeGop read{Convert(image, kind), {}};
+  stream::Gop& gop = *read.bytes;
+  const stream::GopHeader& hdr = gop.hdr();
   const auto start = static_cast<int32_t>(hdr.start);
   if (start <= range_.to) {
     allPastEnd_ = false;
@@ -90,23 +91,24 @@ int RangeReader::AddGop(std::span<const uint8_t> image, GopImageKind kind, const
   if (last > first) {
     handler_->Reached(std::clamp(double(start - first) / double(last - first), 0.0, 1.0));
   }
-  if (const std::string damage = CollectFrames(*gop, kind, origin); !damage.empty()) {
+  if (const std::string damage = CollectFrames(gop, kind, origin, read.frames); !damage.empty()) {
     handler_->Damaged({origin, hdr.ch, start, damage});
     return 0;
   }
   // Whole from its first frame when it reaches into the range; nothing after the range's last second.
-  const bool reachesRange = std::any_of(frames_.begin(), frames_.end(),
-                                        [&](const RangeFrame& f) { return f.header.timeSec >= range_.from; });
-  std::erase_if(frames_, [&](const RangeFrame& f) { return f.header.timeSec > range_.to; });
-  if (reachesRange && !frames_.empty()) {
+  std::vector<RangeFrame>& frames = read.frames;
+  const bool reachesRange =
+      std::any_of(frames.begin(), frames.end(), [&](const RangeFrame& f) { return f.header.timeSec >= range_.from; });
+  std::erase_if(frames, [&](const RangeFrame& f) { return f.header.timeSec > range_.to; });
+  if (reachesRange && !frames.empty()) {
     used_.push_back(origin);
-    handler_->Gop(frames_);
+    handler_->Gop(std::move(read));
   }
   return 0;
 }
 
-std::string RangeReader::CollectFrames(stream::Gop& gop, GopImageKind kind, const playback::GopOrigin& origin) {
-  frames_.clear();
+std::string RangeReader::CollectFrames(stream::Gop& gop, GopImageKind kind, const playback::GopOrigin& origin,
+                                       std::vector<RangeFrame>& frames) {
   const int count = gop.hdr().frameCount();
   if (count <= 0) {
     return "holds no frames";
@@ -137,7 +139,7 @@ std::string RangeReader::CollectFrames(stream::Gop& gop, GopImageKind kind, cons
     f.forged = f.watermarked && !media::WatermarkHolds({f.split.video, f.split.videoBytes});
     const int64_t inImage = bytes - base - stream::gop_layout::kPayloadStart + StoredPayloadStart(kind);
     f.place = {origin, i, origin.offset < 0 ? -1 : origin.offset + inImage};
-    frames_.push_back(f);
+    frames.push_back(f);
   }
   return {};
 }

@@ -8,6 +8,7 @@
 // whose frames do not fit its image is reported as damaged and skipped, and reading goes on.
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -45,6 +46,13 @@ struct RangeFrame {
   FramePlace place;
 };
 
+// One GOP of a wanted channel as read: its frames, whose splits point into the converted GOP it carries
+// along (so that whoever keeps the frames keeps their bytes).
+struct RangeGop {
+  std::unique_ptr<stream::Gop> bytes;
+  std::vector<RangeFrame> frames;
+};
+
 struct DamagedGop {
   playback::GopOrigin origin;
   int channel = -1;          // -1: not known
@@ -56,8 +64,8 @@ class RangeReader final : private playback::GopSink {
  public:
   class Handler {
    public:
-    // The frames of one GOP of a wanted channel, in stored order, all within the range's end.
-    virtual void Gop(std::span<RangeFrame> frames) = 0;
+    // One GOP of a wanted channel, its frames in stored order, all within the range's end.
+    virtual void Gop(RangeGop gop) = 0;
     virtual void Damaged(const DamagedGop& gop) = 0;
     // How far reading has come through the range, 0..1.
     virtual void Reached(double /*fraction*/) {}
@@ -84,8 +92,9 @@ class RangeReader final : private playback::GopSink {
 
  private:
   int AddGop(std::span<const uint8_t> image, playback::GopImageKind kind, const playback::GopOrigin& origin) override;
-  // The GOP's frames, or the reason it is damaged.
-  std::string CollectFrames(stream::Gop& gop, playback::GopImageKind kind, const playback::GopOrigin& origin);
+  // The GOP's frames into `frames`; the reason when it is damaged.
+  static std::string CollectFrames(stream::Gop& gop, playback::GopImageKind kind, const playback::GopOrigin& origin,
+                                   std::vector<RangeFrame>& frames);
 
   playback::RecordingSource& source_;
   const TimeRange range_;
@@ -95,7 +104,6 @@ class RangeReader final : private playback::GopSink {
   bool stopped_ = false;
   bool sawGop_ = false;      // in the current read
   bool allPastEnd_ = true;   // every GOP of the current read starts after the range
-  std::vector<RangeFrame> frames_;
   std::vector<playback::GopOrigin> used_;
 };
 

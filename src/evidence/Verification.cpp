@@ -10,10 +10,11 @@ namespace {
 
 class LedgerHandler final : public RangeReader::Handler {
  public:
-  void Gop(std::span<RangeFrame> frames) override {
-    auto& ledger = ledgers_[frames.front().header.ch];
-    if (!ledger) ledger = std::make_unique<ChannelLedger>(frames.front().header.ch);
-    for (const RangeFrame& f : frames) ledger->Add(f);
+  void Gop(RangeGop gop) override {
+    const int ch = gop.frames.front().header.ch;
+    auto& ledger = ledgers_[static_cast<size_t>(ch)];
+    if (!ledger) ledger = std::make_unique<ChannelLedger>(ch);
+    for (const RangeFrame& f : gop.frames) ledger->Add(f);
   }
   void Damaged(const DamagedGop& gop) override { damaged_.push_back(gop); }
 

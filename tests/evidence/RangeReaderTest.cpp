@@ -32,9 +32,9 @@ struct SeenFrame {
 
 class Collector final : public RangeReader::Handler {
  public:
-  void Gop(std::span<RangeFrame> frames) override {
+  void Gop(RangeGop gop) override {
     ++gops;
-    for (const RangeFrame& f : frames) {
+    for (const RangeFrame& f : gop.frames) {
       // Codec 0/2 payloads are split in place without a change: the video part starts the payload.
       const uint8_t* payload = f.split.vendor == media::H264Codec::VENDOR_WATERMARKED ? f.split.video : nullptr;
       frames_.push_back({f.header, f.timeUs, f.video, f.forged, f.place,
