@@ -67,8 +67,8 @@ class EvidenceJob final : public RangeReader::Handler {
     if (writer_.joinable()) writer_.join();
   }
 
-  // After EndReading.
   bool Failed() const { return failed_.load(); }
+  // After EndReading.
   const std::string& Error() const { return error_; }
   const std::vector<DamagedGop>& DamagedGops() const { return damaged_; }
   // Completes, digests and renames every file; false at the first that fails.
@@ -76,11 +76,11 @@ class EvidenceJob final : public RangeReader::Handler {
   std::vector<std::string> PartFiles() const;
 
  private:
+  // Writing thread.
   ChannelJob& Channel(int ch);
   // Opens the channel's file at the GOP's first key frame with parameter sets (index `first`).
   bool Start(ChannelJob& c, std::span<RangeFrame> frames, size_t& first);
   ChannelFileSpec Spec(std::span<RangeFrame> frames, size_t first) const;
-  // Writing thread.
   void WriteHeldGops();
   void WriteGop(std::span<RangeFrame> frames);
   void Write(ChannelJob& c, const RangeFrame& f);
@@ -222,7 +222,7 @@ void EvidenceJob::WriteVideo(ChannelJob& c, const RangeFrame& f) {
 
 void EvidenceJob::WriteSound(ChannelJob& c, const RangeFrame& f) {
   if (media::ChannelSoundDecoder::SampleRate(f.header.codec) != c.exported.soundRate || c.exported.soundRate == 0) {
-    ++c.exported.soundOfOtherRate;
+    ++c.exported.soundLeftOut;
     return;
   }
   c.samples.clear();

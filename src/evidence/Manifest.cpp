@@ -62,7 +62,7 @@ Json FileJson(const ExportedFile& file) {
             {"forged", forged},
             {"retimed", retimed},
             {"leftOutBeforeParameterSets", file.beforeParameterSets},
-            {"soundOfOtherRateLeftOut", file.soundOfOtherRate},
+            {"soundLeftOut", file.soundLeftOut},
             {"soundRate", file.soundRate},
             {"sha256", file.sha256}};
   return json;

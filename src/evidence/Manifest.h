@@ -20,7 +20,7 @@ struct ExportedFile {
   ChannelLedger ledger;            // of the video frames written
   std::vector<int64_t> retimed;    // frames written 1 ms after the one before, their stored time not being later
   uint64_t beforeParameterSets = 0;  // video frames left out before the first key frame with parameter sets
-  uint64_t soundOfOtherRate = 0;     // frames whose sound has another sample rate than the file's
+  uint64_t soundLeftOut = 0;  // frames whose sound is left out: of another sample rate, or no sound track
   int soundRate = 0;               // 0: no sound track
   std::string sha256;
 };
