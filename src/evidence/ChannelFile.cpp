@@ -20,9 +20,9 @@ constexpr int64_t kWriteBackStep = 16 << 20;
 
 }  // namespace
 
-std::unique_ptr<ChannelFile> ChannelFile::Create(const ChannelFileSpec& spec, std::string& error) {
-  std::unique_ptr<ChannelFile> file(new ChannelFile(spec.path));
-  if (!file->Start(spec, error)) {
+std::unique_ptr<ChannelFile> ChannelFile::Create(const ChannelFileSetup& setup, std::string& error) {
+  std::unique_ptr<ChannelFile> file(new ChannelFile(setup.path));
+  if (!file->Start(setup, error)) {
     error = file->PartPath() + ": " + error;
     return nullptr;
   }
@@ -81,27 +81,27 @@ int64_t ChannelFile::Seek(void* opaque, int64_t offset, int whence) {
   return target;
 }
 
-bool ChannelFile::AddVideo(const ChannelFileSpec& spec) {
+bool ChannelFile::AddVideo(const ChannelFileSetup& setup) {
   video_ = avformat_new_stream(container_, nullptr);
-  if (!video_ || spec.parameterSets.size() > INT_MAX - AV_INPUT_BUFFER_PADDING_SIZE) {
+  if (!video_ || setup.parameterSets.size() > INT_MAX - AV_INPUT_BUFFER_PADDING_SIZE) {
     return false;
   }
   AVCodecParameters& p = *video_->codecpar;
   p.codec_type = AVMEDIA_TYPE_VIDEO;
   p.codec_id = AV_CODEC_ID_H264;
-  p.width = spec.width;
-  p.height = spec.height;
-  p.extradata = static_cast<uint8_t*>(av_mallocz(spec.parameterSets.size() + AV_INPUT_BUFFER_PADDING_SIZE));
+  p.width = setup.width;
+  p.height = setup.height;
+  p.extradata = static_cast<uint8_t*>(av_mallocz(setup.parameterSets.size() + AV_INPUT_BUFFER_PADDING_SIZE));
   if (!p.extradata) {
     return false;
   }
-  std::memcpy(p.extradata, spec.parameterSets.data(), spec.parameterSets.size());
-  p.extradata_size = static_cast<int>(spec.parameterSets.size());
+  std::memcpy(p.extradata, setup.parameterSets.data(), setup.parameterSets.size());
+  p.extradata_size = static_cast<int>(setup.parameterSets.size());
   video_->time_base = AVRational{1, 1000};
   return true;
 }
 
-bool ChannelFile::Start(const ChannelFileSpec& spec, std::string& error) {
+bool ChannelFile::Start(const ChannelFileSetup& setup, std::string& error) {
   if (!file_.Open(partPath_, foundation::FileStream::kCreate)) {
     error = "cannot be created";
     return false;
@@ -109,7 +109,7 @@ bool ChannelFile::Start(const ChannelFileSpec& spec, std::string& error) {
   auto* buffer = static_cast<uint8_t*>(av_malloc(kIoBufferBytes));
   io_ = buffer ? avio_alloc_context(buffer, kIoBufferBytes, 1, this, nullptr, WritePacket, Seek) : nullptr;
   packet_ = av_packet_alloc();
-  const char* muxer = spec.format == ContainerFormat::kMp4 ? "mp4" : "matroska";
+  const char* muxer = setup.format == ContainerFormat::kMp4 ? "mp4" : "matroska";
   if (!io_ || !packet_ || avformat_alloc_output_context2(&container_, nullptr, muxer, nullptr) < 0) {
     if (!io_) av_free(buffer);
     error = "no memory for the container";
@@ -118,21 +118,21 @@ bool ChannelFile::Start(const ChannelFileSpec& spec, std::string& error) {
   container_->pb = io_;
   // The same range exported again gives the same bytes: no random identifiers, no library version.
   container_->flags |= AVFMT_FLAG_CUSTOM_IO | AVFMT_FLAG_BITEXACT;
-  if (!AddVideo(spec)) {
+  if (!AddVideo(setup)) {
     error = "cannot add the video track";
     return false;
   }
-  if (spec.soundRate > 0 && !(sound_ = SoundTrack::Create(*container_, spec.format, spec.soundRate, error))) {
+  if (setup.soundRate > 0 && !(sound_ = SoundTrack::Create(*container_, setup.format, setup.soundRate, error))) {
     return false;
   }
-  if (!(cues_ = CueTrack::Create(*container_, spec.format, spec.cueTitle, error))) {
+  if (!(cues_ = CueTrack::Create(*container_, setup.format, setup.cueTitle, error))) {
     return false;
   }
-  for (const auto& [key, value] : spec.metadata) {
+  for (const auto& [key, value] : setup.metadata) {
     av_dict_set(&container_->metadata, key.c_str(), value.c_str(), 0);
   }
   AVDictionary* options = nullptr;
-  if (spec.format == ContainerFormat::kMkv) {
+  if (setup.format == ContainerFormat::kMkv) {
     // The SHA-256 of the whole file guards every byte; a CRC-32 per cluster would only cost time.
     av_dict_set(&options, "write_crc32", "0", 0);
   } else {

@@ -28,7 +28,7 @@ namespace orvanto::evidence {
 class CueTrack;
 class SoundTrack;
 
-struct ChannelFileSpec {
+struct ChannelFileSetup {
   std::string path;  // the finished name; written as path.part
   ContainerFormat format = ContainerFormat::kMkv;
   int width = 0;
@@ -42,7 +42,7 @@ struct ChannelFileSpec {
 class ChannelFile {
  public:
   // Starts path.part and writes the container's header; nothing, with error, on failure.
-  static std::unique_ptr<ChannelFile> Create(const ChannelFileSpec& spec, std::string& error);
+  static std::unique_ptr<ChannelFile> Create(const ChannelFileSetup& setup, std::string& error);
   ~ChannelFile();
   ChannelFile(const ChannelFile&) = delete;
   ChannelFile& operator=(const ChannelFile&) = delete;
@@ -61,8 +61,8 @@ class ChannelFile {
 
  private:
   explicit ChannelFile(std::string path);
-  bool Start(const ChannelFileSpec& spec, std::string& error);
-  bool AddVideo(const ChannelFileSpec& spec);
+  bool Start(const ChannelFileSetup& setup, std::string& error);
+  bool AddVideo(const ChannelFileSetup& setup);
   void Release();
 
   static int WritePacket(void* opaque, uint8_t* bytes, int size);

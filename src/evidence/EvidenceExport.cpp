@@ -80,7 +80,7 @@ class EvidenceJob final : public RangeReader::Handler {
   ChannelJob& Channel(int ch);
   // Opens the channel's file at the GOP's first key frame with parameter sets (index `first`).
   bool Start(ChannelJob& c, std::span<RangeFrame> frames, size_t& first);
-  ChannelFileSpec Spec(std::span<RangeFrame> frames, size_t first) const;
+  ChannelFileSetup Setup(std::span<RangeFrame> frames, size_t first) const;
   void WriteHeldGops();
   void WriteGop(std::span<RangeFrame> frames);
   void Write(ChannelJob& c, const RangeFrame& f);
@@ -148,45 +148,45 @@ bool EvidenceJob::Start(ChannelJob& c, std::span<RangeFrame> frames, size_t& fir
   if (first == frames.size()) {
     return false;
   }
-  const ChannelFileSpec spec = Spec(frames, first);
+  const ChannelFileSetup setup = Setup(frames, first);
   std::error_code exists;
-  if (fs::exists(spec.path, exists)) {
-    Fail("'" + spec.path + "' exists already: export into a folder of its own");
+  if (fs::exists(setup.path, exists)) {
+    Fail("'" + setup.path + "' exists already: export into a folder of its own");
     return false;
   }
   std::string error;
-  c.file = ChannelFile::Create(spec, error);
+  c.file = ChannelFile::Create(setup, error);
   if (!c.file) {
     Fail(error);
     return false;
   }
-  c.exported.name = fs::path(spec.path).filename().string();
-  c.exported.soundRate = spec.soundRate;
+  c.exported.name = fs::path(setup.path).filename().string();
+  c.exported.soundRate = setup.soundRate;
   c.originUs = frames[first].timeUs;
   return true;
 }
 
-ChannelFileSpec EvidenceJob::Spec(std::span<RangeFrame> frames, size_t first) const {
+ChannelFileSetup EvidenceJob::Setup(std::span<RangeFrame> frames, size_t first) const {
   const RangeFrame& key = frames[first];
   const int ch = key.header.ch;
-  ChannelFileSpec spec;
-  spec.path = (fs::path(request_.outDir) / EvidenceFileName(ch, request_.range, request_.format)).string();
-  spec.format = request_.format;
-  key.header.resolution(spec.width, spec.height);
-  spec.parameterSets = codec::ParameterSetsOf(media::AccessUnit(key.split));
-  for (size_t i = first; i < frames.size() && spec.soundRate == 0; ++i) {
-    if (frames[i].split.soundBytes > 0) spec.soundRate = media::ChannelSoundDecoder::SampleRate(frames[i].header.codec);
+  ChannelFileSetup setup;
+  setup.path = (fs::path(request_.outDir) / EvidenceFileName(ch, request_.range, request_.format)).string();
+  setup.format = request_.format;
+  key.header.resolution(setup.width, setup.height);
+  setup.parameterSets = codec::ParameterSetsOf(media::AccessUnit(key.split));
+  for (size_t i = first; i < frames.size() && setup.soundRate == 0; ++i) {
+    if (frames[i].split.soundBytes > 0) setup.soundRate = media::ChannelSoundDecoder::SampleRate(frames[i].header.codec);
   }
   const std::string channel = ChannelName(ch);
-  spec.metadata = {
+  setup.metadata = {
       {"creation_time", IsoUtc(key.timeUs)},
       {"title", channel + " " + LocalText(request_.range.from) + " - " + LocalText(request_.range.to)},
       {"channel", channel},
       {"source", source_.path + " (" + SourceKindName(source_.kind) + ")"},
       {"orvanto_version", ORVANTO_VERSION},
   };
-  spec.cueTitle = "Recorder time, event and watermark";
-  return spec;
+  setup.cueTitle = "Recorder time, event and watermark";
+  return setup;
 }
 
 void EvidenceJob::Write(ChannelJob& c, const RangeFrame& f) {
