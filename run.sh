@@ -10,8 +10,8 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev libqt6opengl6-dev libgl-dev
-  libavcodec-dev libavutil-dev libswscale-dev libsdl2-dev zlib1g-dev
-  libcli11-dev nlohmann-json3-dev libssl-dev fonts-liberation
+  libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libsdl2-dev zlib1g-dev libssl-dev
+  libcli11-dev nlohmann-json3-dev fonts-liberation
   ffmpeg libspandsp-dev xvfb xauth hyperfine
   dpkg-dev shared-mime-info desktop-file-utils
 )

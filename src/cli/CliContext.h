@@ -1,13 +1,11 @@
 #pragma once
-// What every orvanto-cli verb shares: the global options, the time arguments and the record printer.
+// What every orvanto-cli verb shares: the global options and the record printer.
 
 #include <iosfwd>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
-
-#include "foundation/DateTime.h"
 
 namespace orvanto::cli {
 
@@ -20,9 +18,6 @@ struct GlobalOptions {
 };
 
 using Record = nlohmann::ordered_json;
-
-// A time argument: unix seconds, or local "YYYY-MM-DD HH:MM:SS". False for anything else.
-bool ParseTimeArgument(const std::string& text, foundation::DateTime& t);
 
 // Prints one record per line: compact JSON with --json, else "key=value key=value".
 class RecordPrinter {

@@ -14,6 +14,7 @@
 #include "foundation/DateTime.h"
 #include "recdb/DB.h"
 #include "recdb/DBReader.h"
+#include "recdb/EitherDatabase.h"
 #include "recdb/DriveTable.h"
 #include "sample/SampleOptions.h"
 
@@ -51,31 +52,18 @@ Record GroupRecord(const Hdr& g) {
 // What a verb needs of the image: a recorder database, or one holding recordings.
 enum class Needs { kDatabase, kRecordings };
 
-template <class Tr, class Run>
-int LoadAndRun(const GlobalOptions& options, const std::string& image, Needs needs, Run& run) {
-  auto db = std::make_unique<recdb::BasicDB<Tr>>(options.tzCsv, options.zoneFile);
-  recdb::BasicDisk<Tr> disk(image);
-  disk.setRepairIndexes(options.repairIndex);
-  const int rc = db->initialize(0, {disk});
-  if (rc == 0) {
-    if (needs == Needs::kRecordings && db->blkGrpHdrList().empty()) {
-      Fail("'" + image + "' holds no recordings");
-    }
-    run(*db);
-  }
-  return rc;
-}
-
 // Loads the image as the one disk of a database of its version and hands the database to run.
 template <class Run>
 void WithDatabase(const GlobalOptions& options, const std::string& image, Needs needs, Run run) {
   if (const std::string problem = recdb::DriveProblem(image); !problem.empty()) {
     Fail("'" + image + "' " + problem);
   }
-  int rc = LoadAndRun<recdb::V4>(options, image, needs, run);
-  if (rc == -4) {
-    rc = LoadAndRun<recdb::V3>(options, image, needs, run);
-  }
+  const int rc = recdb::WithEitherDatabase(image, options.tzCsv, options.zoneFile, options.repairIndex, [&](auto& db) {
+    if (needs == Needs::kRecordings && db.blkGrpHdrList().empty()) {
+      Fail("'" + image + "' holds no recordings");
+    }
+    run(db);
+  });
   if (rc != 0) {
     Fail("'" + image + "' holds no readable recorder database (" + std::to_string(rc) + ")");
   }

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "cli/HeadlessViewer.h"
+#include "cli/TimeArgument.h"
 #include "cli/Verbs.h"
 #include "export/ScaledBitmap.h"
 #include "foundation/PartFile.h"

@@ -16,6 +16,7 @@
 #include <zlib.h>
 
 #include "cli/HeadlessViewer.h"
+#include "cli/TimeArgument.h"
 #include "cli/Verbs.h"
 
 namespace orvanto::cli {

@@ -15,6 +15,7 @@ void AddBackupVerbs(CLI::App& app, GlobalOptions& options);
 void AddDiskVerbs(CLI::App& app, GlobalOptions& options);
 void AddDecodeVerbs(CLI::App& app, GlobalOptions& options);
 void AddPlayVerb(CLI::App& app, GlobalOptions& options);
+void AddEvidenceVerbs(CLI::App& app, GlobalOptions& options);
 void AddExportVerbs(CLI::App& app, GlobalOptions& options);
 
 }  // namespace orvanto::cli

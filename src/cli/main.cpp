@@ -27,6 +27,7 @@ int main(int argc, char** argv) {
   orvanto::cli::AddDiskVerbs(app, options);
   orvanto::cli::AddDecodeVerbs(app, options);
   orvanto::cli::AddPlayVerb(app, options);
+  orvanto::cli::AddEvidenceVerbs(app, options);
   orvanto::cli::AddExportVerbs(app, options);
 
   // A file-size limit makes a write fail, which is reported, instead of ending the process.

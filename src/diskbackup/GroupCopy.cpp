@@ -8,8 +8,8 @@
 
 #include "diskbackup/Messages.h"
 #include "foundation/PartFile.h"
-#include "diskbackup/Sha256.h"
 #include "diskbackup/Sha256Sums.h"
+#include "foundation/Sha256.h"
 #include "recdb/BackupPair.h"
 
 namespace orvanto::diskbackup {
@@ -27,7 +27,7 @@ struct Written {
 
   foundation::PartFile file;
   std::string_view failedText;  // the message when writing it fails
-  Sha256 hash;
+  foundation::Sha256 hash;
   uint64_t bytes = 0;
   std::string sha256;  // once read back and found equal
 };
@@ -94,7 +94,7 @@ class GroupCopier {
     return true;
   }
 
-  void Hash(Sha256& hash, std::span<const uint8_t> bytes) {
+  void Hash(foundation::Sha256& hash, std::span<const uint8_t> bytes) {
     const auto start = Clock::now();
     hash.Update(bytes);
     hashSeconds_ += SecondsSince(start);
@@ -166,7 +166,7 @@ class GroupCopier {
   // hash with the hash of what was read from the disk.
   bool Verify(Written& w) {
     const std::string expected = w.hash.HexDigest();
-    Sha256 back;
+    foundation::Sha256 back;
     std::string reason;
     for (uint64_t at = 0; at < w.bytes; at += Tr::kBlkSize) {
       if (Stopped()) {

@@ -6,9 +6,9 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
-#include <span>
 
 #include "foundation/PartFile.h"
+#include "foundation/Sha256.h"
 
 namespace orvanto::diskbackup {
 namespace {
@@ -41,7 +41,7 @@ bool Sha256Sums::Append(const std::vector<Entry>& entries, std::string& reason) 
     text += '\n';
   }
   for (const Entry& e : entries) {
-    text += e.sha256 + "  " + e.name + "\n";
+    text += foundation::Sha256SumsLine(e.sha256, e.name);
   }
   const bool ok = ::write(fd, text.data(), text.size()) == ssize_t(text.size()) && ::fsync(fd) == 0;
   if (!ok) {
@@ -68,10 +68,7 @@ bool Sha256Sums::Rename(const std::string& from, const std::string& to, std::str
   if (!changed) {
     return true;
   }
-  foundation::PartFile file(path_);
-  const auto bytes = std::span(reinterpret_cast<const uint8_t*>(rewritten.data()), rewritten.size());
-  return file.Create(reason) && file.Write(bytes, reason) && file.Flush(reason) && file.Commit(reason) &&
-         foundation::SyncFolder(folder_, reason);
+  return foundation::WriteFileThroughPart(path_, rewritten, reason);
 }
 
 }  // namespace orvanto::diskbackup

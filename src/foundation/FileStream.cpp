@@ -73,6 +73,12 @@ bool FileStream::Sync() {
   return Flush() && IsOpen() && ::fsync(descriptor_) == 0;
 }
 
+void FileStream::StartWriteBack(int64_t offset, int64_t length) {
+  if (IsOpen() && length > 0) {
+    ::sync_file_range(descriptor_, static_cast<off64_t>(offset), static_cast<off64_t>(length), SYNC_FILE_RANGE_WRITE);
+  }
+}
+
 int FileStream::Read(void* buffer, int count) {
   if (count <= 0) {
     return 0;

@@ -32,6 +32,9 @@ class FileStream : public ByteStream {
   bool Flush() override;
   // Flush, then ask the system to put the file's bytes on the disk (fsync); false when either fails.
   bool Sync();
+  // Asks the system to start putting [offset, offset + length) on the disk without waiting, so that a
+  // large file's Sync has little left to do. Bytes still in the buffer are not touched.
+  void StartWriteBack(int64_t offset, int64_t length);
   int64_t Size() override;
   int Seek(int64_t offset, Origin origin) override;
 

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <span>
 #include <vector>
 
 #include "foundation/FileStream.h"
@@ -216,6 +217,14 @@ bool MoveFile(const std::string& from, const std::string& to) {
   }
   std::remove(from.c_str());
   return true;
+}
+
+bool WriteFileThroughPart(const std::string& path, std::string_view bytes, std::string& reason) {
+  PartFile file(path);
+  const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+  const auto data = std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+  return file.Create(reason) && file.Write(data, reason) && file.Flush(reason) && file.Commit(reason) &&
+         SyncFolder(folder.empty() ? std::string(".") : folder.string(), reason);
 }
 
 }  // namespace orvanto::foundation

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
+#include <string_view>
 
 namespace orvanto::foundation {
 
@@ -65,5 +67,9 @@ bool MoveAside(const std::string& path, const std::string& aside, std::string& r
 // file systems it is copied to to.part, synced, renamed into place, and only then removed at `from`.
 // False when it could not be moved: `from` is then still there (a partial copy stays as to.part).
 bool MoveFile(const std::string& from, const std::string& to);
+
+// Writes a small file whole: bytes into NAME.part, flushed, then renamed to NAME and the folder
+// flushed. False (and why) when any step fails; what was written then stays under the .part name.
+bool WriteFileThroughPart(const std::string& path, std::string_view bytes, std::string& reason);
 
 }  // namespace orvanto::foundation

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "codec/ParameterSets.h"
+#include "media/Watermark.h"
 
 namespace orvanto::media {
 
@@ -80,6 +81,11 @@ bool SplitFramePayload(const stream::FrameHeader& h, uint8_t* p, FramePayload& o
     return false;
   }
   return family == StreamFamily::kPlain ? SplitVendor1(h, p, out) : SplitVendor0(h, p, out);
+}
+
+std::span<const uint8_t> AccessUnit(const FramePayload& split) {
+  const std::span<const uint8_t> video(split.video, split.videoBytes);
+  return split.vendor == H264Codec::VENDOR_WATERMARKED ? WatermarkedH264(video) : video;
 }
 
 }  // namespace orvanto::media

@@ -10,6 +10,7 @@
 // sound is the payload's last bytes (16-byte IMA blocks) and the decoder gets everything before it.
 
 #include <cstdint>
+#include <span>
 
 #include "media/H264Codec.h"
 #include "stream/FrameHeader.h"
@@ -36,5 +37,9 @@ StreamFamily FamilyOf(uint16_t codec);
 // written into p's prefix (p changes in place). False, with out untouched, for a codec without a
 // layout, a null p, or a codec 5 payload whose prefix or video runs past h.size.
 bool SplitFramePayload(const stream::FrameHeader& h, uint8_t* p, FramePayload& out);
+
+// The H.264 access unit libavcodec is given for a split frame: codec 5 as split (key frames with their
+// parameter sets), codec 0/2 behind the prefix word and the watermark (empty when too short for them).
+std::span<const uint8_t> AccessUnit(const FramePayload& split);
 
 }  // namespace orvanto::media

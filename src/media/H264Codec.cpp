@@ -7,8 +7,6 @@
 #include <mutex>
 #include <span>
 
-#include <zlib.h>
-
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/frame.h>
@@ -17,13 +15,13 @@ extern "C" {
 }
 
 #include "codec/ImaAdpcm.h"
+#include "media/Watermark.h"
 
 namespace orvanto::media {
 
 namespace {
 
 constexpr int kMaxDimension = 8192;
-constexpr unsigned int kWatermarkedHeaderBytes = 8;
 constexpr int kScaleFlags = SWS_BILINEAR;
 // First packet buffer; recorder pictures rarely need more, and a larger one is kept once grown.
 constexpr int kInitialPacketBytes = 256 * 1024;
@@ -32,16 +30,6 @@ constexpr int kInitialPacketBytes = 256 * 1024;
 void QuietLibraryLog() {
   static std::once_flag once;
   std::call_once(once, [] { av_log_set_level(AV_LOG_FATAL); });
-}
-
-uint32_t ReadLittleEndian32(const unsigned char* bytes) {
-  return static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
-         static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
-}
-
-bool WatermarkMatches(const unsigned char* data, unsigned int length) {
-  const uLong crc = crc32(0L, data + kWatermarkedHeaderBytes, length - kWatermarkedHeaderBytes);
-  return static_cast<uint32_t>(crc) == ReadLittleEndian32(data + 4);
 }
 
 }  // namespace
@@ -92,10 +80,10 @@ AVFrame* H264Codec::Decode(VENDOR vendor, unsigned char* data, unsigned int leng
   unsigned int videoLength = length;
   switch (vendor) {
     case VENDOR_WATERMARKED:
-      if (length < kWatermarkedHeaderBytes) return nullptr;
-      if (checkWatermark && watermarkResult) *watermarkResult = WatermarkMatches(data, length) ? 0 : 1;
-      video += kWatermarkedHeaderBytes;
-      videoLength -= kWatermarkedHeaderBytes;
+      if (length < kWatermarkedPrefixBytes) return nullptr;
+      if (checkWatermark && watermarkResult) *watermarkResult = WatermarkHolds({data, length}) ? 0 : 1;
+      video += kWatermarkedPrefixBytes;
+      videoLength -= kWatermarkedPrefixBytes;
       break;
     case VENDOR_PLAIN:
       break;

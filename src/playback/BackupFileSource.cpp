@@ -92,7 +92,8 @@ int BackupFileSource::QueueCursorGop(const ReadRequest& request, GopSink& sink) 
   const foundation::DateTime start(static_cast<int32_t>(hdr.start), 0);
   const bool wanted = request.backward ? start <= request.position : start >= request.position;
   const bool queued = got > 0 && wanted &&
-                      sink.AddGop(buffer.first(static_cast<size_t>(got)), GopImageKind::kBackupFile) == 0;
+                      sink.AddGop(buffer.first(static_cast<size_t>(got)), GopImageKind::kBackupFile,
+                                  GopOrigin{hdr.offset, -1, -1}) == 0;
   if (got != int64_t{hdr.size}) {
     return -1;
   }
@@ -143,6 +144,22 @@ ReadResult BackupFileSource::Read(const ReadRequest& request, GopSink& sink) {
     }
   }
   return ReadResult::kRead;
+}
+
+std::optional<GopOrigin> BackupFileSource::SkipUnreadable(bool backward) {
+  const size_t cursor = cursor_.load();
+  if (cursor >= headers_.size()) {
+    return std::nullopt;
+  }
+  const GopOrigin failed{headers_[cursor].offset, -1, -1};
+  if (backward ? cursor == 0 : cursor + 1 >= headers_.size()) {
+    (backward ? readPastFirst_ : readPastLast_) = true;
+  } else {
+    // GOPs past it may still be readable (the read that failed took them for lost).
+    (backward ? readPastFirst_ : readPastLast_) = false;
+    cursor_.store(backward ? cursor - 1 : cursor + 1);
+  }
+  return failed;
 }
 
 // The first GOP that starts at or after t.

@@ -32,6 +32,7 @@ class BackupFileSource final : public RecordingSource {
   uint16_t ChannelMask() const override { return channelMask_; }
   ReadResult Read(const ReadRequest& request, GopSink& sink) override;
   std::optional<UserMessage> ReadFailureMessage() const override { return endsEarly_; }
+  std::optional<GopOrigin> SkipUnreadable(bool backward) override;
   SeekTarget Locate(const foundation::DateTime& t, bool backward) override;
   std::optional<foundation::DateTime> LastGopStart() override;
   CommandGate Gate(TransportCommand command, PlayState state, int queuedGops) const override;

@@ -6,6 +6,7 @@
 #include "foundation/DateTime.h"
 #include "playback/RecordingSource.h"
 #include "recdb/DBDataBlk.h"
+#include "recdb/DBDisk.h"
 
 namespace orvanto::playback {
 
@@ -15,11 +16,18 @@ constexpr GopImageKind ImageKindOf() {
   return Tr::kVersion == 3 ? GopImageKind::kVersion3 : GopImageKind::kVersion4;
 }
 
+// Where data block b of group g lies on the disk.
+template <class Tr>
+GopOrigin DiskBlockOrigin(const recdb::BasicDisk<Tr>& disk, uint32_t g, uint32_t b) {
+  return {disk.base() + disk.masterIdx().dataBlkPos(g, b), static_cast<int32_t>(g), static_cast<int32_t>(b)};
+}
+
 // Queues the GOPs of a block that was read whole: from time t on (forward) or up to t (backward), in the
 // playing direction. 1 when the block holds nothing to read, else 0. A GOP the sink refuses is skipped.
+// blockOrigin tells where the block lies; each GOP's origin adds its place in the block.
 template <class Tr>
 int QueueBlockGops(const recdb::BasicDataBlk<Tr>& block, const foundation::DateTime& t, bool backward,
-                   GopSink& sink) {
+                   GopSink& sink, const GopOrigin& blockOrigin) {
   if (block.hdr().count == 0) {
     return 1;
   }
@@ -30,7 +38,9 @@ int QueueBlockGops(const recdb::BasicDataBlk<Tr>& block, const foundation::DateT
   for (const auto& hdr : gops) {
     const foundation::DateTime start(static_cast<int32_t>(hdr.start), 0);
     if (backward ? start <= t : start >= t) {
-      sink.AddGop(block.gopImage(hdr), ImageKindOf<Tr>());
+      GopOrigin origin = blockOrigin;
+      origin.offset = blockOrigin.offset < 0 ? -1 : blockOrigin.offset + hdr.offset;
+      sink.AddGop(block.gopImage(hdr), ImageKindOf<Tr>(), origin);
     }
   }
   return 0;

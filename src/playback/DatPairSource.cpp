@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <utility>
 
 #include "playback/BlockReading.h"
 #include "playback/SeekTrace.h"
@@ -112,7 +113,12 @@ int DatPairSource::ReadBlock(Pair<Tr>& pair, const foundation::DateTime& t, bool
   if (pair.file.readDataBlk(currentBlock_, *pair.block) != 0) {
     return -1;
   }
-  return QueueBlockGops(*pair.block, t, backward, sink);
+  return QueueBlockGops(*pair.block, t, backward, sink, BlockOrigin<Tr>(currentBlock_));
+}
+
+template <class Tr>
+GopOrigin DatPairSource::BlockOrigin(int block) {
+  return {int64_t{block} * Tr::kBlkSize, -1, block};
 }
 
 ReadResult DatPairSource::Read(const ReadRequest& request, GopSink& sink) {
@@ -121,6 +127,7 @@ ReadResult DatPairSource::Read(const ReadRequest& request, GopSink& sink) {
   }
   const int result = kind_ == GopImageKind::kVersion3 ? ReadBlock(v3_, request.position, request.backward, sink)
                                                       : ReadBlock(v4_, request.position, request.backward, sink);
+  failedBlock_ = result == -1 ? currentBlock_ : -1;
   if (result == -1 && !request.backward) {
     const std::string where = "block " + std::to_string(currentBlock_ + 1) + " of " + std::to_string(blockCount_);
     endsEarly_ = UserMessage{0, "Failed to read", problem::EndsEarly(dataPath_, where)};
@@ -131,6 +138,16 @@ ReadResult DatPairSource::Read(const ReadRequest& request, GopSink& sink) {
   // Backward, a block past the end of the data file is passed over.
   currentBlock_ += request.backward ? -1 : 1;
   return ReadResult::kRead;
+}
+
+// Blocks past the failed one may still be readable, though the read that failed took them for lost.
+std::optional<GopOrigin> DatPairSource::SkipUnreadable(bool backward) {
+  if (failedBlock_ < 0) {
+    return std::nullopt;
+  }
+  const int block = std::exchange(failedBlock_, -1);
+  currentBlock_ = block + (backward ? -1 : 1);
+  return kind_ == GopImageKind::kVersion3 ? BlockOrigin<recdb::V3>(block) : BlockOrigin<recdb::V4>(block);
 }
 
 // The first block with GOPs whose end second is t's second or later.

@@ -24,6 +24,7 @@ class DatPairSource final : public RecordingSource {
   uint16_t ChannelMask() const override { return channelMask_; }
   ReadResult Read(const ReadRequest& request, GopSink& sink) override;
   std::optional<UserMessage> ReadFailureMessage() const override { return endsEarly_; }
+  std::optional<GopOrigin> SkipUnreadable(bool backward) override;
   SeekTarget Locate(const foundation::DateTime& t, bool backward) override;
   std::optional<foundation::DateTime> LastGopStart() override;
 
@@ -47,6 +48,9 @@ class DatPairSource final : public RecordingSource {
   bool FindBlock(Pair<Tr>& pair, const foundation::DateTime& t);
   template <class Tr>
   std::optional<foundation::DateTime> LastStartIn(Pair<Tr>& pair);
+  // Where block b lies in the .dat file.
+  template <class Tr>
+  static GopOrigin BlockOrigin(int block);
 
   const std::string dataPath_;
   const std::string indexPath_;
@@ -57,6 +61,7 @@ class DatPairSource final : public RecordingSource {
   int blockCount_ = 0;
   int currentBlock_ = 0;
   std::optional<UserMessage> endsEarly_;  // set by the read that met the end of the data file
+  int failedBlock_ = -1;  // the block the last read could not read
 };
 
 }  // namespace orvanto::playback

@@ -136,7 +136,7 @@ int DiskSource::ReadBlock(recdb::BasicDisk<Tr>& disk, const foundation::DateTime
   if (disk.readDataBlk(cursor_.group, cursor_.block, *block) < 0) {
     return -1;
   }
-  return QueueBlockGops(*block, t, backward, sink);
+  return QueueBlockGops(*block, t, backward, sink, DiskBlockOrigin(disk, cursor_.group, cursor_.block));
 }
 
 // One block on along the ring of groups; reading stops once the end (or, backward, the start) was read.

@@ -1,6 +1,7 @@
 #include "playback/FramePresenter.h"
 
 #include "codec/G726Decoder.h"
+#include "media/Watermark.h"
 
 namespace orvanto::playback {
 
@@ -117,10 +118,8 @@ void FramePresenter::PresentWatermarked(const stream::FrameHeader& h, uint8_t* p
   if (decoded.forged) {
     pane.SetStateText("Forged");
   }
-  constexpr uint32_t kPrefixBytes = 8;  // prefix word and watermark
-  if (FrameSink* sink = SinkFor(h.ch); sink && split.videoBytes >= kPrefixBytes) {
-    sink->Write({h, (h.type & stream::kFrameI) != 0, {p + kPrefixBytes, split.videoBytes - kPrefixBytes},
-                 {split.sound, split.soundBytes}});
+  if (FrameSink* sink = SinkFor(h.ch); sink && split.videoBytes >= media::kWatermarkedPrefixBytes) {
+    sink->Write({h, (h.type & stream::kFrameI) != 0, media::AccessUnit(split), {split.sound, split.soundBytes}});
   }
   if (decoded.shown) {
     ShowPicture(h, width, height);
@@ -166,7 +165,7 @@ void FramePresenter::PresentPlain(const stream::FrameHeader& h, uint8_t* p, int 
   if (FrameSink* sink = SinkFor(h.ch)) {
     const std::span<const uint8_t> sound = soundPlays ? std::span<const uint8_t>(split.sound, split.soundBytes)
                                                       : std::span<const uint8_t>();
-    sink->Write({h, (h.type & stream::kFrameI) != 0, {split.video, split.videoBytes}, sound});
+    sink->Write({h, (h.type & stream::kFrameI) != 0, media::AccessUnit(split), sound});
   }
   ShowPicture(h, width, height);
 }

@@ -121,19 +121,10 @@ MainWindowModel::OpenPaths MainWindowModel::PathsToOpen(const std::string& chose
 
 bool MainWindowModel::OpenFile(const std::string& path) {
   const OpenPaths paths = PathsToOpen(path);
-  std::unique_ptr<RecordingSource> source;
   if (paths.indexPath) {
-    source = std::make_unique<DatPairSource>(paths.path, *paths.indexPath);
-  } else {
-    source = std::make_unique<BackupFileSource>(paths.path);
+    return OpenSource(std::make_unique<DatPairSource>(paths.path, *paths.indexPath), paths.path);
   }
-  const std::optional<OpenedRecording> opened = OpenOrReport(*source);
-  if (!opened) {
-    return false;
-  }
-  ResetAllPanes();
-  SwitchTo(std::move(source), *opened);
-  return true;
+  return OpenSource(std::make_unique<BackupFileSource>(paths.path), paths.path);
 }
 
 void MainWindowModel::StopPlayback() {
@@ -143,14 +134,7 @@ void MainWindowModel::StopPlayback() {
 }
 
 bool MainWindowModel::OpenDisk(const std::string& path, int32_t blkGrpNo, int32_t blkNo, int channelCount) {
-  auto source = std::make_unique<DiskSource>(path, blkGrpNo, blkNo, channelCount);
-  const std::optional<OpenedRecording> opened = OpenOrReport(*source);
-  if (!opened) {
-    return false;
-  }
-  ResetAllPanes();
-  SwitchTo(std::move(source), *opened);
-  return true;
+  return OpenSource(std::make_unique<DiskSource>(path, blkGrpNo, blkNo, channelCount), path);
 }
 
 void MainWindowModel::ResetAllPanes() {
@@ -162,12 +146,15 @@ void MainWindowModel::ResetAllPanes() {
   }
 }
 
-bool MainWindowModel::OpenSource(std::unique_ptr<RecordingSource> source) {
+bool MainWindowModel::OpenSource(std::unique_ptr<RecordingSource> source, const std::string& path) {
   const std::optional<OpenedRecording> opened = OpenOrReport(*source);
-  if (opened) {
-    SwitchTo(std::move(source), *opened);
+  if (!opened) {
+    return false;
   }
-  return opened.has_value();
+  ResetAllPanes();
+  SwitchTo(std::move(source), *opened);
+  sourcePath_ = path;
+  return true;
 }
 
 // The new source is opened before anything of the present one is touched.

@@ -129,6 +129,8 @@ class MainWindowModel final : public PlaybackView {
   // Playing forward or backward (not paused, stopped or stepping).
   bool Playing() const { return controller_ && IsPlaying(controller_->State()); }
   int SourceKind() const { return sourceKind_; }
+  // Where the open recording was opened from: a file (a .dat of a pair) or a disk (empty before).
+  const std::string& SourcePath() const { return sourcePath_; }
   int ZoomReturnPage() const { return zoomReturnPage_; }
   platform::Ui& Ui() { return ui_; }
 
@@ -147,7 +149,8 @@ class MainWindowModel final : public PlaybackView {
  private:
   // Opens a source in a new controller in place of the present one; a source that cannot be opened is
   // reported and changes nothing. True when it opened.
-  bool OpenSource(std::unique_ptr<RecordingSource> source);
+  // Opens the source, then shows it in place of the present one (path: where it was opened from).
+  bool OpenSource(std::unique_ptr<RecordingSource> source, const std::string& path);
   std::optional<OpenedRecording> OpenOrReport(RecordingSource& source);
   void SwitchTo(std::unique_ptr<RecordingSource> source, const OpenedRecording& opened);
   void ResetAllPanes();
@@ -170,6 +173,7 @@ class MainWindowModel final : public PlaybackView {
   int zoomReturnPage_ = 0;
   bool zoomed_ = false;
   int sourceKind_ = static_cast<int>(GopImageKind::kBackupFile);
+  std::string sourcePath_;
   std::atomic<bool> decoding_{true};
   std::function<void(const stream::FrameHeader&)> frameObserver_;
   PlaybackController::EventObserver eventObserver_;

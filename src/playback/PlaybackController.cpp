@@ -331,7 +331,7 @@ int PlaybackController::Read(const DateTime& t, bool backward) {
 }
 
 // A GOP of a channel the source does not have would never be shown nor taken: it is refused.
-int PlaybackController::AddGop(std::span<const uint8_t> image, GopImageKind kind) {
+int PlaybackController::AddGop(std::span<const uint8_t> image, GopImageKind kind, const GopOrigin& /*origin*/) {
   std::unique_ptr<stream::Gop> gop;
   switch (kind) {
     case GopImageKind::kVersion3:

@@ -89,7 +89,7 @@ class PlaybackController final : public GopSink {
 
   // Converts and queues a stored GOP image (tick thread, or UI thread with the timer stopped): 0, or -1
   // (nothing queued) for a channel not below the channel count.
-  int AddGop(std::span<const uint8_t> image, GopImageKind kind) override;
+  int AddGop(std::span<const uint8_t> image, GopImageKind kind, const GopOrigin& origin) override;
 
   // The timer, for the headless runner and tests.
   bool TimerArmed() const { return timer_.TimerId() != 0; }

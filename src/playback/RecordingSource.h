@@ -24,10 +24,17 @@ namespace orvanto::playback {
 // main window records.
 enum class GopImageKind : int { kVersion3 = 0, kVersion4 = 1, kBackupFile = 2 };
 
+// Where a GOP image was read, so that reports can point at the stored bytes.
+struct GopOrigin {
+  int64_t offset = -1;  // of the image in the backup file, the .dat file or on the disk (-1: not known)
+  int32_t group = -1;   // block group on a disk
+  int32_t block = -1;   // data block of a .dat file or a disk's group
+};
+
 // Takes the GOP images a source reads: 0 when queued, -1 when refused.
 class GopSink {
  public:
-  virtual int AddGop(std::span<const uint8_t> image, GopImageKind kind) = 0;
+  virtual int AddGop(std::span<const uint8_t> image, GopImageKind kind, const GopOrigin& origin) = 0;
 
  protected:
   ~GopSink() = default;
@@ -108,6 +115,9 @@ class RecordingSource {
   virtual ReadResult Read(const ReadRequest& request, GopSink& sink) = 0;
   // The message a failed read shows, if any.
   virtual std::optional<UserMessage> ReadFailureMessage() const { return std::nullopt; }
+  // After a failed read, for readers that report damage and go on: moves past the GOP or block that could
+  // not be read, in the read's direction, and says where it lies. Nothing when the source cannot skip it.
+  virtual std::optional<GopOrigin> SkipUnreadable(bool /*backward*/) { return std::nullopt; }
 
   // Puts the cursor where reading for time t starts. The controller has stopped the timer.
   virtual SeekTarget Locate(const foundation::DateTime& t, bool backward) = 0;

@@ -1,26 +1,11 @@
 #include "sample/AccessUnits.h"
 
+#include "codec/NalUnits.h"
+
 namespace orvanto::sample {
 namespace {
 
-struct NalUnit {
-  size_t begin;   // of its start code
-  size_t header;  // of its header byte
-};
-
-std::vector<NalUnit> FindNalUnits(std::span<const uint8_t> stream) {
-  std::vector<NalUnit> units;
-  for (size_t i = 0; i + 3 <= stream.size(); ++i) {
-    if (stream[i] == 0 && stream[i + 1] == 0 && stream[i + 2] == 1) {
-      const size_t begin = (i > 0 && stream[i - 1] == 0) ? i - 1 : i;
-      units.push_back({begin, i + 3});
-      i += 2;
-    }
-  }
-  return units;
-}
-
-bool StartsPicture(std::span<const uint8_t> stream, const NalUnit& unit) {
+bool StartsPicture(std::span<const uint8_t> stream, const codec::NalUnit& unit) {
   if (unit.header >= stream.size()) {
     return false;
   }
@@ -35,11 +20,11 @@ bool StartsPicture(std::span<const uint8_t> stream, const NalUnit& unit) {
 }  // namespace
 
 std::vector<AccessUnit> SplitAccessUnits(std::span<const uint8_t> stream) {
-  const std::vector<NalUnit> units = FindNalUnits(stream);
+  const std::vector<codec::NalUnit> units = codec::FindNalUnits(stream);
   std::vector<AccessUnit> pictures;
   AccessUnit current;
   bool hasSlice = false;
-  size_t currentBegin = units.empty() ? 0 : units.front().begin;
+  size_t currentBegin = units.empty() ? 0 : units.front().start;
   auto finish = [&](size_t end) {
     if (hasSlice) {
       current.bytes.assign(stream.begin() + currentBegin, stream.begin() + end);
@@ -49,9 +34,9 @@ std::vector<AccessUnit> SplitAccessUnits(std::span<const uint8_t> stream) {
     hasSlice = false;
     currentBegin = end;
   };
-  for (const NalUnit& unit : units) {
+  for (const codec::NalUnit& unit : units) {
     if (hasSlice && StartsPicture(stream, unit)) {
-      finish(unit.begin);
+      finish(unit.start);
     }
     const int type = unit.header < stream.size() ? stream[unit.header] & 0x1F : 0;
     hasSlice = hasSlice || type == 1 || type == 5;

@@ -1,6 +1,9 @@
 #include "ui/MainWindow.h"
 
 #include <QContextMenuEvent>
+#include <QDateTime>
+#include <QDir>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QShortcut>
 #include <QSlider>
@@ -12,6 +15,7 @@
 #include "ui/AboutDialog.h"
 #include "ui/ButtonBitmaps.h"
 #include "ui/DiskDialog.h"
+#include "ui/EvidenceDialog.h"
 #include "ui/FileDrop.h"
 #include "ui/HoverButton.h"
 #include "ui/PositionSlider.h"
@@ -55,7 +59,7 @@ playback::MainWindowModel::Options MainWindow::ViewerModelOptions() {
 
 MainWindow::MainWindow(platform::TaskQueue& tasks, platform::Ui& ui, settings::AppSettings& settings,
                          ScreenTypeProfile& profile, Options options)
-    : settings_(settings), profile_(profile), ui_(ui), options_(std::move(options)), keys_(*this) {
+    : tasks_(tasks), settings_(settings), profile_(profile), ui_(ui), options_(std::move(options)), keys_(*this) {
   setWindowTitle(ProductTitle());
   setWindowIcon(QIcon(buttons::ApplicationIcon(32)));
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
@@ -175,6 +179,7 @@ void MainWindow::CreateMenus() {
   saveSubmenu_ = addSubmenu(popup_.get(), "S&ave");
   addItem(saveSubmenu_, "&BMP", playback::MainWindowModel::kBmpCommand);
   addItem(saveSubmenu_, "&AVI", playback::MainWindowModel::kAviCommand);
+  addItem(saveSubmenu_, "Export evidence...", kEvidenceCommand);
   QAction* setupSeparator = popup_->addSeparator();
   QAction* setup = addItem(popup_.get(), "&Setup", kSetupCommand);
   addItem(popup_.get(), "&Deinterlace", playback::MainWindowModel::kDeinterlaceCommand)->setCheckable(true);
@@ -241,6 +246,7 @@ void MainWindow::LocalizeMenu() {
     if (QAction* action = FindAction(menu, id); action && menu.actions().size() > keep) delete action;
   };
   remove(*openSubmenu_, kDiskCommand, 1);
+  remove(*saveSubmenu_, kEvidenceCommand, 1);
   remove(*saveSubmenu_, playback::MainWindowModel::kAviCommand, 1);
   remove(*layoutMenu_, kLayout3Command, 2);
   remove(*layoutMenu_, kLayout4Command, 2);
@@ -259,6 +265,7 @@ void MainWindow::OnCommand(int id) {
     case kDiskCommand: DiskCommand(); break;
     case kDirectDrawCommand: ToggleScreenType(); return;
     case playback::MainWindowModel::kFileCommand: ChooseFile(); return;
+    case kEvidenceCommand: ShowEvidenceDialog(); return;
     case kLayout1Command: model_->LayoutCommand(1); break;
     case kLayout2Command: model_->LayoutCommand(2); break;
     case kLayout3Command: model_->LayoutCommand(3); break;
@@ -312,6 +319,27 @@ void MainWindow::ToggleScreenType() {
 void MainWindow::ShowAbout() {
   AboutDialog about(this);
   about.exec();
+}
+
+// Over the recording open now, its range as the slider spans it.
+void MainWindow::ShowEvidenceDialog() {
+  const playback::PlaybackController* controller = model_->Controller();
+  if (!controller || !controller->IsOpen()) {
+    return;
+  }
+  const playback::PositionSliderModel& slider = model_->Slider();
+  EvidenceDialogInput input;
+  input.source = model_->SourcePath();
+  input.from = slider.BaseTime() + slider.Min();
+  input.to = slider.BaseTime() + slider.Max();
+  input.channelCount = controller->ChannelCount();
+  const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  input.folder = QDir(documents).filePath(QStringLiteral("evidence-%1").arg(
+                                              QDateTime::fromSecsSinceEpoch(input.from).toString(QStringLiteral("yyyyMMdd-HHmmss"))))
+                     .toStdString();
+  input.restrictedLabels = settings_.IsRestrictedProduct();
+  EvidenceDialog dialog(tasks_, ui_, input, this);
+  dialog.exec();
 }
 
 void MainWindow::FollowModel() {
@@ -369,6 +397,7 @@ void MainWindow::UpdateMenu(QMenu& menu) {
       case kLayout4Command: action->setEnabled(controller && channels > 8); break;
       case playback::MainWindowModel::kDeinterlaceCommand: action->setChecked(model_->Presenter().Deinterlace()); break;
       case kDirectDrawCommand: action->setChecked(settings_.DirectDrawEnabled()); break;
+      case kEvidenceCommand: action->setEnabled(controller && controller->IsOpen()); break;
       default: break;
     }
   }

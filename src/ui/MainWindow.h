@@ -49,6 +49,7 @@ class MainWindow final : public QDialog {
     kSetupCommand = 32784,
     kDiskCommand = 32787,
     kDirectDrawCommand = 32808,
+    kEvidenceCommand = 32900,
   };
   static constexpr int kWidth = MainWindowLayout::kWidth;
   static constexpr int kHeight = MainWindowLayout::kHeight;
@@ -125,7 +126,9 @@ class MainWindow final : public QDialog {
   void LayoutKey(int id);
   void ToggleFullScreen();
   void LeaveFullScreenOrZoom();
+  void ShowEvidenceDialog();
 
+  platform::TaskQueue& tasks_;
   settings::AppSettings& settings_;
   ScreenTypeProfile& profile_;
   platform::Ui& ui_;

@@ -1,36 +1,25 @@
 #include "ui/PaneText.h"
 
-#include <cstdio>
-
 namespace orvanto::ui {
 
+namespace {
+
+void CopyTexts(const display::EventLabelTexts& from, std::array<QString, display::kEventLabelCount>& to) {
+  for (size_t i = 0; i < from.size(); ++i) {
+    to[i] = QString::fromUtf8(from[i].data(), static_cast<qsizetype>(from[i].size()));
+  }
+}
+
+}  // namespace
+
+EventLabels::EventLabels() { CopyTexts(display::EventLabelTextsFor(false), texts); }
+
 void EventLabels::UseRestrictedLabels() {
-  texts[kNormal] = "T";
-  texts[kMotion] = "M";
-  texts[kAlarm] = "S";
-  texts[kArmMotion] = "E";
-  texts[kPanic] = "R";
-  colors[kPanic] = QColor(255, 0, 0);
+  CopyTexts(display::EventLabelTextsFor(true), texts);
+  colors[display::kPanic] = QColor(255, 0, 0);
 }
 
-int EventLabelIndex(uint16_t event) {
-  int label = EventLabels::kNormal;
-  if (event & 0x01) label = EventLabels::kMotion;
-  if (event & 0x02) label = EventLabels::kAlarm;
-  if ((event & 0x03) == 0x03) label = EventLabels::kArmMotion;
-  if (event & 0x04) label = EventLabels::kVideoLoss;
-  if (event & 0x08) label = EventLabels::kPanic;
-  if (event & 0x1000) label = -1;
-  return label;
-}
-
-QString LocalDateTimeText(int32_t seconds) {
-  const foundation::DateTime t(seconds, 0);
-  char text[32];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", t.Year(), t.Month(), t.Day(), t.Hour(),
-                t.Minute(), t.Second());
-  return QString::fromLatin1(text);
-}
+QString LocalDateTimeText(int32_t seconds) { return QString::fromStdString(display::PictureTimeText(seconds)); }
 
 std::vector<PaneTextItem> PaneTexts(const display::PaneModel& pane, const display::PictureDescription& description, bool showingPicture,
                                     int w, int h, const EventLabels& labels) {
@@ -43,7 +32,7 @@ std::vector<PaneTextItem> PaneTexts(const display::PaneModel& pane, const displa
   }
   if (!showingPicture) return items;
   if (pane.ShowEventLabel()) {
-    const int label = EventLabelIndex(description.event);
+    const int label = display::EventLabelIndex(description.event);
     if (label >= 0 && !labels.texts[static_cast<size_t>(label)].isEmpty()) {
       items.push_back({QRect(w / 2, 4, w / 2 - 4, 20), labels.texts[static_cast<size_t>(label)],
                        labels.colors[static_cast<size_t>(label)], right});

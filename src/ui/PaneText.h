@@ -10,22 +10,21 @@
 #include <vector>
 
 #include "display/PaneModel.h"
+#include "display/PictureTexts.h"
 
 namespace orvanto::ui {
 
-// The event label texts and colours, in the order Normal, Motion, Alarm, Arm+Mot, Panic, VLoss.
+// The event label texts (display/PictureTexts.h) and their colours, in the table's order.
 struct EventLabels {
-  static constexpr int kNormal = 0, kMotion = 1, kAlarm = 2, kArmMotion = 3, kPanic = 4, kVideoLoss = 5;
-  std::array<QString, 6> texts{"Normal", "Motion", "Alarm", "Arm+Mot", "Panic", "VLoss"};
-  std::array<QColor, 6> colors{QColor(255, 0, 0),   QColor(0, 0, 255),   QColor(255, 255, 0),
-                               QColor(0, 255, 0),   QColor(255, 0, 255), QColor(0, 255, 255)};
+  EventLabels();
 
-  // The restricted product type's labels: "T", "M", "S", "E", "R", the fifth in red.
+  std::array<QString, display::kEventLabelCount> texts;
+  std::array<QColor, display::kEventLabelCount> colors{QColor(255, 0, 0),   QColor(0, 0, 255),   QColor(255, 255, 0),
+                                                       QColor(0, 255, 0),   QColor(255, 0, 255), QColor(0, 255, 255)};
+
+  // The restricted product type's labels, the fifth in red.
   void UseRestrictedLabels();
 };
-
-// Which label the event bits select (later rules win), or -1 when the label is suppressed.
-int EventLabelIndex(uint16_t event);
 
 // Every text uses the same font (Arial bold, 16-pixel cell; the state text's font is a second copy).
 struct PaneTextItem {

@@ -14,7 +14,7 @@
 #include <cstring>
 
 #include "diskbackup/BackupCopy.h"
-#include "diskbackup/Sha256.h"
+#include "foundation/Sha256.h"
 #include "recdb/BackupPair.h"
 #include "DiskBackupTestSupport.h"
 
@@ -155,7 +155,7 @@ TEST_F(BackupCopyTest, AnExistingFileIsMovedAsideWithItsSum) {
   std::filesystem::create_directories(out);
   const std::string old = "an earlier copy";
   test::WriteFile(out + "/" + PairName(group.blkGrpNo, "dat"), old);
-  db::Sha256 sum;
+  foundation::Sha256 sum;
   sum.Update(std::span(reinterpret_cast<const uint8_t*>(old.data()), old.size()));
   std::ofstream(out + "/SHA256SUMS") << sum.HexDigest() << "  " << PairName(group.blkGrpNo, "dat") << "\n";
 

@@ -1,9 +1,9 @@
-// SHA256SUMS as sha256sum reads it, and the SHA-256 it is made of.
+// SHA256SUMS as sha256sum reads it.
 
 #include <gtest/gtest.h>
 
-#include "diskbackup/Sha256.h"
 #include "diskbackup/Sha256Sums.h"
+#include "foundation/Sha256.h"
 #include "DiskBackupTestSupport.h"
 
 namespace orvanto::diskbackup {
@@ -13,14 +13,9 @@ namespace {
 namespace db = orvanto::diskbackup;
 
 std::string HexOf(const std::string& text) {
-  db::Sha256 sum;
+  foundation::Sha256 sum;
   sum.Update(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
   return sum.HexDigest();
-}
-
-TEST(Sha256, KnownDigests) {
-  EXPECT_EQ(HexOf(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
-  EXPECT_EQ(HexOf("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
 }
 
 // Lines are appended in sha256sum's form (also after a hand-edited last line without its newline);

@@ -49,6 +49,21 @@ TEST(MoveFileTest, AcrossFileSystemsTheFileIsCopiedThenRemoved) {
   std::filesystem::remove(to);
 }
 
+TEST(PartFileTest, AWholeFileTakesItsNameOnlyWhenWritten) {
+  test::TempDir dir;
+  const std::string path = dir.File("manifest.json");
+  std::string reason;
+  ASSERT_TRUE(WriteFileThroughPart(path, "{}\n", reason)) << reason;
+  EXPECT_EQ(test::ReadAll(path), "{}\n");
+  EXPECT_FALSE(std::filesystem::exists(PartPath(path)));
+
+  const std::string big = dir.File("big.json");
+  const int outcome = test::RunWithFileSizeLimit(1000, [&] { return WriteFileThroughPart(big, std::string(5000, 'x'), reason) ? 1 : 0; });
+  EXPECT_EQ(outcome, 0);
+  EXPECT_FALSE(std::filesystem::exists(big));
+  EXPECT_TRUE(std::filesystem::exists(PartPath(big)));
+}
+
 }  // namespace
 
 }  // namespace orvanto::foundation

@@ -53,7 +53,7 @@ class FakeSource final : public RecordingSource {
     for (int i = 0; i < perRead && !images_.empty(); ++i) {
       auto image = request.backward ? images_.back() : images_.front();
       request.backward ? images_.pop_back() : images_.pop_front();
-      sink.AddGop(image, GopImageKind::kVersion4);
+      sink.AddGop(image, GopImageKind::kVersion4, {});
     }
     return ReadResult::kRead;
   }

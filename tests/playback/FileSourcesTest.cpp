@@ -200,7 +200,7 @@ TEST(FileSourcesTest, AFailedOpenKeepsTheRecordingThatPlays) {
 
 // Counts the GOPs a source queues.
 struct CountingSink final : GopSink {
-  int AddGop(std::span<const uint8_t>, GopImageKind) override {
+  int AddGop(std::span<const uint8_t>, GopImageKind, const GopOrigin&) override {
     ++count;
     return 0;
   }

@@ -292,7 +292,7 @@ TEST(PlaybackControllerTest, AddGopRefusesChannelsBeyondTheCount) {
   Peer::SetChannelCount(rig.ctrl, 4);
   for (uint8_t ch : {0, 3, 4, 15, 16, 200}) {
     const auto image = fixture::V4Image(fixture::MakeGop(ch, 1000, 2));
-    EXPECT_EQ(rig.ctrl.AddGop(image, GopImageKind::kVersion4), ch < 4 ? 0 : -1) << int{ch};
+    EXPECT_EQ(rig.ctrl.AddGop(image, GopImageKind::kVersion4, {}), ch < 4 ? 0 : -1) << int{ch};
   }
   EXPECT_EQ(rig.ctrl.QueuedGops(), 2);
 }

@@ -1,5 +1,6 @@
 #pragma once
-// Runs the orvanto-cli binary of the build (ORVANTO_CLI) with arguments, capturing both outputs.
+// Runs the orvanto-cli binary of the build (ORVANTO_CLI) with arguments, or another command line, capturing
+// both outputs.
 
 #include <sys/wait.h>
 
@@ -17,12 +18,17 @@ struct CliResult {
   std::string err;
 };
 
-// `args` is pasted into a shell command line as it stands; the outputs pass through files in `scratch`.
-inline CliResult RunCli(const std::string& args, const std::filesystem::path& scratch) {
+// Runs a shell command line; the outputs pass through files in `scratch`.
+inline CliResult RunCommand(const std::string& command, const std::filesystem::path& scratch) {
   const std::string out = (scratch / "cli-out.txt").string();
   const std::string err = (scratch / "cli-err.txt").string();
-  const int status = std::system((std::string(ORVANTO_CLI) + " " + args + " >" + out + " 2>" + err).c_str());
+  const int status = std::system(("{ " + command + " ; } >" + out + " 2>" + err).c_str());
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadAll(out), ReadAll(err)};
+}
+
+// `args` is pasted into a shell command line as it stands.
+inline CliResult RunCli(const std::string& args, const std::filesystem::path& scratch) {
+  return RunCommand(std::string(ORVANTO_CLI) + " " + args, scratch);
 }
 
 }  // namespace orvanto::test

@@ -178,10 +178,10 @@ TEST(MainWindowTest, PopupMenuItemsAndSetupOnlyWithTheVehicleLibrary) {
     QMenu& popup = v.dlg->PopupMenu();
     EXPECT_EQ(Texts(popup), withoutSetup);
     EXPECT_EQ(Texts(*Submenu(popup, 0)), (QStringList{"&Disk", "&File"}));
-    EXPECT_EQ(Texts(*Submenu(popup, 1)), (QStringList{"&BMP", "&AVI"}));
+    EXPECT_EQ(Texts(*Submenu(popup, 1)), (QStringList{"&BMP", "&AVI", "Export evidence..."}));
     EXPECT_EQ(Texts(*Submenu(popup, 4)), (QStringList{"1x1", "2x2", "3X3", "4X4"}));
     EXPECT_EQ(Texts(v.dlg->OpenMenu()), (QStringList{"&Disk", "&File"}));
-    const std::pair<int, int> ids[] = {{32787, 0}, {32788, 0}, {32775, 1}, {32776, 1}, {32804, -1}, {32808, -1},
+    const std::pair<int, int> ids[] = {{32787, 0}, {32788, 0}, {32775, 1}, {32776, 1}, {32900, 1}, {32804, -1}, {32808, -1},
                                        {32773, -1}, {32778, 4}, {32779, 4}, {32781, 4}, {32782, 4}};
     for (const auto& [id, submenu] : ids) EXPECT_NE(ActionOf(popup, id), nullptr) << id;
   }
@@ -196,7 +196,7 @@ TEST(MainWindowTest, JapaneseSystemRelabelsThePopupMenu) {
   QMenu& popup = v.dlg->PopupMenu();
   EXPECT_EQ(Texts(popup), (QStringList{"開く", "静止画保存", "インターレス", "-", "画面分割", "-", "ダイレクトドロー", "-", "終了"}));
   EXPECT_EQ(Texts(*Submenu(popup, 0)), (QStringList{"&Disk", "ファイル"}));
-  EXPECT_EQ(Texts(*Submenu(popup, 1)), (QStringList{"BMP形式", "AVI形式"}));
+  EXPECT_EQ(Texts(*Submenu(popup, 1)), (QStringList{"BMP形式", "AVI形式", "Export evidence..."}));
   EXPECT_EQ(ActionOf(popup, playback::MainWindowModel::kFileCommand)->data().toInt(), 32788);
 }
 

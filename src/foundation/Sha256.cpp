@@ -1,10 +1,14 @@
-#include "diskbackup/Sha256.h"
+#include "foundation/Sha256.h"
 
+#include <fcntl.h>
 #include <openssl/evp.h>
+#include <unistd.h>
 
 #include <array>
+#include <cerrno>
+#include <vector>
 
-namespace orvanto::diskbackup {
+namespace orvanto::foundation {
 
 void Sha256::Free::operator()(evp_md_ctx_st* context) const { EVP_MD_CTX_free(context); }
 
@@ -37,4 +41,29 @@ std::string Sha256::HexDigest() {
   return text;
 }
 
-}  // namespace orvanto::diskbackup
+std::optional<std::string> Sha256OfFile(const std::string& path) {
+  const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0) {
+    return std::nullopt;
+  }
+  Sha256 digest;
+  std::vector<uint8_t> buffer(1 << 20);
+  ssize_t n = 0;
+  while ((n = ::read(descriptor, buffer.data(), buffer.size())) != 0) {
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    digest.Update(std::span<const uint8_t>(buffer).first(static_cast<size_t>(n)));
+  }
+  ::close(descriptor);
+  std::string hex = n < 0 ? std::string() : digest.HexDigest();
+  if (hex.empty()) {
+    return std::nullopt;
+  }
+  return hex;
+}
+
+std::string Sha256SumsLine(const std::string& hexDigest, const std::string& name) { return hexDigest + "  " + name + "\n"; }
+
+}  // namespace orvanto::foundation

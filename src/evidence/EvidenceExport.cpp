@@ -1,0 +1,382 @@
+#include "evidence/EvidenceExport.h"
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <future>
+#include <memory>
+#include <thread>
+
+#include "codec/NalUnits.h"
+#include "evidence/ChannelFile.h"
+#include "evidence/CueBuilder.h"
+#include "evidence/TimeText.h"
+#include "foundation/BoundedQueue.h"
+#include "foundation/PartFile.h"
+#include "foundation/Sha256.h"
+#include "media/ChannelDecoder.h"
+
+namespace orvanto::evidence {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kManifestName[] = "manifest.json";
+constexpr char kSumsName[] = "SHA256SUMS";
+constexpr double kProgressStep = 0.005;
+
+// Milliseconds, rounded down also below zero: the containers count video time in milliseconds.
+int64_t FloorMs(int64_t us) { return us >= 0 ? us / 1000 : -((-us + 999) / 1000); }
+
+bool IsKey(const RangeFrame& f) { return f.video && (f.header.type & stream::kFrameI) != 0; }
+
+// GOPs waiting between the reading thread and the writing one: enough to ride out an uneven GOP or two.
+constexpr size_t kGopsInFlight = 64;
+
+// What one channel's export holds while the range is read.
+struct ChannelJob {
+  ChannelJob(int channel, bool restrictedLabels) : exported(channel), cues(restrictedLabels) {}
+
+  ExportedFile exported;
+  CueBuilder cues;
+  media::ChannelSoundDecoder sound;
+  std::unique_ptr<ChannelFile> file;
+  int64_t originUs = 0;  // the first frame written: time 0 of the file
+  int64_t lastMs = -1;   // of the last video frame written
+  std::vector<int16_t> samples;
+};
+
+// Reading (the source, the conversions, the watermark checks) runs on the calling thread; writing (sound
+// decoding, the containers, the disk) on a thread of its own, so that the two take a core each.
+class EvidenceJob final : public RangeReader::Handler {
+ public:
+  EvidenceJob(const EvidenceRequest& request, const EvidenceCallbacks& callbacks, const SourceDescription& source)
+      : request_(request), callbacks_(callbacks), source_(source), writer_([this] { WriteHeldGops(); }) {}
+  ~EvidenceJob() { EndReading(); }
+
+  // Reading thread.
+  void Gop(RangeGop gop) override { held_.Push(std::move(gop)); }
+  void Damaged(const DamagedGop& gop) override { damaged_.push_back(gop); }
+  void Reached(double fraction) override;
+  bool StopRequested() override { return Failed() || (callbacks_.stopRequested && callbacks_.stopRequested()); }
+  // The writing thread writes what is held, then ends.
+  void EndReading() {
+    held_.Close();
+    if (writer_.joinable()) writer_.join();
+  }
+
+  bool Failed() const { return failed_.load(); }
+  // After EndReading.
+  const std::string& Error() const { return error_; }
+  const std::vector<DamagedGop>& DamagedGops() const { return damaged_; }
+  // Completes, digests and renames every file; false at the first that fails.
+  bool FinishFiles(std::vector<ExportedFile>& written, std::vector<ExportedFile>& leftOut);
+  std::vector<std::string> PartFiles() const;
+
+ private:
+  // Writing thread.
+  ChannelJob& Channel(int ch);
+  // Opens the channel's file at the GOP's first key frame with parameter sets (index `first`).
+  bool Start(ChannelJob& c, std::span<RangeFrame> frames, size_t& first);
+  ChannelFileSetup Setup(std::span<RangeFrame> frames, size_t first) const;
+  void WriteHeldGops();
+  void WriteGop(std::span<RangeFrame> frames);
+  void Write(ChannelJob& c, const RangeFrame& f);
+  void WriteVideo(ChannelJob& c, const RangeFrame& f);
+  void WriteSound(ChannelJob& c, const RangeFrame& f);
+  // The writing thread (and after it, the finish) fails the job: the reader stops at its next GOP.
+  void Fail(const std::string& error) {
+    if (!failed_.load()) {
+      error_ = error;
+      failed_.store(true);
+      held_.Close();
+    }
+  }
+
+  const EvidenceRequest& request_;
+  const EvidenceCallbacks& callbacks_;
+  const SourceDescription& source_;
+  std::array<std::unique_ptr<ChannelJob>, 16> channels_;
+  std::vector<DamagedGop> damaged_;
+  std::string error_;
+  std::atomic<bool> failed_{false};
+  double reported_ = -1;
+  foundation::BoundedQueue<RangeGop> held_{kGopsInFlight};
+  std::thread writer_;  // last: it starts once everything it uses is there
+};
+
+ChannelJob& EvidenceJob::Channel(int ch) {
+  auto& c = channels_[static_cast<size_t>(ch)];
+  if (!c) c = std::make_unique<ChannelJob>(ch, request_.restrictedLabels);
+  return *c;
+}
+
+void EvidenceJob::Reached(double fraction) {
+  if (callbacks_.progress && (fraction >= 1.0 || fraction - reported_ >= kProgressStep)) {
+    reported_ = fraction;
+    callbacks_.progress(fraction);
+  }
+}
+
+void EvidenceJob::WriteHeldGops() {
+  while (std::optional<RangeGop> gop = held_.Pop()) {
+    WriteGop(gop->frames);
+  }
+}
+
+void EvidenceJob::WriteGop(std::span<RangeFrame> frames) {
+  ChannelJob& c = Channel(frames.front().header.ch);
+  size_t first = 0;
+  if (!c.file && !Start(c, frames, first)) {
+    return;
+  }
+  for (size_t i = first; i < frames.size() && !Failed(); ++i) {
+    Write(c, frames[i]);
+  }
+}
+
+bool EvidenceJob::Start(ChannelJob& c, std::span<RangeFrame> frames, size_t& first) {
+  for (first = 0; first < frames.size(); ++first) {
+    const RangeFrame& f = frames[first];
+    if (IsKey(f) && !codec::ParameterSetsOf(media::AccessUnit(f.split)).empty()) {
+      break;
+    }
+    c.exported.beforeParameterSets += f.video ? 1 : 0;
+  }
+  if (first == frames.size()) {
+    return false;
+  }
+  const ChannelFileSetup setup = Setup(frames, first);
+  std::error_code exists;
+  if (fs::exists(setup.path, exists)) {
+    Fail("'" + setup.path + "' exists already: export into a folder of its own");
+    return false;
+  }
+  std::string error;
+  c.file = ChannelFile::Create(setup, error);
+  if (!c.file) {
+    Fail(error);
+    return false;
+  }
+  c.exported.name = fs::path(setup.path).filename().string();
+  c.exported.soundRate = setup.soundRate;
+  c.originUs = frames[first].timeUs;
+  return true;
+}
+
+ChannelFileSetup EvidenceJob::Setup(std::span<RangeFrame> frames, size_t first) const {
+  const RangeFrame& key = frames[first];
+  const int ch = key.header.ch;
+  ChannelFileSetup setup;
+  setup.path = (fs::path(request_.outDir) / EvidenceFileName(ch, request_.range, request_.format)).string();
+  setup.format = request_.format;
+  key.header.resolution(setup.width, setup.height);
+  setup.parameterSets = codec::ParameterSetsOf(media::AccessUnit(key.split));
+  for (size_t i = first; i < frames.size() && setup.soundRate == 0; ++i) {
+    if (frames[i].split.soundBytes > 0) setup.soundRate = media::ChannelSoundDecoder::SampleRate(frames[i].header.codec);
+  }
+  const std::string channel = ChannelName(ch);
+  setup.metadata = {
+      {"creation_time", IsoUtc(key.timeUs)},
+      {"title", channel + " " + LocalText(request_.range.from) + " - " + LocalText(request_.range.to)},
+      {"channel", channel},
+      {"source", source_.path + " (" + SourceKindName(source_.kind) + ")"},
+      {"orvanto_version", ORVANTO_VERSION},
+  };
+  setup.cueTitle = "Recorder time, event and watermark";
+  return setup;
+}
+
+void EvidenceJob::Write(ChannelJob& c, const RangeFrame& f) {
+  if (f.video) {
+    WriteVideo(c, f);
+  }
+  if (f.split.soundBytes > 0 && !Failed()) {
+    WriteSound(c, f);
+  }
+}
+
+// At the frame's stored time, in whole milliseconds as the containers count; a time that does not move
+// past the frame before it is written 1 ms after it (the containers need rising times) and listed.
+void EvidenceJob::WriteVideo(ChannelJob& c, const RangeFrame& f) {
+  int64_t ms = FloorMs(f.timeUs - c.originUs);
+  if (ms <= c.lastMs) {
+    ms = c.lastMs + 1;
+    c.exported.retimed.push_back(f.timeUs);
+  }
+  c.lastMs = ms;
+  const int64_t pts = ms * 1000;
+  const std::span<const uint8_t> accessUnit = media::AccessUnit(f.split);
+  if (!accessUnit.empty() && !c.file->WriteVideo(accessUnit, IsKey(f), pts)) {
+    Fail(c.file->PartPath() + ": a picture cannot be written");
+    return;
+  }
+  if (const std::optional<Cue> cue = c.cues.Add(f.header, pts, f.forged); cue && !c.file->WriteCue(*cue)) {
+    Fail(c.file->PartPath() + ": a text cue cannot be written");
+    return;
+  }
+  c.exported.ledger.Add(f);
+}
+
+void EvidenceJob::WriteSound(ChannelJob& c, const RangeFrame& f) {
+  if (media::ChannelSoundDecoder::SampleRate(f.header.codec) != c.exported.soundRate || c.exported.soundRate == 0) {
+    ++c.exported.soundLeftOut;
+    return;
+  }
+  c.samples.clear();
+  c.sound.Decode(f.header.codec, f.split, c.samples);
+  if (!c.file->WriteSound(c.samples, f.timeUs - c.originUs)) {
+    Fail(c.file->PartPath() + ": sound cannot be written");
+  }
+}
+
+// Each file's digest is taken in the background while the next one is completed and synced; the files
+// take their names once every digest is in.
+bool EvidenceJob::FinishFiles(std::vector<ExportedFile>& written, std::vector<ExportedFile>& leftOut) {
+  std::vector<std::pair<ChannelJob*, std::future<std::optional<std::string>>>> digests;
+  for (auto& channel : channels_) {
+    if (!channel) continue;
+    ChannelJob& c = *channel;
+    if (!c.file) {
+      leftOut.push_back(c.exported);
+      continue;
+    }
+    std::string error;
+    if (const std::optional<Cue> cue = c.cues.Finish(); cue && !c.file->WriteCue(*cue)) {
+      Fail(c.file->PartPath() + ": a text cue cannot be written");
+      return false;
+    }
+    if (!c.file->Finish(error)) {
+      Fail(error);
+      return false;
+    }
+    digests.emplace_back(&c, std::async(std::launch::async, foundation::Sha256OfFile, c.file->PartPath()));
+  }
+  for (auto& [c, pending] : digests) {
+    const std::optional<std::string> digest = pending.get();
+    if (!digest) {
+      Fail(c->file->PartPath() + ": cannot be read back for its digest");
+      return false;
+    }
+    if (!foundation::CommitPartFile(c->file->Path())) {
+      Fail(c->file->PartPath() + ": cannot be renamed to its name");
+      return false;
+    }
+    c->exported.sha256 = *digest;
+    written.push_back(c->exported);
+    c->file.reset();
+  }
+  return true;
+}
+
+std::vector<std::string> EvidenceJob::PartFiles() const {
+  std::vector<std::string> parts;
+  for (const auto& c : channels_) {
+    if (c && c->file) parts.push_back(c->file->PartPath());
+  }
+  return parts;
+}
+
+int64_t NowUs() {
+  return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+// manifest.json, then SHA256SUMS over every file and the manifest.
+bool WriteManifestAndSums(const ManifestData& data, const std::string& outDir, EvidenceResult& result) {
+  const std::string manifestPath = (fs::path(outDir) / kManifestName).string();
+  std::string reason;
+  if (!foundation::WriteFileThroughPart(manifestPath, ManifestJson(data), reason)) {
+    result.error = reason;
+    result.partFiles.push_back(foundation::PartPath(manifestPath));
+    return false;
+  }
+  result.files.push_back(kManifestName);
+  std::string sums;
+  for (const std::string& name : result.files) {
+    const std::optional<std::string> digest = foundation::Sha256OfFile((fs::path(outDir) / name).string());
+    if (!digest) {
+      result.error = "'" + name + "' cannot be read back for its digest";
+      return false;
+    }
+    sums += foundation::Sha256SumsLine(*digest, name);
+  }
+  const std::string sumsPath = (fs::path(outDir) / kSumsName).string();
+  if (!foundation::WriteFileThroughPart(sumsPath, sums, reason)) {
+    result.error = reason;
+    result.partFiles.push_back(foundation::PartPath(sumsPath));
+    return false;
+  }
+  result.files.push_back(kSumsName);
+  return true;
+}
+
+// The checks before anything is read: a sensible range and a folder that holds no earlier export.
+bool CheckRequest(const EvidenceRequest& request, std::string& error) {
+  if (request.range.from > request.range.to) {
+    error = "the range ends before it starts";
+  } else if (request.format == ContainerFormat::kMp4 &&
+             int64_t{request.range.to} - request.range.from > kMaxMp4RangeSeconds) {
+    error = "an MP4 file cannot hold gaps of days; export ranges over 72 hours as MKV";
+  } else if (request.channels == 0) {
+    error = "no channel chosen";
+  } else {
+    std::error_code fsError;
+    fs::create_directories(request.outDir, fsError);
+    if (fsError) {
+      error = "cannot create '" + request.outDir + "': " + fsError.message();
+    } else if (fs::exists(fs::path(request.outDir) / kManifestName, fsError) ||
+               fs::exists(fs::path(request.outDir) / kSumsName, fsError)) {
+      error = "'" + request.outDir + "' holds an earlier export: export into a folder of its own";
+    }
+  }
+  return error.empty();
+}
+
+}  // namespace
+
+std::string EvidenceFileName(int channel, const TimeRange& range, ContainerFormat format) {
+  return ChannelName(channel) + "_" + FileNameTime(range.from) + "_" + FileNameTime(range.to) + "." + FormatName(format);
+}
+
+EvidenceResult ExportEvidence(const EvidenceRequest& request, const EvidenceCallbacks& callbacks) {
+  EvidenceResult result;
+  if (!CheckRequest(request, result.error)) {
+    return result;
+  }
+  std::optional<EvidenceSource> source = OpenEvidenceSource(request.source, request.range, request.sourceSettings, result.error);
+  if (!source) {
+    return result;
+  }
+  EvidenceJob job(request, callbacks, source->description);
+  RangeReader reader(*source->source, request.range, request.channels);
+  const RangeReader::Outcome outcome = reader.Run(job);
+  job.EndReading();
+  result.damaged = job.DamagedGops();
+  if (outcome == RangeReader::Outcome::kNotOpened) {
+    result.error = "'" + request.source + "' cannot be read as a " + SourceKindName(source->description.kind) +
+                   (reader.OpenFailure().empty() ? "" : ": " + reader.OpenFailure());
+    return result;
+  }
+  NoteOpenedSource(source->description, *source->source);
+  ManifestData data{source->description, reader.UsedGops(), request.range, request.format, {}, {}, result.damaged, NowUs()};
+  if (!job.Failed() && outcome == RangeReader::Outcome::kDone) {
+    job.FinishFiles(data.files, data.leftOut);
+  }
+  for (const ExportedFile& file : data.files) {
+    result.files.push_back(file.name);
+  }
+  result.exported = data.files;
+  if (job.Failed() || outcome == RangeReader::Outcome::kStopped) {
+    result.status = job.Failed() ? EvidenceResult::Status::kFailed : EvidenceResult::Status::kStopped;
+    result.error = job.Error();
+    result.partFiles = job.PartFiles();
+    return result;
+  }
+  result.status = WriteManifestAndSums(data, request.outDir, result) ? EvidenceResult::Status::kDone
+                                                                      : EvidenceResult::Status::kFailed;
+  return result;
+}
+
+}  // namespace orvanto::evidence

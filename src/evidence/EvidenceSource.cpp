@@ -1,0 +1,166 @@
+#include "evidence/EvidenceSource.h"
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "backup/BackupFile.h"
+#include "playback/BackupFileSource.h"
+#include "playback/BlockGroupSource.h"
+#include "playback/DatPairSource.h"
+#include "playback/MainWindowModel.h"
+#include "recdb/DBReader.h"
+#include "recdb/EitherDatabase.h"
+
+namespace orvanto::evidence {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Absolute(const std::string& path) {
+  std::error_code error;
+  const fs::path absolute = fs::absolute(path, error);
+  return error ? path : absolute.lexically_normal().string();
+}
+
+bool IsPairMember(const std::string& path) {
+  const std::string extension = fs::path(path).extension().string();
+  return extension == ".dat" || extension == ".idx";
+}
+
+int BackupFileVersion(const std::string& path) {
+  backup::BackupFile file;
+  return file.open(path) == 0 ? file.hdr().m_version : 0;
+}
+
+// The first line of a small system file, without surrounding blanks; empty when it has none.
+std::string FirstLine(const fs::path& path) {
+  std::ifstream in(path);
+  std::string line;
+  std::getline(in, line);
+  const size_t first = line.find_first_not_of(" \t\r");
+  const size_t last = line.find_last_not_of(" \t\r");
+  return first == std::string::npos ? std::string() : line.substr(first, last - first + 1);
+}
+
+// The SCSI unit serial number page: a 4-byte header, then the serial in ASCII.
+std::string UnitSerialPage(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  const std::string page{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  if (page.size() <= 4) {
+    return {};
+  }
+  std::string serial;
+  for (const char c : page.substr(4)) {
+    if (c > ' ' && c < 127) serial += c;
+  }
+  return serial;
+}
+
+template <class Tr>
+std::optional<EvidenceSource> DiskSource(recdb::BasicDB<Tr>& db, const std::string& path, const TimeRange& range,
+                                         std::string& error) {
+  recdb::BasicReader<Tr> reader(db);
+  std::vector<typename Tr::BlkGrpHdr> groups;
+  const int32_t from = range.from < INT32_MIN + RangeReader::kLookBackSeconds ? INT32_MIN
+                                                                               : range.from - RangeReader::kLookBackSeconds;
+  if (reader.backupList(foundation::DateTime(from, 0), foundation::DateTime(range.to, 0), groups, false) < 0) {
+    error = "the backup search of '" + path + "' failed";
+    return std::nullopt;
+  }
+  if (groups.empty()) {
+    error = "no block group of '" + path + "' holds the range";
+    return std::nullopt;
+  }
+  EvidenceSource opened;
+  opened.description.kind = SourceKind::kDisk;
+  opened.description.databaseVersion = Tr::kVersion;
+  for (const auto& g : groups) {
+    opened.description.blockGroups.push_back(g.blkGrpNo);
+  }
+  opened.source = std::make_unique<playback::BlockGroupSource<Tr>>(path, std::move(groups));
+  return opened;
+}
+
+}  // namespace
+
+const char* SourceKindName(SourceKind kind) {
+  switch (kind) {
+    case SourceKind::kBackupFile: return "backup file";
+    case SourceKind::kDatPair: return ".dat pair";
+    case SourceKind::kDisk: return "disk";
+  }
+  return "";
+}
+
+std::optional<EvidenceSource> OpenEvidenceSource(const std::string& path, const TimeRange& range,
+                                                 const SourceSettings& settings, std::string& error) {
+  const std::string absolute = Absolute(path);
+  std::error_code statError;
+  if (!fs::exists(absolute, statError)) {
+    error = "'" + path + "' does not exist";
+    return std::nullopt;
+  }
+  const playback::MainWindowModel::OpenPaths paths = playback::MainWindowModel::PathsToOpen(absolute);
+  std::optional<EvidenceSource> opened;
+  if (!paths.indexPath) {
+    opened = EvidenceSource{std::make_unique<playback::BackupFileSource>(paths.path), {}};
+    opened->description.kind = SourceKind::kBackupFile;
+    opened->description.databaseVersion = BackupFileVersion(paths.path);
+  } else if (IsPairMember(absolute)) {
+    opened = EvidenceSource{std::make_unique<playback::DatPairSource>(paths.path, *paths.indexPath), {}};
+    opened->description.kind = SourceKind::kDatPair;
+    opened->description.indexPath = *paths.indexPath;
+  } else {
+    const int rc = recdb::WithEitherDatabase(absolute, settings.tzCsv, settings.zoneFile, false, [&](auto& db) {
+      opened = DiskSource(db, absolute, range, error);
+    });
+    if (rc != 0) {
+      error = "'" + path + "' is no backup file, .dat pair or readable recorder disk (" + std::to_string(rc) + ")";
+    }
+    if (!opened) {
+      return std::nullopt;
+    }
+    opened->description.diskSerial = DiskSerial(absolute);
+  }
+  opened->description.path = opened->description.kind == SourceKind::kDisk ? absolute : paths.path;
+  return opened;
+}
+
+void NoteOpenedSource(SourceDescription& description, const playback::RecordingSource& source) {
+  if (description.kind == SourceKind::kDatPair) {
+    description.databaseVersion = source.Kind() == playback::GopImageKind::kVersion3 ? 3 : 4;
+  }
+}
+
+std::optional<std::string> DiskSerial(const std::string& path) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0 || !S_ISBLK(status.st_mode)) {
+    return std::nullopt;
+  }
+  std::error_code error;
+  fs::path block = fs::canonical(fs::path("/sys/dev/block") /
+                                     (std::to_string(major(status.st_rdev)) + ":" + std::to_string(minor(status.st_rdev))),
+                                 error);
+  if (error) {
+    return std::nullopt;
+  }
+  if (fs::exists(block / "partition", error)) {
+    block = block.parent_path();  // a partition: the whole disk carries the serial
+  }
+  for (const char* name : {"serial", "device/serial", "wwid", "device/wwid"}) {
+    if (std::string serial = FirstLine(block / name); !serial.empty()) {
+      return serial;
+    }
+  }
+  if (std::string serial = UnitSerialPage(block / "device/vpd_pg80"); !serial.empty()) {
+    return serial;
+  }
+  return std::nullopt;
+}
+
+}  // namespace orvanto::evidence

@@ -1,0 +1,148 @@
+#include "evidence/RangeReader.h"
+
+#include <algorithm>
+
+#include "media/Watermark.h"
+#include "stream/GopConversion.h"
+#include "stream/GopLayout.h"
+
+namespace orvanto::evidence {
+
+namespace {
+
+using playback::GopImageKind;
+
+std::unique_ptr<stream::Gop> Convert(std::span<const uint8_t> image, GopImageKind kind) {
+  return kind == GopImageKind::kVersion3 ? stream::fromVersion3Image(image) : stream::fromVersion4Image(image);
+}
+
+// Where the payloads begin in the stored image (the Gop in memory packs them from kPayloadStart).
+int64_t StoredPayloadStart(GopImageKind kind) {
+  return kind == GopImageKind::kVersion3 ? stream::gop_layout::kPayloadStart : stream::gop_layout::kV4PayloadStart;
+}
+
+bool Wanted(uint16_t channels, int ch) { return ch >= 0 && ch < 16 && (channels >> ch) & 1; }
+
+}  // namespace
+
+RangeReader::RangeReader(playback::RecordingSource& source, TimeRange range, uint16_t channels)
+    : source_(source), range_(range), channels_(channels) {}
+
+RangeReader::Outcome RangeReader::Run(Handler& handler) {
+  handler_ = &handler;
+  playback::OpenFailure failure;
+  const std::optional<playback::OpenedRecording> opened = source_.Open(failure);
+  if (!opened) {
+    openFailure_ = failure.detail;
+    return Outcome::kNotOpened;
+  }
+  opened_ = *opened;
+  const int32_t lookFrom = range_.from < INT32_MIN + kLookBackSeconds ? INT32_MIN : range_.from - kLookBackSeconds;
+  const foundation::DateTime start(lookFrom, 0);
+  if (!source_.Locate(start, false).found) {
+    return Outcome::kDone;  // nothing at or after the range's start
+  }
+  // Reading in large steps: the request of the fastest speed on the largest grid.
+  const playback::ReadRequest request{start, false, playback::PlayState::kPlayingForward, 4, 4};
+  for (;;) {
+    if (stopped_ || (stopped_ = handler.StopRequested())) {
+      return Outcome::kStopped;
+    }
+    sawGop_ = false;
+    allPastEnd_ = true;
+    const playback::ReadResult result = source_.Read(request, *this);
+    if (result == playback::ReadResult::kNothingLeft) {
+      break;
+    }
+    if (result == playback::ReadResult::kFailed || result == playback::ReadResult::kEndsEarly) {
+      const std::optional<playback::GopOrigin> skipped = source_.SkipUnreadable(false);
+      handler.Damaged({skipped.value_or(playback::GopOrigin{}), -1, 0, "cannot be read"});
+      if (!skipped) {
+        break;  // nothing can be read past it
+      }
+      continue;
+    }
+    if (sawGop_ && allPastEnd_) {
+      break;
+    }
+  }
+  handler.Reached(1.0);
+  return Outcome::kDone;
+}
+
+// Every GOP read is taken (0), so that a read stops after its usual number of GOPs whatever they hold.
+int RangeReader::AddGop(std::span<const uint8_t> image, GopImageKind kind, const playback::GopOrigin& origin) {
+  // A read takes many GOPs: a stop is heeded between them.
+  if (stopped_ || (stopped_ = handler_->StopRequested())) {
+    return 0;
+  }
+  sawGop_ = true;
+  RangeGop read{Convert(image, kind), {}};
+  stream::Gop& gop = *read.bytes;
+  const stream::GopHeader& hdr = gop.hdr();
+  const auto start = static_cast<int32_t>(hdr.start);
+  if (start <= range_.to) {
+    allPastEnd_ = false;
+  }
+  if (!Wanted(channels_, hdr.ch) || start > range_.to || static_cast<int32_t>(hdr.end) < range_.from) {
+    return 0;
+  }
+  const int64_t first = std::max<int64_t>(range_.from, opened_.first.Seconds());
+  const int64_t last = std::min<int64_t>(range_.to, opened_.last.Seconds());
+  if (last > first) {
+    handler_->Reached(std::clamp(double(start - first) / double(last - first), 0.0, 1.0));
+  }
+  if (const std::string damage = CollectFrames(gop, kind, origin, read.frames); !damage.empty()) {
+    handler_->Damaged({origin, hdr.ch, start, damage});
+    return 0;
+  }
+  // Whole from its first frame when it reaches into the range; nothing after the range's last second.
+  std::vector<RangeFrame>& frames = read.frames;
+  const bool reachesRange =
+      std::any_of(frames.begin(), frames.end(), [&](const RangeFrame& f) { return f.header.timeSec >= range_.from; });
+  std::erase_if(frames, [&](const RangeFrame& f) { return f.header.timeSec > range_.to; });
+  if (reachesRange && !frames.empty()) {
+    used_.push_back(origin);
+    handler_->Gop(std::move(read));
+  }
+  return 0;
+}
+
+std::string RangeReader::CollectFrames(stream::Gop& gop, GopImageKind kind, const playback::GopOrigin& origin,
+                                       std::vector<RangeFrame>& frames) {
+  const int count = gop.hdr().frameCount();
+  if (count <= 0) {
+    return "holds no frames";
+  }
+  if (count > static_cast<int>(stream::gop_layout::kSlots)) {
+    return "counts " + std::to_string(count) + " frames, more than a GOP holds";
+  }
+  uint8_t* const base = gop.bytes().data();
+  for (int i = 0; i < count; ++i) {
+    RangeFrame f;
+    f.header = gop.frameHdr(i);
+    const std::span<const uint8_t> payload = gop.payload(i);
+    const std::string which = "frame " + std::to_string(i);
+    if (f.header.size == 0 || payload.size() != f.header.size) {
+      return which + " lies outside the GOP's image";
+    }
+    if (f.header.ch != gop.hdr().ch) {
+      return which + " is of channel " + std::to_string(f.header.ch + 1);
+    }
+    // The split may write a key frame's parameter sets into its prefix: the converted GOP is ours.
+    uint8_t* bytes = base + (payload.data() - base);
+    if (!media::SplitFramePayload(f.header, bytes, f.split)) {
+      return which + " has no readable layout (codec " + std::to_string(f.header.codec) + ")";
+    }
+    f.timeUs = FrameTimeUs(f.header);
+    f.video = (f.header.type & (stream::kFrameI | stream::kFrameP)) != 0;
+    f.watermarked = f.video && f.split.vendor == media::H264Codec::VENDOR_WATERMARKED;
+    f.forged = f.watermarked && !media::WatermarkHolds({f.split.video, f.split.videoBytes});
+    const int64_t inImage = bytes - base - stream::gop_layout::kPayloadStart + StoredPayloadStart(kind);
+    f.place = {origin, i, origin.offset < 0 ? -1 : origin.offset + inImage};
+    frames.push_back(f);
+  }
+  return {};
+}
+
+}  // namespace orvanto::evidence
