@@ -12,8 +12,7 @@ std::optional<OpenedRecording> BackupFileSource::Open(UserMessage& /*failure*/) 
     return std::nullopt;
   }
   headers_.clear();
-  if (file_.hdr().m_signature != backup::BackupFileHeader::kSignature || file_.gopHdrList(headers_) < 0 ||
-      headers_.empty()) {
+  if (!file_.whyNotBackupFile().empty() || file_.gopHdrList(headers_) < 0 || headers_.empty()) {
     file_.close();
     return std::nullopt;
   }
