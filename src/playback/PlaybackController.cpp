@@ -312,6 +312,7 @@ int PlaybackController::Read(const DateTime& t, bool backward) {
     case ReadResult::kNothingLeft:
       return -1;
     case ReadResult::kFailed:
+      ++readFailures_;
       Pause();
       source_->SetEndOfData(true);
       if (const std::optional<UserMessage> message = source_->ReadFailureMessage()) {
