@@ -14,7 +14,11 @@ struct GlobalOptions {
   std::string zoneFile = "/etc/timezone";
   std::vector<std::string> disks;
   bool json = false;
+  bool verbose = false;  // the engine's diagnostic lines on standard error
 };
+
+// Ends a verb that failed: "orvanto-cli: VERB: MESSAGE" on standard error, then the exit code.
+[[noreturn]] void Fail(const std::string& verb, const std::string& message, int exitCode = 1);
 
 using Record = nlohmann::ordered_json;
 

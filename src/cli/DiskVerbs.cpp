@@ -1,6 +1,9 @@
 // Recorder disks and disk images: the drive scan, the database's records, the month, day and
 // backup-list queries, and the copy of one block group into a .dat/.idx pair.
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <iostream>
@@ -10,6 +13,7 @@
 
 #include "cli/Verbs.h"
 #include "foundation/DateTime.h"
+#include "foundation/RegularFile.h"
 #include "recdb/BackupPair.h"
 #include "recdb/DB.h"
 #include "recdb/DBReader.h"
@@ -45,6 +49,35 @@ Record GroupRecord(const Hdr& g) {
                 {"end", LocalText(g.end)}, {"used", g.used}};
 }
 
+// What a failed database load means, in words.
+std::string DatabaseProblem(const std::string& image, int rc) {
+  struct stat status {};
+  if (::stat(image.c_str(), &status) != 0) {
+    return foundation::SystemError(errno);
+  }
+  switch (rc) {
+    case -2:
+    case -4:
+      return "its database is of neither version 3 nor version 4";
+    case -3:
+      return "no disk was found";
+    default:
+      return "it cannot be opened, or no master index with the recorder's signature was found "
+             "(--verbose shows the reader's lines)";
+  }
+}
+
+// A date the queries can answer for: a real day of a year the recorder's 32-bit seconds reach.
+void CheckDate(int year, int month, int day) {
+  if (year < 1970 || year > 2038) {
+    Fail("the recorder's times run from 1970 to 2038, not " + std::to_string(year));
+  }
+  if (day > foundation::DateTime::DaysInMonth(year, month)) {
+    Fail(std::to_string(year) + "-" + std::to_string(month) + " has " +
+         std::to_string(foundation::DateTime::DaysInMonth(year, month)) + " days, not " + std::to_string(day));
+  }
+}
+
 // Loads the image as the one disk of a database of its version and hands the database to run.
 template <class Run>
 void WithDatabase(const GlobalOptions& options, const std::string& image, Run run) {
@@ -63,7 +96,7 @@ void WithDatabase(const GlobalOptions& options, const std::string& image, Run ru
       return;
     }
   }
-  Fail("'" + image + "' holds no readable recorder database (" + std::to_string(rc) + ")");
+  Fail("'" + image + "' holds no readable recorder database: " + DatabaseProblem(image, rc));
 }
 
 void Scan(const GlobalOptions& options) {
@@ -149,14 +182,26 @@ void Day(recdb::BasicDB<Tr>& db, int year, int month, int day, bool view, Record
   if (reader.day(year, month, day, recdb::DBMonthCell{}, *result, view) < 0) {
     Fail("the day query failed");
   }
+  size_t minutes = 0;
   for (int ch = 0; ch < recdb::DBDay::kChannels; ++ch) {
     for (int minute = 0; minute < 1440; ++minute) {
       const auto& c = result->cell(ch, minute / 60, minute % 60);
       if (c.hasData) {
         printer.Print(Record{{"ch", c.ch}, {"hour", c.hour}, {"minute", c.minute}, {"event", c.event},
                              {"diskNo", c.diskNo}, {"blkGrpNo", c.blkGrpNo}, {"blkNo", c.blkNo}});
+        ++minutes;
       }
     }
+  }
+  // Groups that say they recorded the day, but an index that names none of its minutes: the index is
+  // damaged (a day nobody recorded is answered by no lines).
+  const auto covering = db.coveringBlkGrpHdrList(year, month, day);
+  if (minutes == 0 && !covering.empty() && !view) {
+    Fail(std::to_string(covering.size()) + " block group(s) recorded " + std::to_string(year) + "-" +
+         std::to_string(month) + "-" + std::to_string(day) + " (the first is group " +
+         std::to_string(covering.front().blkGrpNo) +
+         "), but no minute of it could be read from their index: the index may be damaged (--verbose shows "
+         "the reader's lines)");
   }
 }
 
@@ -272,6 +317,7 @@ void AddDiskVerbs(CLI::App& app, GlobalOptions& options) {
   month->add_option("Y", args->year)->required();
   month->add_option("M", args->month)->required()->check(CLI::Range(1, 12));
   month->callback([&options, args, printer] {
+    CheckDate(args->year, args->month, 1);
     WithDatabase(options, args->image, [&](auto& db) {
       auto p = printer();
       Month(db, args->year, args->month, p);
@@ -285,6 +331,7 @@ void AddDiskVerbs(CLI::App& app, GlobalOptions& options) {
   day->add_option("D", args->day)->required()->check(CLI::Range(1, 31));
   day->add_flag("--view", args->view, "Only the repeated hour at the end of daylight-saving time");
   day->callback([&options, args, printer] {
+    CheckDate(args->year, args->month, args->day);
     WithDatabase(options, args->image, [&](auto& db) {
       auto p = printer();
       Day(db, args->year, args->month, args->day, args->view, p);

@@ -15,13 +15,17 @@
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
 #include <zlib.h>
 
+#include "cli/BackupInput.h"
 #include "cli/Verbs.h"
+#include "foundation/RegularFile.h"
 #include "media/NullAudioDevice.h"
 #include "platform/HeadlessTaskQueue.h"
 #include "platform/ScriptedUi.h"
 #include "playback/MainWindowModel.h"
+#include "sample/SampleOptions.h"
 
 namespace orvanto::cli {
 namespace {
@@ -43,29 +47,24 @@ struct Command {
   foundation::DateTime at{0, 0};
 };
 
-[[noreturn]] void Fail(const std::string& message, int code) {
-  std::cerr << "orvanto-cli: play: " << message << '\n';
-  throw CLI::RuntimeError(code);
-}
+[[noreturn]] void Fail(const std::string& message, int code) { cli::Fail("play", message, code); }
 
-// Unix seconds, or local "YYYY-MM-DD HH:MM:SS".
+// Unix seconds from 0, or local "YYYY-MM-DD HH:MM:SS"; both within what stored 32-bit seconds hold.
 bool ParseTime(const std::string& text, foundation::DateTime& t) {
-  int y, mo, d, h, mi, s;
-  char tail;
-  if (std::sscanf(text.c_str(), "%d-%d-%d %d:%d:%d%c", &y, &mo, &d, &h, &mi, &s, &tail) == 6) {
-    return t.Set(y, mo, d, h, mi, s, 0, false);
-  }
-  if (text.empty() || text.find_first_not_of("-0123456789") != std::string::npos) {
-    return false;
-  }
-  try {
-    const long long seconds = std::stoll(text);
-    if (seconds < INT32_MIN || seconds > INT32_MAX) return false;
-    t = foundation::DateTime(static_cast<int32_t>(seconds), 0);
+  int32_t seconds = 0;
+  if (sample::ParseLocalTime(text, seconds)) {
+    t = foundation::DateTime(seconds, 0);
     return true;
-  } catch (const std::exception&) {
+  }
+  if (text.empty() || text.size() > 10 || text.find_first_not_of("0123456789") != std::string::npos) {
     return false;
   }
+  const long long value = std::stoll(text);
+  if (value > INT32_MAX) {
+    return false;
+  }
+  t = foundation::DateTime(static_cast<int32_t>(value), 0);
+  return true;
 }
 
 std::vector<Command> ParseCommands(const std::string& list) {
@@ -80,19 +79,22 @@ std::vector<Command> ParseCommands(const std::string& list) {
     if (at != std::string::npos) {
       const std::string tick = item.substr(at + 1);
       if (tick.empty() || tick.find_first_not_of("0123456789") != std::string::npos || tick.size() > 12) {
-        Fail("bad tick in command '" + item + "'", 2);
+        Fail("bad tick in command '" + item + "': a tick is a number from 0", 2);
       }
       c.tick = std::stoll(tick);
       item = item.substr(0, at);
     }
     if (item.rfind("SEEK=", 0) == 0) {
       c.name = "SEEK";
-      if (!ParseTime(item.substr(5), c.at)) Fail("bad time in command '" + item + "'", 2);
+      if (!ParseTime(item.substr(5), c.at)) {
+        Fail("bad time in command '" + item + "': a time is unix seconds from 0 to 2147483647 or a local "
+             "\"YYYY-MM-DD HH:MM:SS\" from 1970 to 2038-01-19", 2);
+      }
     } else if (item == "F" || item == "B" || item == "P" || item == "S" || item == "SF" || item == "SB" ||
                item == "L1" || item == "L2" || item == "L3" || item == "L4") {
       c.name = item;
     } else {
-      Fail("unknown command '" + item + "'", 2);
+      Fail("unknown command '" + item + "' (F B P S SF SB L1..L4 SEEK=T, each optionally @tick)", 2);
     }
     commands.push_back(c);
   }
@@ -118,6 +120,25 @@ uint32_t PictureCrc(const display::PaneModel& pane) {
   return static_cast<uint32_t>(crc);
 }
 
+// ": REASON" for a recording the viewer's "&File" could not open, when the files tell why.
+std::string WhyNotPlayable(const std::string& chosen) {
+  const playback::MainWindowModel::OpenPaths paths = playback::MainWindowModel::PathsToOpen(chosen);
+  for (const std::string& path : {paths.path, paths.indexPath.value_or(std::string())}) {
+    std::string problem;
+    const int descriptor = path.empty() ? -1 : foundation::OpenRegularFile(path, problem);
+    if (descriptor >= 0) {
+      ::close(descriptor);
+    } else if (!path.empty()) {
+      return path == chosen ? ": " + problem : ": '" + path + "': " + problem;
+    }
+  }
+  if (!paths.indexPath) {
+    backup::BackupFile file;
+    OpenBackupFile(file, paths.path, "play");
+  }
+  return {};
+}
+
 class Player {
  public:
   explicit Player(const PlayArgs& args)
@@ -134,13 +155,20 @@ class Player {
     playback::PlaybackController* ctrl = main_.Controller();
     if (!ctrl || !ctrl->IsOpen()) {
       for (const std::string& text : ui_.MessageTexts()) std::cerr << text << '\n';
-      Fail("cannot play '" + args_.file + "'", 1);
+      Fail("cannot play '" + args_.file + "'" + WhyNotPlayable(args_.file), 1);
     }
     if (args_.layout || args_.first) {
       main_.Panes().SetLayout(args_.layout.value_or(main_.Panes().Layout()), args_.first.value_or(0));
     }
     args_.realtime ? RunRealtime(*ctrl) : RunManual(*ctrl);
     PrintFinal(*ctrl);
+    if (ctrl->ReadFailures() > 0) {
+      std::cout.flush();
+      Fail("'" + args_.file + "' could not be read to its end: playback stopped at " +
+               foundation::DateTime(static_cast<int32_t>(ctrl->PositionMs() / 1000), 0).Text(false) + " after " +
+               std::to_string(frames_.load()) + " frames (--verbose shows the reader's lines)",
+           1);
+    }
     return 0;
   }
 

@@ -16,6 +16,7 @@ int main(int argc, char** argv) {
   app.add_option("--zone-file", options.zoneFile, "File naming the current zone")->capture_default_str();
   app.add_option("--disk", options.disks, "Disk image or device, first in the drive table (repeatable)");
   app.add_flag("--json", options.json, "Records as one JSON object per line");
+  app.add_flag("--verbose", options.verbose, "Also print the engine's diagnostic lines on standard error");
 
   orvanto::cli::AddVersionVerb(app, options);
   orvanto::cli::AddMkdemoVerb(app, options);
@@ -25,8 +26,14 @@ int main(int argc, char** argv) {
   orvanto::cli::AddDecodeVerbs(app, options);
   orvanto::cli::AddPlayVerb(app, options);
 
-  // Records go to standard output; the engine's diagnostic lines go to standard error.
-  orvanto::foundation::diag::SetSink([](std::string_view text) { std::cerr << text << std::flush; });
+  // Records go to standard output; the engine's diagnostic lines go to standard error with --verbose and
+  // nowhere without it. A verb's own errors always print. The flag is read when a line comes, after
+  // parsing, so that it may stand before or after the verb.
+  orvanto::foundation::diag::SetSink([&options](std::string_view text) {
+    if (options.verbose) {
+      std::cerr << text << std::flush;
+    }
+  });
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {

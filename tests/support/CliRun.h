@@ -18,10 +18,13 @@ struct CliResult {
 };
 
 // `args` is pasted into a shell command line as it stands; the outputs pass through files in `scratch`.
-inline CliResult RunCli(const std::string& args, const std::filesystem::path& scratch) {
+// `prefix` stands before the program on the command line: limits and traps ("ulimit -f 64; trap '' XFSZ; "),
+// or "timeout 60 " where a fault would hang.
+inline CliResult RunCli(const std::string& args, const std::filesystem::path& scratch, const std::string& prefix = "") {
   const std::string out = (scratch / "cli-out.txt").string();
   const std::string err = (scratch / "cli-err.txt").string();
-  const int status = std::system((std::string(ORVANTO_CLI) + " " + args + " >" + out + " 2>" + err).c_str());
+  const int status =
+      std::system((prefix + std::string(ORVANTO_CLI) + " " + args + " >" + out + " 2>" + err).c_str());
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadAll(out), ReadAll(err)};
 }
 
