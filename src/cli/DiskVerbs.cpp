@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -37,7 +38,7 @@ std::string LocalText(uint32_t seconds) {
 foundation::DateTime ParseOrFail(const std::string& text) {
   int32_t seconds = 0;
   if (!sample::ParseLocalTime(text, seconds)) {
-    Fail("a time is a local \"YYYY-MM-DD HH:MM:SS\", not '" + text + "'");
+    Fail("a time is a local \"YYYY-MM-DD HH:MM:SS\" from 1970 to 2038-01-19, not '" + text + "'");
   }
   return foundation::DateTime(seconds, 0);
 }
@@ -67,14 +68,18 @@ std::string DatabaseProblem(const std::string& image, int rc) {
   }
 }
 
-// A date the queries can answer for: a real day of a year the recorder's 32-bit seconds reach.
+// A date the queries can answer for: a real day whose start the recorder's 32-bit seconds hold.
 void CheckDate(int year, int month, int day) {
-  if (year < 1970 || year > 2038) {
-    Fail("the recorder's times run from 1970 to 2038, not " + std::to_string(year));
-  }
   if (day > foundation::DateTime::DaysInMonth(year, month)) {
     Fail(std::to_string(year) + "-" + std::to_string(month) + " has " +
          std::to_string(foundation::DateTime::DaysInMonth(year, month)) + " days, not " + std::to_string(day));
+  }
+  char text[40];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d 00:00:00", year, month, day);
+  int32_t seconds = 0;
+  if (!sample::ParseLocalTime(text, seconds)) {
+    const std::string date(text);
+    Fail("the recorder's times run from 1970-01-01 to 2038-01-19, not " + date.substr(0, date.find(' ')));
   }
 }
 

@@ -124,13 +124,15 @@ uint32_t PictureCrc(const display::PaneModel& pane) {
 std::string WhyNotPlayable(const std::string& chosen) {
   const playback::MainWindowModel::OpenPaths paths = playback::MainWindowModel::PathsToOpen(chosen);
   for (const std::string& path : {paths.path, paths.indexPath.value_or(std::string())}) {
+    if (path.empty()) {
+      continue;
+    }
     std::string problem;
-    const int descriptor = path.empty() ? -1 : foundation::OpenRegularFile(path, problem);
-    if (descriptor >= 0) {
-      ::close(descriptor);
-    } else if (!path.empty()) {
+    const int descriptor = foundation::OpenRegularFile(path, problem);
+    if (descriptor < 0) {
       return path == chosen ? ": " + problem : ": '" + path + "': " + problem;
     }
+    ::close(descriptor);
   }
   if (!paths.indexPath) {
     backup::BackupFile file;
