@@ -67,6 +67,17 @@ void RecordHeadersOnly(BlockGroupWriter<Tr>& writer, int channels, uint32_t star
   }
 }
 
+// Why a group writer's Finish failed: the system's reason for a failed write (kept in the file), else
+// an index with more entries than its block holds.
+template <class Tr>
+std::string GroupFailure(const BlockGroupWriter<Tr>& writer, foundation::PartFile& file) {
+  if (writer.WriteError() == 0) {
+    return "the index of block group " + std::to_string(writer.GroupHeader().blkGrpNo) + " could not be built";
+  }
+  file.WriteFailed(writer.WriteError());
+  return file.Error();
+}
+
 // The .dat and the .idx are each written as NAME.part; both take their names only when both are complete.
 template <class Tr>
 bool DatPair(const std::string& folder, const SampleOptions& options, SampleSummary& summary, std::string& error) {
@@ -82,8 +93,7 @@ bool DatPair(const std::string& folder, const SampleOptions& options, SampleSumm
     return false;
   }
   if (!writer.Finish()) {
-    dat.WriteFailed(writer.WriteError());
-    error = dat.Error();
+    error = GroupFailure(writer, dat);
     return false;
   }
   const auto bytes = writer.Index().bytes();
@@ -137,8 +147,8 @@ bool DiskImage(const std::string& path, const DiskImageOptions& disk, const Samp
       }
     }
     if (!writer.Finish()) {
-      ok = image.WriteFailed(writer.WriteError());
-      break;
+      error = GroupFailure(writer, image);
+      return false;
     }
     const typename Tr::BlkGrpHdr hdr = writer.GroupHeader();
     const auto bytes = writer.Index().bytes();
