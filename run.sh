@@ -119,8 +119,9 @@ cmd_fuzz_corpus() {
   tests/fuzz/make_corpus.sh build-fuzz/src/cli/orvanto-cli build-fuzz/tests/fuzz/fuzz_seeds
 }
 
-# Runs each target for SECONDS from the committed seeds (the grown corpus stays in build-fuzz/corpus/),
-# then prints its executions, coverage and crashes with the command that reproduces each.
+# Runs each target for SECONDS from the committed seeds and the inputs of faults found before
+# (tests/fuzz/regressions/, run first); the grown corpus stays in build-fuzz/corpus/. Prints each target's
+# executions, coverage and crashes with the command that reproduces each.
 cmd_fuzz() {
   local seconds=${1:-600}
   cmd_setup
@@ -133,7 +134,8 @@ cmd_fuzz() {
     log "$t: ${seconds} s"
     ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
       "build-fuzz/tests/fuzz/$t" -max_total_time="$seconds" -timeout=60 -print_final_stats=1 \
-      -artifact_prefix="$crashes/" "$work" "tests/fuzz/corpus/$t" >"$out" 2>&1 || true
+      -artifact_prefix="$crashes/" "$work" "tests/fuzz/corpus/$t" $(ls -d "tests/fuzz/regressions/$t" 2>/dev/null) \
+      >"$out" 2>&1 || true
     local runs cov
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$out" | tail -1)
     cov=$(grep -o 'cov: [0-9]* ft: [0-9]* corp: [0-9]*/[0-9]*[a-zA-Z]*' "$out" | tail -1)
