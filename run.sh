@@ -138,7 +138,7 @@ cmd_fuzz() {
       >"$out" 2>&1 || true
     local runs cov
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$out" | tail -1)
-    cov=$(grep -o 'cov: [0-9]* ft: [0-9]* corp: [0-9]*/[0-9]*[a-zA-Z]*' "$out" | tail -1)
+    cov=$(grep -o 'cov: [0-9]* ft: [0-9]* corp: [0-9]*/[0-9]*[a-zA-Z]*' "$out" | tail -1 || true)
     printf '%-16s executions %-10s %s\n' "$t" "${runs:-?}" "${cov:-(no coverage line: see $out)}"
     for crash in "$crashes"/*; do
       [ -e "$crash" ] || continue
