@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Orvanto's one entry point: setup | build | test | demo | bench | package
+# Orvanto's one entry point: setup | build | test | demo | bench | package | fuzz [SECONDS] | fuzz-corpus
 set -euo pipefail
 cd "$(dirname "$0")"
 ROOT=$PWD
@@ -112,6 +112,55 @@ cmd_package() {
   (cd build && ctest --output-on-failure -R DebPackageTest)
 }
 
+FUZZ_TARGETS=(fuzz_backup fuzz_decode fuzz_recdb_dat fuzz_recdb_disk)
+
+# The libFuzzer targets and the seed tools, with clang, AddressSanitizer and UndefinedBehaviorSanitizer.
+build_fuzz() {
+  if [ ! -f build-fuzz/build.ninja ]; then
+    CC=clang CXX=clang++ cmake -S "$ROOT" -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANTO_FUZZ=ON \
+      -DORVANTO_SANITIZE='address;undefined' -DORVANTO_GUI=OFF -DORVANTO_BENCH=OFF >/dev/null
+  fi
+  cmake --build build-fuzz -j "$JOBS" --target "${FUZZ_TARGETS[@]}" fuzz_seeds orvanto-cli
+}
+
+cmd_fuzz_corpus() {
+  cmd_setup
+  build_fuzz
+  log "seed corpus from mkdemo: tests/fuzz/corpus"
+  tests/fuzz/make_corpus.sh build-fuzz/src/cli/orvanto-cli build-fuzz/tests/fuzz/fuzz_seeds
+}
+
+# Runs each target for SECONDS from the committed seeds and the inputs of faults found before
+# (tests/fuzz/regressions/, run first); the grown corpus stays in build-fuzz/corpus/. Prints each target's
+# executions, coverage and crashes with the command that reproduces each.
+cmd_fuzz() {
+  local seconds=${1:-600}
+  cmd_setup
+  build_fuzz
+  local failed=0
+  for t in "${FUZZ_TARGETS[@]}"; do
+    local work=build-fuzz/corpus/$t crashes=build-fuzz/crashes/$t out=build-fuzz/fuzz-$t.log
+    rm -rf "$crashes"
+    mkdir -p "$work" "$crashes"
+    log "$t: ${seconds} s"
+    ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+      "build-fuzz/tests/fuzz/$t" -max_total_time="$seconds" -timeout=60 -print_final_stats=1 \
+      -artifact_prefix="$crashes/" "$work" "tests/fuzz/corpus/$t" $(ls -d "tests/fuzz/regressions/$t" 2>/dev/null) \
+      >"$out" 2>&1 || true
+    local runs cov
+    runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$out" | tail -1)
+    cov=$(grep -o 'cov: [0-9]* ft: [0-9]* corp: [0-9]*/[0-9]*[a-zA-Z]*' "$out" | tail -1 || true)
+    printf '%-16s executions %-10s %s\n' "$t" "${runs:-?}" "${cov:-(no coverage line: see $out)}"
+    for crash in "$crashes"/*; do
+      [ -e "$crash" ] || continue
+      failed=1
+      printf '  CRASH %s\n    reproduce: build-fuzz/tests/fuzz/%s %s\n' "$crash" "$t" "$crash"
+      grep -m1 -E 'ERROR: |runtime error|fuzz harness:' "$out" | sed 's/^/    /' || true
+    done
+  done
+  return $failed
+}
+
 case "${1:-}" in
   setup) shift; cmd_setup "$@" ;;
   build) shift; cmd_setup; cmd_build "$@" ;;
@@ -119,5 +168,7 @@ case "${1:-}" in
   demo) shift; cmd_demo "$@" ;;
   bench) shift; cmd_bench "$@" ;;
   package) shift; cmd_package "$@" ;;
-  *) echo "usage: ./run.sh setup|build|test|demo|bench|package" >&2; exit 2 ;;
+  fuzz) shift; cmd_fuzz "$@" ;;
+  fuzz-corpus) shift; cmd_fuzz_corpus "$@" ;;
+  *) echo "usage: ./run.sh setup|build|test|demo|bench|package|fuzz [SECONDS]|fuzz-corpus" >&2; exit 2 ;;
 esac

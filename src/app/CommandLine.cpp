@@ -11,10 +11,11 @@ CommandLineParser::CommandLineParser()
     : help_(parser_.addHelpOption()),
       version_(parser_.addVersionOption()),
       disk_("disk", "Disk image or device, first in the drive table (repeatable).", "PATH"),
+      verbose_("verbose", "Print the diagnostic lines on standard output instead of the log."),
       screenshot_("screenshot", "Save a picture of the window to PATH, then quit.", "PATH"),
       screenshotDelay_("screenshot-delay", "Milliseconds before the screenshot.", "MS", "1500") {
   parser_.setApplicationDescription(QStringLiteral("Viewer for the recordings of multi-channel digital video recorders."));
-  parser_.addOptions({disk_, screenshot_, screenshotDelay_});
+  parser_.addOptions({disk_, verbose_, screenshot_, screenshotDelay_});
   parser_.addPositionalArgument("FILE", "Backup file (.backupdb) or data file (.dat, with its .idx beside it) to play.",
                                 "[FILE]");
 }
@@ -46,6 +47,7 @@ CommandLine CommandLineParser::Parse(const QCoreApplication& application) {
   if (!parser_.positionalArguments().isEmpty()) line.file = parser_.positionalArguments().front().toStdString();
   line.screenshot = parser_.value(screenshot_);
   line.screenshotDelayMs = parser_.value(screenshotDelay_).toInt();
+  line.verbose = parser_.isSet(verbose_);
   return line;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
-// The viewer's command line: orvanto [--disk PATH]... [--screenshot PATH [--screenshot-delay MS]] [FILE].
+// The viewer's command line: orvanto [--disk PATH]... [--verbose] [--screenshot PATH [--screenshot-delay MS]]
+// [FILE].
 // --help and --version are answered before any window system is touched, so that they work without a
 // display; the rest is read once the application object has taken Qt's own options out.
 
@@ -18,6 +19,7 @@ struct CommandLine {
   std::string file;                     // a backup file or .dat file to open; empty: none
   QString screenshot;                   // save a picture of the window here, then quit; empty: none
   int screenshotDelayMs = 1500;
+  bool verbose = false;  // the diagnostic lines on standard output instead of the log
 };
 
 class CommandLineParser {
@@ -34,6 +36,7 @@ class CommandLineParser {
   QCommandLineOption help_;
   QCommandLineOption version_;
   const QCommandLineOption disk_;
+  const QCommandLineOption verbose_;
   const QCommandLineOption screenshot_;
   const QCommandLineOption screenshotDelay_;
 };

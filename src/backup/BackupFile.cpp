@@ -1,9 +1,14 @@
 #include "backup/BackupFile.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "foundation/Diagnostics.h"
+#include "foundation/RegularFile.h"
 
 namespace orvanto::backup {
 
@@ -40,18 +45,23 @@ int BackupFile::open(const std::string& path) {
     foundation::diag::Write("DBBackupFile::open already opened\n");
     return -1;
   }
-  if (file_.Open(path, foundation::DescriptorFile::kReadOnly | foundation::DescriptorFile::kBinary) < 0) {
+  m_openProblem.clear();
+  if (file_.OpenRegular(path, m_openProblem) < 0) {
     foundation::diag::Write("DBBackupFile::open failed \n");
     return -1;
   }
   // A failed open leaves the object closed and as it was, so that it can be opened again.
   if (file_.SeekTo64(0) != 0) {
+    m_openProblem = "it cannot be read from its start";
     foundation::diag::Write("DBBackupFile::open seek 0 failed\n");
     close();
     return -1;
   }
   BackupFileHeader hdr;
-  if (ReadFully(file_, reinterpret_cast<uint8_t*>(&hdr), sizeof hdr) != static_cast<int64_t>(sizeof hdr)) {
+  const int64_t got = ReadFully(file_, reinterpret_cast<uint8_t*>(&hdr), sizeof hdr);
+  if (got != static_cast<int64_t>(sizeof hdr)) {
+    m_openProblem = got < 0 ? foundation::SystemError(errno)
+                            : "it is shorter than the 512-byte header of a backup file (" + std::to_string(got) + " bytes)";
     foundation::diag::Write("DBBackupFile::open read failed\n");
     close();
     return -1;
@@ -60,6 +70,25 @@ int BackupFile::open(const std::string& path) {
   m_curGopHdrPos = kRecordSize;
   m_curGopPos = (uint64_t{m_hdr.m_gopCount} + 1) * kRecordSize;
   return 0;
+}
+
+std::string BackupFile::whyNotBackupFile() const {
+  if (m_hdr.m_signature != BackupFileHeader::kSignature) {
+    char text[80];
+    std::snprintf(text, sizeof text, "its signature is 0x%04X, not 0x%04X", m_hdr.m_signature, BackupFileHeader::kSignature);
+    return text;
+  }
+  struct stat status {};
+  if (!isOpen() || ::fstat(file_.Descriptor(), &status) != 0) {
+    return "it cannot be measured";
+  }
+  const uint64_t listEnd = (uint64_t{m_hdr.m_gopCount} + 1) * kRecordSize;
+  if (listEnd > static_cast<uint64_t>(status.st_size)) {
+    return "its header lists " + std::to_string(m_hdr.m_gopCount) + " GOPs, but the file of " +
+           std::to_string(status.st_size) + " bytes has room for " +
+           std::to_string(static_cast<uint64_t>(status.st_size) / kRecordSize - 1) + " GOP headers";
+  }
+  return {};
 }
 
 int BackupFile::gopHdrList(std::vector<stream::v4::DBGopHdr>& headers) {

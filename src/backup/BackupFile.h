@@ -24,8 +24,14 @@ class BackupFile {
   BackupFile(const BackupFile&) = delete;
   BackupFile& operator=(const BackupFile&) = delete;
 
-  // Opens read-only and reads the header; the signature and version are not checked. 0 or -1.
+  // Opens read-only and reads the header; the signature and version are not checked. Only a regular
+  // file is opened (a FIFO or a device is refused without waiting). 0 or -1, with openProblem() saying why.
   int open(const std::string& path);
+  const std::string& openProblem() const { return m_openProblem; }
+  // Why the open file cannot be a backup file, in words: a wrong signature, or a GOP header list that
+  // passes the end of the file. Empty when it can be one. The reader itself takes any header; callers
+  // ask this before listing, so that nothing else is read as GOP headers.
+  std::string whyNotBackupFile() const;
   bool isOpen() const { return file_.IsOpen(); }
   // Appends the m_gopCount headers in file order: the vector's size, or -1 (the headers read
   // before a short read stay appended).
@@ -47,6 +53,7 @@ class BackupFile {
   foundation::DescriptorFile file_;
   uint32_t m_curGopHdrPos = 0;
   uint64_t m_curGopPos = 0;
+  std::string m_openProblem;
 };
 
 }  // namespace orvanto::backup

@@ -1,6 +1,7 @@
 // Backup file inspection: the file header, the GOP header list, and the frames of the GOPs.
 
 #include <algorithm>
+#include <cstdint>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -8,22 +9,12 @@
 #include <vector>
 
 #include "backup/BackupFile.h"
+#include "cli/BackupInput.h"
 #include "cli/Verbs.h"
 #include "stream/GopConversion.h"
 
 namespace orvanto::cli {
 namespace {
-
-[[noreturn]] void Fail(const std::string& message) {
-  std::cerr << "orvanto-cli: " << message << '\n';
-  throw CLI::RuntimeError(1);
-}
-
-void OpenOrFail(backup::BackupFile& file, const std::string& path) {
-  if (file.open(path) != 0) {
-    Fail("cannot read the backup file header of '" + path + "'");
-  }
-}
 
 Record HeaderRecord(const backup::BackupFileHeader& hdr) {
   return Record{{"m_signature", hdr.m_signature}, {"m_version", hdr.m_version},   {"m_type", hdr.m_type},
@@ -46,27 +37,11 @@ Record FrameRecord(size_t gop, const stream::FrameHeader& f) {
                 {"ts", f.ts},           {"posOffset", f.posOffset}, {"codec", f.codec}};
 }
 
-// With a printer, prints what the list holds even when it is cut short; then reports a failure.
-std::vector<stream::v4::DBGopHdr> ListOrFail(backup::BackupFile& file, const std::string& path, RecordPrinter* printer) {
-  std::vector<stream::v4::DBGopHdr> headers;
-  const int result = file.gopHdrList(headers);
-  for (const auto& g : headers) {
-    if (printer) {
-      printer->Print(GopRecord(g));
-    }
-  }
-  if (result < 0) {
-    Fail(file.hdr().m_gopCount == 0 ? "'" + path + "' holds no GOP headers"
-                                    : "the GOP header list of '" + path + "' is cut short");
-  }
-  return headers;
-}
-
 // Reads one GOP image into the 2 MiB buffer and prints its frames as the playback engine sees them.
 void PrintFrames(backup::BackupFile& file, std::vector<uint8_t>& buffer, size_t index, const stream::v4::DBGopHdr& g,
                  RecordPrinter& printer) {
   if (file.readGop(g.offset, buffer, g.size) != 0) {
-    Fail("cannot read GOP " + std::to_string(index));
+    Fail("frames", UnreadableGop(index, g));
   }
   const auto gop = stream::fromVersion4Image(std::span<const uint8_t>(buffer).first(g.size));
   const int frames = std::min(gop->hdr().frameCount(), static_cast<int>(stream::gop_layout::kSlots));
@@ -80,7 +55,7 @@ void PrintFrames(backup::BackupFile& file, std::vector<uint8_t>& buffer, size_t 
 void AddBackupVerbs(CLI::App& app, GlobalOptions& options) {
   struct Args {
     std::string path;
-    std::optional<size_t> gopIndex;
+    std::optional<int64_t> gopIndex;
   };
   auto args = std::make_shared<Args>();
 
@@ -88,7 +63,7 @@ void AddBackupVerbs(CLI::App& app, GlobalOptions& options) {
   info->add_option("FILE", args->path, "Backup file (*.backupdb)")->required();
   info->callback([&options, args] {
     backup::BackupFile file;
-    OpenOrFail(file, args->path);
+    OpenBackupFile(file, args->path, "info");
     RecordPrinter(options, std::cout).Print(HeaderRecord(file.hdr()));
   });
 
@@ -96,24 +71,29 @@ void AddBackupVerbs(CLI::App& app, GlobalOptions& options) {
   gops->add_option("FILE", args->path, "Backup file (*.backupdb)")->required();
   gops->callback([&options, args] {
     backup::BackupFile file;
-    OpenOrFail(file, args->path);
+    OpenBackupFile(file, args->path, "gops");
     RecordPrinter printer(options, std::cout);
-    ListOrFail(file, args->path, &printer);
+    for (const auto& g : ListGops(file, args->path, "gops")) {
+      printer.Print(GopRecord(g));
+    }
   });
 
   auto* frames = app.add_subcommand("frames", "Print the frame headers of a backup file's GOPs");
   frames->add_option("FILE", args->path, "Backup file (*.backupdb)")->required();
-  frames->add_option("--gop", args->gopIndex, "Only this GOP (0 = the first)");
+  frames->add_option("--gop", args->gopIndex, "Only this GOP (0 = the first)")
+      ->check(CLI::Range(int64_t{0}, int64_t{UINT32_MAX}));
   frames->callback([&options, args] {
     backup::BackupFile file;
-    OpenOrFail(file, args->path);
-    const auto headers = ListOrFail(file, args->path, nullptr);
-    if (args->gopIndex && *args->gopIndex >= headers.size()) {
-      Fail("no GOP " + std::to_string(*args->gopIndex) + " (the file holds " + std::to_string(headers.size()) + ")");
+    OpenBackupFile(file, args->path, "frames");
+    const auto headers = ListGops(file, args->path, "frames");
+    const size_t first = args->gopIndex ? static_cast<size_t>(*args->gopIndex) : 0;
+    const size_t end = args->gopIndex ? first + 1 : headers.size();
+    if (first >= headers.size()) {
+      Fail("frames", "no GOP " + std::to_string(first) + " (the file holds " + std::to_string(headers.size()) + ")");
     }
     RecordPrinter printer(options, std::cout);
     std::vector<uint8_t> buffer(backup::BackupFile::kGopBufferSize);
-    for (size_t i = args->gopIndex.value_or(0); i < (args->gopIndex ? *args->gopIndex + 1 : headers.size()); ++i) {
+    for (size_t i = first; i < end; ++i) {
       PrintFrames(file, buffer, i, headers[i], printer);
     }
   });

@@ -1,8 +1,15 @@
 #include "cli/CliContext.h"
 
-#include <ostream>
+#include <iostream>
+
+#include <CLI/CLI.hpp>
 
 namespace orvanto::cli {
+
+void Fail(const std::string& verb, const std::string& message, int exitCode) {
+  std::cerr << "orvanto-cli: " << verb << ": " << message << '\n';
+  throw CLI::RuntimeError(exitCode);
+}
 
 void RecordPrinter::Print(const Record& record) {
   if (options_.json) {

@@ -15,7 +15,11 @@ struct GlobalOptions {
   std::vector<std::string> disks;
   bool json = false;
   bool repairIndex = false;  // write rebuilt index blocks back to the disk (off: disks are only read)
+  bool verbose = false;  // the engine's diagnostic lines on standard error
 };
+
+// Ends a verb that failed: "orvanto-cli: VERB: MESSAGE" on standard error, then the exit code.
+[[noreturn]] void Fail(const std::string& verb, const std::string& message, int exitCode = 1);
 
 using Record = nlohmann::ordered_json;
 

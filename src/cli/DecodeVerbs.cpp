@@ -2,17 +2,20 @@
 
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
+#include <iterator>
 #include <iostream>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include <zlib.h>
 
 #include "backup/BackupFile.h"
+#include "cli/BackupInput.h"
 #include "cli/Verbs.h"
+#include "foundation/PartFile.h"
 #include "media/ChannelDecoder.h"
 #include "media/FramePayload.h"
 #include "stream/GopConversion.h"
@@ -22,31 +25,42 @@ namespace {
 
 constexpr int kBitsPerPixel = 24;
 
-[[noreturn]] void Fail(const std::string& verb, const std::string& message) {
-  std::cerr << "orvanto-cli: " << verb << ": " << message << '\n';
-  throw CLI::RuntimeError(1);
-}
-
 using FrameVisitor = std::function<void(const stream::FrameHeader& h, uint8_t* p)>;
 
+// The channels that have GOPs in the list, as "0, 1 and 5".
+std::string ChannelList(const std::vector<stream::v4::DBGopHdr>& headers) {
+  std::set<int> channels;
+  for (const auto& g : headers) {
+    channels.insert(g.ch);
+  }
+  std::string text;
+  for (auto it = channels.begin(); it != channels.end(); ++it) {
+    if (it != channels.begin()) {
+      text += std::next(it) == channels.end() ? " and " : ", ";
+    }
+    text += std::to_string(*it);
+  }
+  return text;
+}
+
 // Hands every frame of the channel's GOPs, in file order, to visit; the payload may be written to. A GOP
-// that cannot be read is left out with a line on standard error, as playback goes on without it.
+// that cannot be read is left out with a line on standard error, as playback goes on without it; when
+// any was, or the channel has no GOPs, the verb fails once the rest is done.
 void ForEachChannelFrame(const std::string& verb, const std::string& path, int channel, const FrameVisitor& visit) {
   backup::BackupFile file;
-  if (file.open(path) != 0) {
-    Fail(verb, "cannot read the backup file header of '" + path + "'");
-  }
-  std::vector<stream::v4::DBGopHdr> headers;
-  if (file.gopHdrList(headers) < 0 && headers.empty()) {
-    Fail(verb, "'" + path + "' holds no readable GOP headers");
-  }
+  OpenBackupFile(file, path, verb);
+  const std::vector<stream::v4::DBGopHdr> headers = ListGops(file, path, verb);
   std::vector<uint8_t> buffer(backup::BackupFile::kGopBufferSize);
+  size_t channelGops = 0;
+  size_t leftOut = 0;
   for (size_t g = 0; g < headers.size(); ++g) {
     if (headers[g].ch != channel) {
       continue;
     }
+    ++channelGops;
     if (file.readGop(headers[g].offset, buffer, headers[g].size) != 0) {
-      std::cerr << "orvanto-cli: " << verb << ": GOP " << g << " cannot be read; left out\n";
+      std::cerr << "orvanto-cli: " << verb << ": " << UnreadableGop(g, headers[g]) << "; left out\n";
+      ++leftOut;
       continue;
     }
     const auto gop = stream::fromVersion4Image(std::span<const uint8_t>(buffer).first(headers[g].size));
@@ -58,6 +72,14 @@ void ForEachChannelFrame(const std::string& verb, const std::string& path, int c
         visit(h, all.data() + (payload.data() - all.data()));
       }
     }
+  }
+  if (channelGops == 0) {
+    Fail(verb, "'" + path + "' has no GOPs of channel " + std::to_string(channel) + "; it has GOPs of channel " +
+                   ChannelList(headers));
+  }
+  if (leftOut > 0) {
+    Fail(verb, std::to_string(leftOut) + " of the " + std::to_string(channelGops) + " GOPs of channel " +
+                   std::to_string(channel) + " cannot be read; what they hold is missing");
   }
 }
 
@@ -73,24 +95,29 @@ struct DecodeArgs {
   bool noDeinterlace = false;
 };
 
+// Writes the whole file through NAME.part, or ends the verb with the system's reason and the path.
+void WriteWholeFile(const std::string& verb, const std::string& path, const std::vector<uint8_t>& bytes) {
+  foundation::PartFile file(path);
+  if (!file.Create() || !file.Write(bytes.data(), bytes.size()) || !file.Commit()) {
+    Fail(verb, file.Error());
+  }
+}
+
 // A P6 file of the 24-bit B,G,R picture, turned into R,G,B.
 void WritePpm(const std::string& path, const media::ChannelPictureDecoder& decoder) {
-  std::ofstream out(path, std::ios::binary);
-  out << "P6\n" << decoder.Width() << ' ' << decoder.Height() << "\n255\n";
+  const std::string header =
+      "P6\n" + std::to_string(decoder.Width()) + ' ' + std::to_string(decoder.Height()) + "\n255\n";
+  std::vector<uint8_t> bytes(header.begin(), header.end());
   const std::span<const uint8_t> picture = decoder.Picture();
-  std::vector<char> row(static_cast<size_t>(decoder.Width()) * 3);
+  const size_t rowBytes = static_cast<size_t>(decoder.Width()) * 3;
+  bytes.reserve(bytes.size() + rowBytes * static_cast<size_t>(decoder.Height()));
   for (int y = 0; y < decoder.Height(); ++y) {
     const uint8_t* bgr = picture.data() + static_cast<size_t>(y) * static_cast<size_t>(decoder.Stride());
-    for (size_t x = 0; x < row.size(); x += 3) {
-      row[x] = static_cast<char>(bgr[x + 2]);
-      row[x + 1] = static_cast<char>(bgr[x + 1]);
-      row[x + 2] = static_cast<char>(bgr[x]);
+    for (size_t x = 0; x < rowBytes; x += 3) {
+      bytes.insert(bytes.end(), {bgr[x + 2], bgr[x + 1], bgr[x]});
     }
-    out.write(row.data(), static_cast<std::streamsize>(row.size()));
   }
-  if (!out) {
-    Fail("decode", "cannot write '" + path + "'");
-  }
+  WriteWholeFile("decode", path, bytes);
 }
 
 uint32_t PictureCrc(const media::ChannelPictureDecoder& decoder) {
@@ -106,7 +133,7 @@ void RunDecode(const DecodeArgs& args, const GlobalOptions& options) {
     std::error_code error;
     std::filesystem::create_directories(args.ppmDir, error);
     if (error) {
-      Fail("decode", "cannot create '" + args.ppmDir + "': " + error.message());
+      Fail("decode", "cannot create the folder '" + args.ppmDir + "': " + error.message());
     }
   }
   media::ChannelPictureDecoder decoder(kBitsPerPixel, !args.noWatermark, !args.noDeinterlace);
@@ -127,6 +154,9 @@ void RunDecode(const DecodeArgs& args, const GlobalOptions& options) {
     }
     ++pictures;
   });
+  if (pictures == 0) {
+    Fail("decode", "channel " + std::to_string(args.channel) + " of '" + args.path + "' has no picture that decodes");
+  }
 }
 
 struct SoundArgs {
@@ -135,15 +165,14 @@ struct SoundArgs {
   std::string wavPath;
 };
 
-void Put16(std::ostream& out, uint16_t v) {
-  const char bytes[2] = {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)};
-  out.write(bytes, 2);
-}
+void Put16(std::vector<uint8_t>& out, uint16_t v) { out.insert(out.end(), {uint8_t(v & 0xFF), uint8_t(v >> 8)}); }
 
-void Put32(std::ostream& out, uint32_t v) {
+void Put32(std::vector<uint8_t>& out, uint32_t v) {
   Put16(out, static_cast<uint16_t>(v & 0xFFFF));
   Put16(out, static_cast<uint16_t>(v >> 16));
 }
+
+void PutText(std::vector<uint8_t>& out, const char* text) { out.insert(out.end(), text, text + std::strlen(text)); }
 
 // A canonical 44-byte-header PCM WAV file: 16-bit mono.
 void WriteWav(const std::string& path, int rate, const std::vector<int16_t>& samples) {
@@ -151,23 +180,23 @@ void WriteWav(const std::string& path, int rate, const std::vector<int16_t>& sam
   if (dataBytes > 0xFFFFFFFFull - 36) {
     Fail("sound", "the sound is too long for a WAV file");
   }
-  std::ofstream out(path, std::ios::binary);
-  out.write("RIFF", 4);
-  Put32(out, static_cast<uint32_t>(36 + dataBytes));
-  out.write("WAVEfmt ", 8);
-  Put32(out, 16);
-  Put16(out, 1);  // PCM
-  Put16(out, 1);  // mono
-  Put32(out, static_cast<uint32_t>(rate));
-  Put32(out, static_cast<uint32_t>(rate) * 2);
-  Put16(out, 2);
-  Put16(out, 16);
-  out.write("data", 4);
-  Put32(out, static_cast<uint32_t>(dataBytes));
-  out.write(reinterpret_cast<const char*>(samples.data()), static_cast<std::streamsize>(dataBytes));
-  if (!out) {
-    Fail("sound", "cannot write '" + path + "'");
-  }
+  std::vector<uint8_t> bytes;
+  bytes.reserve(44 + dataBytes);
+  PutText(bytes, "RIFF");
+  Put32(bytes, static_cast<uint32_t>(36 + dataBytes));
+  PutText(bytes, "WAVEfmt ");
+  Put32(bytes, 16);
+  Put16(bytes, 1);  // PCM
+  Put16(bytes, 1);  // mono
+  Put32(bytes, static_cast<uint32_t>(rate));
+  Put32(bytes, static_cast<uint32_t>(rate) * 2);
+  Put16(bytes, 2);
+  Put16(bytes, 16);
+  PutText(bytes, "data");
+  Put32(bytes, static_cast<uint32_t>(dataBytes));
+  const auto* pcm = reinterpret_cast<const uint8_t*>(samples.data());
+  bytes.insert(bytes.end(), pcm, pcm + dataBytes);
+  WriteWholeFile("sound", path, bytes);
 }
 
 // The WAV file takes the rate of the first frame with sound; sound of the other family (another rate)

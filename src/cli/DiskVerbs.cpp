@@ -2,6 +2,7 @@
 // backup-list queries, and the backup dialog's search and copy into verified .dat/.idx pairs.
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -37,7 +38,7 @@ std::string LocalText(uint32_t seconds) {
 foundation::DateTime ParseOrFail(const std::string& text) {
   int32_t seconds = 0;
   if (!sample::ParseLocalTime(text, seconds)) {
-    Fail("a time is a local \"YYYY-MM-DD HH:MM:SS\", not '" + text + "'");
+    Fail("a time is a local \"YYYY-MM-DD HH:MM:SS\" from 1970 to 2038-01-19, not '" + text + "'");
   }
   return foundation::DateTime(seconds, 0);
 }
@@ -52,6 +53,33 @@ Record GroupRecord(const Hdr& g) {
 // What a verb needs of the image: a recorder database, or one holding recordings.
 enum class Needs { kDatabase, kRecordings };
 
+// What a failed database load means, in words.
+std::string DatabaseProblem(int rc) {
+  switch (rc) {
+    case -2:
+    case -4:
+      return "its database is of neither version 3 nor version 4";
+    default:
+      return "it cannot be opened, or no master index with the recorder's signature was found "
+             "(--verbose shows the reader's lines)";
+  }
+}
+
+// A date the queries can answer for: a real day whose start the recorder's 32-bit seconds hold.
+void CheckDate(int year, int month, int day) {
+  if (day > foundation::DateTime::DaysInMonth(year, month)) {
+    Fail(std::to_string(year) + "-" + std::to_string(month) + " has " +
+         std::to_string(foundation::DateTime::DaysInMonth(year, month)) + " days, not " + std::to_string(day));
+  }
+  char text[40];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d 00:00:00", year, month, day);
+  int32_t seconds = 0;
+  if (!sample::ParseLocalTime(text, seconds)) {
+    const std::string date(text);
+    Fail("the recorder's times run from 1970-01-01 to 2038-01-19, not " + date.substr(0, date.find(' ')));
+  }
+}
+
 // Loads the image as the one disk of a database of its version and hands the database to run.
 template <class Run>
 void WithDatabase(const GlobalOptions& options, const std::string& image, Needs needs, Run run) {
@@ -65,7 +93,7 @@ void WithDatabase(const GlobalOptions& options, const std::string& image, Needs 
     run(db);
   });
   if (rc != 0) {
-    Fail("'" + image + "' holds no readable recorder database (" + std::to_string(rc) + ")");
+    Fail("'" + image + "' holds no readable recorder database: " + DatabaseProblem(rc));
   }
 }
 
@@ -156,14 +184,26 @@ void Day(recdb::BasicDB<Tr>& db, int year, int month, int day, bool view, Record
   if (reader.day(year, month, day, recdb::DBMonthCell{}, *result, view) < 0) {
     Fail("the day query failed");
   }
+  size_t minutes = 0;
   for (int ch = 0; ch < recdb::DBDay::kChannels; ++ch) {
     for (int minute = 0; minute < 1440; ++minute) {
       const auto& c = result->cell(ch, minute / 60, minute % 60);
       if (c.hasData) {
         printer.Print(Record{{"ch", c.ch}, {"hour", c.hour}, {"minute", c.minute}, {"event", c.event},
                              {"diskNo", c.diskNo}, {"blkGrpNo", c.blkGrpNo}, {"blkNo", c.blkNo}});
+        ++minutes;
       }
     }
+  }
+  // Groups that say they recorded the day, but an index that names none of its minutes: the index is
+  // damaged (a day nobody recorded is answered by no lines).
+  const auto covering = db.coveringBlkGrpHdrList(year, month, day);
+  if (minutes == 0 && !covering.empty() && !view) {
+    Fail(std::to_string(covering.size()) + " block group(s) recorded " + std::to_string(year) + "-" +
+         std::to_string(month) + "-" + std::to_string(day) + " (the first is group " +
+         std::to_string(covering.front().blkGrpNo) +
+         "), but no minute of it could be read from their index: the index may be damaged (--verbose shows "
+         "the reader's lines)");
   }
 }
 
@@ -354,6 +394,7 @@ void AddDiskVerbs(CLI::App& app, GlobalOptions& options) {
   month->add_option("Y", args->year)->required();
   month->add_option("M", args->month)->required()->check(CLI::Range(1, 12));
   month->callback([&options, args, printer] {
+    CheckDate(args->year, args->month, 1);
     WithDatabase(options, args->image, Needs::kRecordings, [&](auto& db) {
       auto p = printer();
       Month(db, args->year, args->month, p);
@@ -367,6 +408,7 @@ void AddDiskVerbs(CLI::App& app, GlobalOptions& options) {
   day->add_option("D", args->day)->required()->check(CLI::Range(1, 31));
   day->add_flag("--view", args->view, "Only the repeated hour at the end of daylight-saving time");
   day->callback([&options, args, printer] {
+    CheckDate(args->year, args->month, args->day);
     WithDatabase(options, args->image, Needs::kRecordings, [&](auto& db) {
       auto p = printer();
       Day(db, args->year, args->month, args->day, args->view, p);

@@ -35,19 +35,15 @@ bool WriteRecorderMaterial(MkdemoArgs& args, sample::SampleSummary& summary, std
   return sample::WriteDatPair(args.outDir, args.dat == "v3" ? 3 : 4, args.sample, summary, reason);
 }
 
-[[noreturn]] void Fail(const std::string& message) {
-  std::cerr << "orvanto-cli: mkdemo: " << message << '\n';
-  throw CLI::RuntimeError(1);
-}
-
 void Run(MkdemoArgs& args, const GlobalOptions& options) {
   if (!args.start.empty() && !sample::ParseLocalTime(args.start, args.sample.start)) {
-    Fail("--start wants a local time \"YYYY-MM-DD HH:MM:SS\", not '" + args.start + "'");
+    Fail("mkdemo", "--start wants a local time \"YYYY-MM-DD HH:MM:SS\" from 1970 to 2038-01-19 (a recorder "
+                   "stores times as 32-bit seconds), not '" + args.start + "'");
   }
   std::error_code error;
   std::filesystem::create_directories(args.outDir, error);
   if (error) {
-    Fail("cannot create '" + args.outDir + "': " + error.message());
+    Fail("mkdemo", "cannot create the folder '" + args.outDir + "': " + error.message());
   }
   const std::string path = (std::filesystem::path(args.outDir) / args.outName).string();
   const auto began = std::chrono::steady_clock::now();
@@ -56,7 +52,7 @@ void Run(MkdemoArgs& args, const GlobalOptions& options) {
   const bool written = args.dat.empty() && args.disk.empty() ? sample::WriteBackupFile(path, args.sample, summary, reason)
                                                              : WriteRecorderMaterial(args, summary, reason);
   if (!written) {
-    Fail(reason);
+    Fail("mkdemo", reason);
   }
   const auto elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
   RecordPrinter(options, std::cout)

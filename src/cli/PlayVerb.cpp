@@ -13,11 +13,14 @@
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
 #include <zlib.h>
 
+#include "cli/BackupInput.h"
 #include "cli/HeadlessViewer.h"
 #include "cli/TimeArgument.h"
 #include "cli/Verbs.h"
+#include "foundation/RegularFile.h"
 
 namespace orvanto::cli {
 namespace {
@@ -40,10 +43,7 @@ struct Command {
   foundation::DateTime at{0, 0};
 };
 
-[[noreturn]] void Fail(const std::string& message, int code) {
-  std::cerr << "orvanto-cli: play: " << message << '\n';
-  throw CLI::RuntimeError(code);
-}
+[[noreturn]] void Fail(const std::string& message, int code) { cli::Fail("play", message, code); }
 
 std::vector<Command> ParseCommands(const std::string& list) {
   std::vector<Command> commands;
@@ -57,19 +57,22 @@ std::vector<Command> ParseCommands(const std::string& list) {
     if (at != std::string::npos) {
       const std::string tick = item.substr(at + 1);
       if (tick.empty() || tick.find_first_not_of("0123456789") != std::string::npos || tick.size() > 12) {
-        Fail("bad tick in command '" + item + "'", 2);
+        Fail("bad tick in command '" + item + "': a tick is a number from 0", 2);
       }
       c.tick = std::stoll(tick);
       item = item.substr(0, at);
     }
     if (item.rfind("SEEK=", 0) == 0) {
       c.name = "SEEK";
-      if (!ParseTimeArgument(item.substr(5), c.at)) Fail("bad time in command '" + item + "'", 2);
+      if (!ParseTimeArgument(item.substr(5), c.at)) {
+        Fail("bad time in command '" + item + "': a time is unix seconds from 0 to 2147483647 or a local "
+             "\"YYYY-MM-DD HH:MM:SS\" from 1970 to 2038-01-19", 2);
+      }
     } else if (item == "F" || item == "B" || item == "P" || item == "S" || item == "SF" || item == "SB" ||
                item == "L1" || item == "L2" || item == "L3" || item == "L4") {
       c.name = item;
     } else {
-      Fail("unknown command '" + item + "'", 2);
+      Fail("unknown command '" + item + "' (F B P S SF SB L1..L4 SEEK=T, each optionally @tick)", 2);
     }
     commands.push_back(c);
   }
@@ -95,6 +98,27 @@ uint32_t PictureCrc(const display::PaneModel& pane) {
   return static_cast<uint32_t>(crc);
 }
 
+// ": REASON" for a recording the viewer's "&File" could not open, when the files tell why.
+std::string WhyNotPlayable(const std::string& chosen) {
+  const playback::MainWindowModel::OpenPaths paths = playback::MainWindowModel::PathsToOpen(chosen);
+  for (const std::string& path : {paths.path, paths.indexPath.value_or(std::string())}) {
+    if (path.empty()) {
+      continue;
+    }
+    std::string problem;
+    const int descriptor = foundation::OpenRegularFile(path, problem);
+    if (descriptor < 0) {
+      return path == chosen ? ": " + problem : ": '" + path + "': " + problem;
+    }
+    ::close(descriptor);
+  }
+  if (!paths.indexPath) {
+    backup::BackupFile file;
+    OpenBackupFile(file, paths.path, "play");
+  }
+  return {};
+}
+
 class Player {
  public:
   explicit Player(const PlayArgs& args)
@@ -109,8 +133,8 @@ class Player {
     main_.SetControllerEventObserver([this](playback::PlaybackController::Event event) { OnEvent(event); });
   }
 
-  // The exit code: 0, or 3 when playback showed a message box (the rest of the recording could not be
-  // read).
+  // The exit code: 0, or 3 when the recording could not be read to its end (a message box, and where
+  // playback stopped on standard error).
   int Run() {
     Open();
     tasks_.DeliverPending();
@@ -119,7 +143,7 @@ class Player {
       for (const platform::ScriptedUi::Request& box : MessageBoxes()) {
         std::cerr << box.text << '\n' << (box.detail.empty() ? "" : box.detail + "\n");
       }
-      Fail("cannot play '" + args_.file + "'", 1);
+      Fail("cannot play '" + args_.file + "'" + (args_.block.empty() ? WhyNotPlayable(args_.file) : ""), 1);
     }
     if (args_.layout || args_.first) {
       main_.Panes().SetLayout(args_.layout.value_or(main_.Panes().Layout()), args_.first.value_or(0));
@@ -127,6 +151,13 @@ class Player {
     args_.realtime ? RunRealtime(*ctrl) : RunManual(*ctrl);
     PrintNewMessageBoxes();
     PrintFinal(*ctrl);
+    if (ctrl->ReadFailures() > 0) {
+      std::cout.flush();
+      Fail("'" + args_.file + "' could not be read to its end: playback stopped at " +
+               foundation::DateTime(static_cast<int32_t>(ctrl->PositionMs() / 1000), 0).Text(false) + " after " +
+               std::to_string(frames_.load()) + " frames (--verbose shows the reader's lines)",
+           3);
+    }
     return MessageBoxes().empty() ? 0 : 3;
   }
 

@@ -14,7 +14,7 @@ bool ParseTimeArgument(const std::string& text, foundation::DateTime& t) {
   } else {
     const char* end = text.data() + text.size();
     const auto [stop, error] = std::from_chars(text.data(), end, seconds);
-    if (text.empty() || error != std::errc() || stop != end) return false;
+    if (text.empty() || error != std::errc() || stop != end || seconds < 0) return false;
   }
   t = foundation::DateTime(seconds, 0);
   return true;

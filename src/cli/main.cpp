@@ -19,6 +19,7 @@ int main(int argc, char** argv) {
   app.add_flag("--json", options.json, "Records as one JSON object per line");
   app.add_flag("--repair-index", options.repairIndex,
                "Write damaged index blocks, rebuilt from their groups, back to the disk (opens it read-write)");
+  app.add_flag("--verbose", options.verbose, "Also print the engine's diagnostic lines on standard error");
 
   orvanto::cli::AddVersionVerb(app, options);
   orvanto::cli::AddMkdemoVerb(app, options);
@@ -32,8 +33,14 @@ int main(int argc, char** argv) {
 
   // A file-size limit makes a write fail, which is reported, instead of ending the process.
   std::signal(SIGXFSZ, SIG_IGN);
-  // Records go to standard output; the engine's diagnostic lines go to standard error.
-  orvanto::foundation::diag::SetSink([](std::string_view text) { std::cerr << text << std::flush; });
+  // Records go to standard output; the engine's diagnostic lines go to standard error with --verbose and
+  // nowhere without it. A verb's own errors always print. The flag is read when a line comes, after
+  // parsing, so that it may stand before or after the verb.
+  orvanto::foundation::diag::SetSink([&options](std::string_view text) {
+    if (options.verbose) {
+      std::cerr << text << std::flush;
+    }
+  });
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {

@@ -65,8 +65,8 @@ class GroupCopier {
     }
     copied_.diskNo = row_.diskNo;
     copied_.blkGrpNo = row_.blkGrpNo;
-    copied_.dat = dat_.file.finalPath();
-    copied_.idx = idx_.file.finalPath();
+    copied_.dat = dat_.file.Path();
+    copied_.idx = idx_.file.Path();
     copied_.datBytes = dat_.bytes;
     copied_.idxBytes = idx_.bytes;
     copied_.datSha256 = dat_.sha256;
@@ -100,22 +100,17 @@ class GroupCopier {
     hashSeconds_ += SecondsSince(start);
   }
 
-  bool Create(Written& w) {
-    std::string reason;
-    return w.file.Create(reason) || Fail(text::CannotCreate(w.file.finalPath()), reason);
-  }
+  bool Create(Written& w) { return w.file.Create() || Fail(text::CannotCreate(w.file.Path()), w.file.Error()); }
 
   bool Append(Written& w, std::span<const uint8_t> bytes) {
-    std::string reason;
-    if (!w.file.Write(bytes, reason)) {
-      return Fail(w.failedText, reason);
+    if (!w.file.Write(bytes)) {
+      return Fail(w.failedText, w.file.Error());
     }
     w.bytes += bytes.size();
     return true;
   }
 
   bool CopyData() {
-    std::string reason;
     for (uint32_t b = 0; b < Tr::kBlkCount; ++b) {
       if (Stopped()) {
         return false;
@@ -139,8 +134,8 @@ class GroupCopier {
         }
         control_.Written(kPiece);
       }
-      if (!dat_.file.StillInFolder(reason)) {
-        return Fail(dat_.failedText, reason);
+      if (!dat_.file.StillInFolder()) {
+        return Fail(dat_.failedText, dat_.file.Error());
       }
     }
     return true;
@@ -153,34 +148,29 @@ class GroupCopier {
                                            disk_.path() + "'");
     }
     Hash(idx_.hash, index->bytes());
-    std::string reason;
-    return Append(idx_, index->bytes()) && (idx_.file.StillInFolder(reason) || Fail(idx_.failedText, reason));
+    return Append(idx_, index->bytes()) && (idx_.file.StillInFolder() || Fail(idx_.failedText, idx_.file.Error()));
   }
 
-  bool Flush(Written& w) {
-    std::string reason;
-    return w.file.Flush(reason) || Fail(w.failedText, reason);
-  }
+  bool Flush(Written& w) { return w.file.Flush() || Fail(w.failedText, w.file.Error()); }
 
   // Reads the file back from the medium, a block at a time into the block buffer, and compares its
   // hash with the hash of what was read from the disk.
   bool Verify(Written& w) {
     const std::string expected = w.hash.HexDigest();
     foundation::Sha256 back;
-    std::string reason;
     for (uint64_t at = 0; at < w.bytes; at += Tr::kBlkSize) {
       if (Stopped()) {
         return false;
       }
       const std::span<uint8_t> piece(block_->data(), size_t(std::min<uint64_t>(Tr::kBlkSize, w.bytes - at)));
-      if (!w.file.ReadAt(at, piece, reason)) {
-        return Fail(text::kBackupFailed, reason);
+      if (!w.file.ReadAt(at, piece)) {
+        return Fail(text::kBackupFailed, w.file.Error());
       }
       back.Update(piece);
     }
     const std::string actual = back.HexDigest();
     if (expected.empty() || actual != expected) {
-      return Fail(text::kBackupFailed, "'" + w.file.partPath() + "' reads back differently from what was read from '" +
+      return Fail(text::kBackupFailed, "'" + w.file.PartName() + "' reads back differently from what was read from '" +
                                            disk_.path() + "'");
     }
     w.sha256 = actual;
@@ -196,19 +186,19 @@ class GroupCopier {
     for (Written* w : {&dat_, &idx_}) {
       const std::string ext = w == &dat_ ? "dat" : "idx";
       const std::string aside = recdb::MovedAsidePath(folder_, row_.diskNo, row_.blkGrpNo, ext, now);
-      if (!foundation::MoveAside(w->file.finalPath(), aside, reason)) {
-        return Fail(text::CannotCreate(w->file.finalPath()), reason);
+      if (!foundation::MoveAside(w->file.Path(), aside, reason)) {
+        return Fail(text::CannotCreate(w->file.Path()), reason);
       }
-      if (!sums.Rename(NameIn(w->file.finalPath()), NameIn(aside), reason)) {
+      if (!sums.Rename(NameIn(w->file.Path()), NameIn(aside), reason)) {
         return Fail(text::kBackupFailed, reason);
       }
     }
-    if (!idx_.file.Commit(reason)) {
-      return Fail(idx_.failedText, reason);
+    if (!idx_.file.Commit()) {
+      return Fail(idx_.failedText, idx_.file.Error());
     }
-    if (!dat_.file.Commit(reason)) {
+    if (!dat_.file.Commit()) {
       idx_.file.Uncommit();
-      return Fail(dat_.failedText, reason);
+      return Fail(dat_.failedText, dat_.file.Error());
     }
     return foundation::SyncFolder(folder_, reason) || Fail(text::kBackupFailed, reason);
   }
@@ -216,7 +206,7 @@ class GroupCopier {
   bool RecordSums() {
     std::string reason;
     const Sha256Sums sums(folder_);
-    return sums.Append({{dat_.sha256, NameIn(dat_.file.finalPath())}, {idx_.sha256, NameIn(idx_.file.finalPath())}}, reason) ||
+    return sums.Append({{dat_.sha256, NameIn(dat_.file.Path())}, {idx_.sha256, NameIn(idx_.file.Path())}}, reason) ||
            Fail(text::kBackupFailed, "the pair of block group " + Group() + " is complete, but " + reason);
   }
 

@@ -5,6 +5,8 @@
 
 #include <utility>
 
+#include "foundation/RegularFile.h"
+
 namespace orvanto::foundation {
 
 namespace {
@@ -48,6 +50,18 @@ int DescriptorFile::Open(int flags) {
     return descriptor_;
   }
   const int descriptor = ::open(path_.c_str(), OpenFlags(flags), 0644);
+  if (descriptor >= 0) {
+    descriptor_ = descriptor;
+  }
+  return descriptor;
+}
+
+int DescriptorFile::OpenRegular(const std::string& path, std::string& problem) {
+  if (IsOpen()) {
+    return descriptor_;
+  }
+  path_ = path;
+  const int descriptor = OpenRegularFile(path, problem);
   if (descriptor >= 0) {
     descriptor_ = descriptor;
   }

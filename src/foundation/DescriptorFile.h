@@ -28,6 +28,9 @@ class DescriptorFile {
   // Returns the descriptor (negative on failure). On an open file: the current descriptor, nothing else.
   int Open(const std::string& path, int flags);
   int Open(int flags);
+  // Opens a recording read-only, a regular file only (see foundation/RegularFile.h). The descriptor, or -1
+  // with the reason in `problem`. On an open file: the current descriptor, nothing else.
+  int OpenRegular(const std::string& path, std::string& problem);
 
   int64_t SeekTo(int32_t position);    // from the start; new position or -1
   int64_t SeekTo64(int64_t position);  // from the start; new position or -1

@@ -1,26 +1,33 @@
 #include "foundation/PartFile.h"
 
 #include <fcntl.h>
-#include <unistd.h>
-
 #include <stdio.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
-#include <span>
+#include <utility>
 #include <vector>
 
 #include "foundation/FileStream.h"
+#include "foundation/RegularFile.h"
 
 namespace orvanto::foundation {
 
 namespace {
 
+// How much is written before it is started on its way to the medium.
+constexpr int64_t kWritebackStep = 8 << 20;
+
 std::string Failed(const std::string& what, const std::string& path) {
-  return what + " '" + path + "': " + std::strerror(errno);
+  return what + " '" + path + "': " + SystemError(errno);
+}
+
+std::string FolderOf(const std::string& path) {
+  const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+  return folder.empty() ? std::string(".") : folder.string();
 }
 
 // Copies `from` into to.part and syncs it.
@@ -55,116 +62,141 @@ bool CommitPartFile(const std::string& path) {
     return false;
   }
   // The rename itself is done; a folder that cannot be synced does not undo it.
-  std::filesystem::path folder = std::filesystem::path(path).parent_path();
   std::string ignored;
-  SyncFolder(folder.empty() ? std::string(".") : folder.string(), ignored);
+  SyncFolder(FolderOf(path), ignored);
   return true;
 }
 
-PartFile::PartFile(std::string finalPath) : finalPath_(std::move(finalPath)), partPath_(PartPath(finalPath_)) {}
+PartFile::PartFile(std::string path) : path_(std::move(path)) {}
 
 PartFile::~PartFile() {
-  if (fd_ >= 0) {
-    ::close(fd_);
+  if (descriptor_ >= 0) {
+    ::close(descriptor_);
   }
 }
 
-bool PartFile::Create(std::string& reason) {
-  fd_ = ::open(partPath_.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
-  if (fd_ < 0) {
-    reason = Failed("cannot create", partPath_);
+bool PartFile::Fail(const std::string& what, int error) { return FailWith(what + ": " + SystemError(error)); }
+
+bool PartFile::FailWith(std::string words) {
+  if (error_.empty()) {
+    error_ = std::move(words);
+    if (created_) {
+      error_ += "; the partial file stays";
+    }
+  }
+  return false;
+}
+
+bool PartFile::Create() {
+  descriptor_ = ::open(PartName().c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+  created_ = descriptor_ >= 0;
+  return created_ || Fail("cannot create '" + PartName() + "'", errno);
+}
+
+bool PartFile::WriteFailed(int error) { return Fail("cannot write '" + PartName() + "'", error); }
+
+bool PartFile::WriteAt(int64_t position, const void* data, size_t size) {
+  if (!Usable()) {
     return false;
   }
-  return true;
-}
-
-bool PartFile::Write(std::span<const uint8_t> bytes, std::string& reason) {
-  const uint64_t start = size_;
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) {
+  const auto* bytes = static_cast<const uint8_t*>(data);
+  while (size > 0) {
+    const ssize_t written = ::pwrite(descriptor_, bytes, size, static_cast<off_t>(position));
+    if (written < 0 && errno == EINTR) {
       continue;
     }
-    if (n <= 0) {
-      if (n == 0) {
-        errno = ENOSPC;
-      }
-      reason = Failed("cannot write", partPath_);
-      return false;
+    if (written <= 0) {
+      return WriteFailed(written < 0 ? errno : ENOSPC);  // nothing written: the device is full
     }
-    bytes = bytes.subspan(size_t(n));
-    size_ += uint64_t(n);
+    bytes += written;
+    size -= static_cast<size_t>(written);
+    position += written;
   }
-  ::sync_file_range(fd_, off_t(start), off_t(size_ - start), SYNC_FILE_RANGE_WRITE);
   return true;
 }
 
-bool PartFile::StillInFolder(std::string& reason) const {
+bool PartFile::Write(const void* data, size_t size) {
+  if (!WriteAt(end_, data, size)) {
+    return false;
+  }
+  end_ += static_cast<int64_t>(size);
+  if (end_ - writtenBackTo_ >= kWritebackStep) {
+    ::sync_file_range(descriptor_, writtenBackTo_, end_ - writtenBackTo_, SYNC_FILE_RANGE_WRITE);
+    writtenBackTo_ = end_;
+  }
+  return true;
+}
+
+bool PartFile::Resize(int64_t size) {
+  if (!Usable()) {
+    return false;
+  }
+  return ::ftruncate(descriptor_, static_cast<off_t>(size)) == 0 || WriteFailed(errno);
+}
+
+bool PartFile::StillInFolder() {
+  if (!Usable()) {
+    return false;
+  }
   struct stat st {};
-  if (::fstat(fd_, &st) != 0) {
-    reason = Failed("cannot look at", partPath_);
+  if (::fstat(descriptor_, &st) != 0) {
+    return Fail("cannot look at '" + PartName() + "'", errno);
+  }
+  return st.st_nlink > 0 || FailWith("'" + PartName() + "' was removed while it was written (is the folder gone?)");
+}
+
+bool PartFile::Flush() {
+  if (!Usable()) {
     return false;
   }
-  if (st.st_nlink == 0) {
-    reason = "'" + partPath_ + "' was removed while it was written (is the folder gone?)";
-    return false;
+  if (::fsync(descriptor_) != 0) {
+    return WriteFailed(errno);
   }
+  // Clean pages only, so this is safe after the sync; the read-back then comes from the medium.
+  ::posix_fadvise(descriptor_, 0, 0, POSIX_FADV_DONTNEED);
+  ::posix_fadvise(descriptor_, 0, 0, POSIX_FADV_SEQUENTIAL);
   return true;
 }
 
-bool PartFile::Flush(std::string& reason) {
-  if (::fsync(fd_) != 0) {
-    reason = Failed("cannot flush", partPath_);
+bool PartFile::ReadAt(uint64_t offset, std::span<uint8_t> bytes) {
+  if (!Usable()) {
     return false;
   }
-  // Clean pages only, so this is safe after the flush; the read-back then comes from the medium.
-  ::posix_fadvise(fd_, 0, 0, POSIX_FADV_DONTNEED);
-  ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
-  return true;
-}
-
-bool PartFile::ReadAt(uint64_t offset, std::span<uint8_t> bytes, std::string& reason) const {
   while (!bytes.empty()) {
-    const ssize_t n = ::pread(fd_, bytes.data(), bytes.size(), off_t(offset));
+    const ssize_t n = ::pread(descriptor_, bytes.data(), bytes.size(), static_cast<off_t>(offset));
     if (n < 0 && errno == EINTR) {
       continue;
     }
-    if (n <= 0) {
-      if (n == 0) {
-        reason = "'" + partPath_ + "' is shorter than what was written to it";
-      } else {
-        reason = Failed("cannot read back", partPath_);
-      }
-      return false;
+    if (n == 0) {
+      return FailWith("'" + PartName() + "' is shorter than what was written to it");
     }
-    bytes = bytes.subspan(size_t(n));
-    offset += uint64_t(n);
+    if (n < 0) {
+      return Fail("cannot read back '" + PartName() + "'", errno);
+    }
+    bytes = bytes.subspan(static_cast<size_t>(n));
+    offset += static_cast<uint64_t>(n);
   }
   return true;
 }
 
-bool PartFile::Close(std::string& reason) {
-  const int fd = fd_;
-  fd_ = -1;
-  if (fd >= 0 && ::close(fd) != 0) {
-    reason = Failed("cannot close", partPath_);
+bool PartFile::Commit() {
+  if (!Usable()) {
     return false;
+  }
+  if (::fsync(descriptor_) != 0) {
+    return WriteFailed(errno);
+  }
+  // A failed close can be a delayed write error: the file is not complete.
+  if (::close(std::exchange(descriptor_, -1)) != 0) {
+    return WriteFailed(errno);
+  }
+  if (!CommitPartFile(path_)) {
+    return Fail("cannot rename '" + PartName() + "' to '" + path_ + "'", errno);
   }
   return true;
 }
 
-bool PartFile::Commit(std::string& reason) {
-  if (!Close(reason)) {
-    return false;
-  }
-  if (::rename(partPath_.c_str(), finalPath_.c_str()) != 0) {
-    reason = Failed("cannot rename into place", partPath_);
-    return false;
-  }
-  return true;
-}
-
-void PartFile::Uncommit() { ::rename(finalPath_.c_str(), partPath_.c_str()); }
+void PartFile::Uncommit() { ::rename(path_.c_str(), PartName().c_str()); }
 
 bool SyncFolder(const std::string& folder, std::string& reason) {
   const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -221,10 +253,11 @@ bool MoveFile(const std::string& from, const std::string& to) {
 
 bool WriteFileThroughPart(const std::string& path, std::string_view bytes, std::string& reason) {
   PartFile file(path);
-  const std::filesystem::path folder = std::filesystem::path(path).parent_path();
-  const auto data = std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-  return file.Create(reason) && file.Write(data, reason) && file.Flush(reason) && file.Commit(reason) &&
-         SyncFolder(folder.empty() ? std::string(".") : folder.string(), reason);
+  if (file.Create() && file.Write(bytes.data(), bytes.size()) && file.Commit()) {
+    return true;
+  }
+  reason = file.Error();
+  return false;
 }
 
 }  // namespace orvanto::foundation

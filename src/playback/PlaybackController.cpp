@@ -317,6 +317,7 @@ int PlaybackController::Read(const DateTime& t, bool backward) {
     case ReadResult::kNothingLeft:
       return -1;
     case ReadResult::kFailed:
+      ++readFailures_;
       Pause();
       source_->SetEndOfData(true);
       if (const std::optional<UserMessage> message = source_->ReadFailureMessage()) {
@@ -324,6 +325,7 @@ int PlaybackController::Read(const DateTime& t, bool backward) {
       }
       return -1;
     case ReadResult::kEndsEarly:
+      ++readFailures_;
       endsEarly_.store(true);
       return -1;
   }

@@ -85,6 +85,8 @@ class PlaybackController final : public GopSink {
   foundation::DateTime RangeStart() const { return rangeStart_; }
   foundation::DateTime RangeEnd() const { return rangeEnd_; }
   bool EndReached() const { return endReached_.load(); }
+  // Reads the source could not do since the controller was made (each paused playback).
+  int ReadFailures() const { return readFailures_.load(); }
   int QueuedGops() { return queue_.Total(); }
 
   // Converts and queues a stored GOP image (tick thread, or UI thread with the timer stopped): 0, or -1
@@ -146,6 +148,7 @@ class PlaybackController final : public GopSink {
   std::atomic<PlayState> state_{PlayState::kStopped};
   std::atomic<PlayState> previousState_{PlayState::kStopped};
   std::atomic<int> speed_{0};
+  std::atomic<int> readFailures_{0};
   std::atomic<int64_t> position_{0};  // the clock, in ms since 1970
   std::atomic<bool> stepPending_{false};
   std::atomic<bool> showFramesPending_{false};

@@ -278,11 +278,13 @@ int BasicDisk<Tr>::readBlkGrpHdrList(std::vector<BlkGrpHdr>& list) {
       list.push_back(hdr);
     }
   };
-  // A group count from a damaged master index must not walk the whole device.
+  // A group count from a damaged master index (or a file that is no recorder disk) must not walk the whole
+  // device: the group headers and index blocks all lie before the data, so they must fit on the disk. (Data
+  // past the end of an image cut short is another matter: what is there is still read.)
   const int64_t size = DeviceSize(m_fd);
-  if (size >= 0 && at(masterIdx_.blkGrpHdrPos(total)) > size) {
+  if (size >= 0 && at(masterIdx_.dataAreaPos()) > size) {
     foundation::diag::Write("DBDisk::readBlkGrpHdrList totalBlkGrpCount:%lu passes the end of the disk (%lld bytes)\n",
-                static_cast<unsigned long>(total), static_cast<long long>(size));
+                            static_cast<unsigned long>(total), static_cast<long long>(size));
     return -1;
   }
   if constexpr (Tr::kVersion == 4) {

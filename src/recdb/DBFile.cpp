@@ -10,13 +10,18 @@ int BasicDBFile<Tr>::open(const std::string& dataPath, const std::string& idxPat
     close();
   }
   readOnly_ = readOnly ? 1 : 0;
-  const int flags = (readOnly ? foundation::DescriptorFile::kReadOnly : foundation::DescriptorFile::kReadWrite) | foundation::DescriptorFile::kBinary;
-  if (data_.Open(dataPath, flags) < 0) {
+  // Read-only, the pair is a recording: only regular files, so that a FIFO cannot hang the open.
+  const auto openOne = [readOnly](foundation::DescriptorFile& file, const std::string& path) {
+    std::string problem;
+    return readOnly ? file.OpenRegular(path, problem)
+                    : file.Open(path, foundation::DescriptorFile::kReadWrite | foundation::DescriptorFile::kBinary);
+  };
+  if (openOne(data_, dataPath) < 0) {
     foundation::diag::Write("DBFile::DBFile failed to open '%s' file\n", dataPath.c_str());
     return -1;
   }
   foundation::diag::Write("DBFile::DBFile open '%s'\n", dataPath.c_str());
-  if (idx_.Open(idxPath, flags) < 0) {
+  if (openOne(idx_, idxPath) < 0) {
     foundation::diag::Write("DBFile::DBFile failed to open '%s'\n", idxPath.c_str());
     return -1;
   }

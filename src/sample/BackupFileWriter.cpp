@@ -1,51 +1,71 @@
 #include "sample/BackupFileWriter.h"
 
 #include <limits>
+#include <utility>
 
 namespace orvanto::sample {
 namespace {
 
 constexpr uint64_t kRecord = 512;
+constexpr uint64_t kLastOffset = std::numeric_limits<uint32_t>::max();
 
 }  // namespace
+
+bool BackupFileWriter::Refuse(std::string why) {
+  error_ = std::move(why);
+  return false;
+}
 
 bool BackupFileWriter::Open(const std::string& path, const backup::BackupFileHeader& hdr) {
   hdr_ = hdr;
   headers_.clear();
+  error_.clear();
   position_ = kRecord * (uint64_t{hdr.m_gopCount} + 1);
-  if (position_ > std::numeric_limits<uint32_t>::max()) {
-    return false;
+  file_ = std::make_unique<foundation::PartFile>(path);
+  if (position_ > kLastOffset) {
+    return Refuse("the header list of " + std::to_string(hdr.m_gopCount) + " GOPs passes 4 GiB");
   }
-  file_.open(path, std::ios::binary | std::ios::trunc);
   // The header list is written at the end; until then its room holds zeros.
-  const std::vector<char> reserved(position_, 0);
-  file_.write(reserved.data(), std::streamsize(reserved.size()));
-  return bool(file_);
+  if (!file_->Create() || !file_->Resize(static_cast<int64_t>(position_))) {
+    return Refuse(file_->Error());
+  }
+  return true;
 }
 
 bool BackupFileWriter::Add(const GopImage& image) {
   const uint64_t end = position_ + image.bytes.size();
-  if (!file_ || headers_.size() >= hdr_.m_gopCount || image.hdr.offset != position_ ||
-      end > std::numeric_limits<uint32_t>::max()) {
+  if (!file_ || !file_->Ok()) {
     return false;
   }
-  file_.write(reinterpret_cast<const char*>(image.bytes.data()), std::streamsize(image.bytes.size()));
+  if (headers_.size() >= hdr_.m_gopCount) {
+    return Refuse("more GOPs than the header list has room for");
+  }
+  if (image.hdr.offset != position_) {
+    return Refuse("a GOP image built for another place in the file");
+  }
+  if (end > kLastOffset) {
+    return Refuse("a backup file ends at 4 GiB");
+  }
+  if (!file_->WriteAt(static_cast<int64_t>(position_), image.bytes.data(), image.bytes.size())) {
+    return Refuse(file_->Error());
+  }
   headers_.push_back(image.hdr);
   position_ = end;
-  return bool(file_);
+  return true;
 }
 
 bool BackupFileWriter::Finish() {
-  if (!file_ || headers_.size() != hdr_.m_gopCount) {
-    file_.close();
+  if (!file_ || !file_->Ok()) {
     return false;
   }
-  file_.seekp(0);
-  file_.write(reinterpret_cast<const char*>(&hdr_), sizeof hdr_);
-  file_.write(reinterpret_cast<const char*>(headers_.data()), std::streamsize(headers_.size() * sizeof headers_[0]));
-  const bool ok = bool(file_);
-  file_.close();
-  return ok && !file_.fail();
+  if (headers_.size() != hdr_.m_gopCount) {
+    return Refuse(std::to_string(headers_.size()) + " of the " + std::to_string(hdr_.m_gopCount) +
+                  " reserved GOPs were written");
+  }
+  const bool written = file_->WriteAt(0, &hdr_, sizeof hdr_) &&
+                       file_->WriteAt(kRecord, headers_.data(), headers_.size() * sizeof headers_[0]) &&
+                       file_->Commit();
+  return written || Refuse(file_->Error());
 }
 
 }  // namespace orvanto::sample

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <cstring>
 
 #include "stream/FrameHeader.h"
@@ -68,9 +69,15 @@ BlockGroupWriter<Tr>::BlockGroupWriter(int fd, int64_t position, uint32_t blkGrp
   group_.used = 1;
 }
 
+// A short write counts as a full device; the first failure's reason is kept for the caller.
 template <class Tr>
-bool BlockGroupWriter<Tr>::WriteAt(int64_t pos, const void* data, size_t size) const {
-  return ::pwrite(fd_, data, size, position_ + pos) == ssize_t(size);
+bool BlockGroupWriter<Tr>::WriteAt(int64_t pos, const void* data, size_t size) {
+  const ssize_t written = ::pwrite(fd_, data, size, position_ + pos);
+  if (written == ssize_t(size)) {
+    return true;
+  }
+  writeError_ = writeError_ != 0 ? writeError_ : written < 0 ? errno : ENOSPC;
+  return false;
 }
 
 template <class Tr>

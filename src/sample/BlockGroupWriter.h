@@ -40,6 +40,8 @@ class BlockGroupWriter {
   const recdb::BasicDataIdxBlk<Tr>& Index() const { return *index_; }
   uint32_t GopCount() const { return gopCount_; }
   bool Oversized() const { return oversized_; }
+  // The system's error number of the first write that failed; 0 when none did.
+  int WriteError() const { return writeError_; }
 
  private:
   struct Block {
@@ -48,7 +50,7 @@ class BlockGroupWriter {
     uint32_t dataEnd = 0;
   };
   void Note(Block& block, const GopHdr& g);
-  bool WriteAt(int64_t pos, const void* data, size_t size) const;
+  bool WriteAt(int64_t pos, const void* data, size_t size);
 
   int fd_;
   int64_t position_;
@@ -58,6 +60,7 @@ class BlockGroupWriter {
   uint32_t gopCount_ = 0;
   bool ok_ = true;
   bool oversized_ = false;
+  int writeError_ = 0;
 };
 
 extern template class BlockGroupWriter<recdb::V4>;

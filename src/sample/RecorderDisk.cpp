@@ -1,8 +1,5 @@
 #include "sample/RecorderDisk.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -10,6 +7,7 @@
 #include <functional>
 #include <memory>
 
+#include "foundation/PartFile.h"
 #include "recdb/BackupPair.h"
 #include "sample/BlockGroupWriter.h"
 #include "sample/ChannelStream.h"
@@ -20,15 +18,6 @@ namespace orvanto::sample {
 namespace {
 
 constexpr uint32_t kBaseSector = 2048;
-
-struct Fd {
-  int fd;
-  ~Fd() {
-    if (fd >= 0) {
-      ::close(fd);
-    }
-  }
-};
 
 // Feeds every GOP image of the recording, in recording order, to add; stops when add says no.
 void EachGop(const SampleOptions& options, const std::function<bool(const GopImage&, size_t frames)>& add) {
@@ -78,24 +67,38 @@ void RecordHeadersOnly(BlockGroupWriter<Tr>& writer, int channels, uint32_t star
   }
 }
 
+// Why a group writer's Finish failed: the system's reason for a failed write (kept in the file), else
+// an index with more entries than its block holds.
+template <class Tr>
+std::string GroupFailure(const BlockGroupWriter<Tr>& writer, foundation::PartFile& file) {
+  if (writer.WriteError() == 0) {
+    return "the index of block group " + std::to_string(writer.GroupHeader().blkGrpNo) + " could not be built";
+  }
+  file.WriteFailed(writer.WriteError());
+  return file.Error();
+}
+
+// The .dat and the .idx are each written as NAME.part; both take their names only when both are complete.
 template <class Tr>
 bool DatPair(const std::string& folder, const SampleOptions& options, SampleSummary& summary, std::string& error) {
-  const std::string dat = recdb::BackupPairPath(folder, 0, 0, "dat"), idx = recdb::BackupPairPath(folder, 0, 0, "idx");
-  Fd fd{::open(dat.c_str(), O_CREAT | O_TRUNC | O_RDWR, 0644)};
-  if (fd.fd < 0 || ::ftruncate(fd.fd, int64_t(Tr::kBlkSize) * Tr::kBlkCount) != 0) {
-    error = "cannot write " + dat;
+  foundation::PartFile dat(recdb::BackupPairPath(folder, 0, 0, "dat"));
+  foundation::PartFile idx(recdb::BackupPairPath(folder, 0, 0, "idx"));
+  if (!dat.Create() || !dat.Resize(int64_t(Tr::kBlkSize) * Tr::kBlkCount)) {
+    error = dat.Error();
     return false;
   }
-  BlockGroupWriter<Tr> writer(fd.fd, 0, 0);
-  summary = {dat, options.channels, 0, 0, uint64_t(Tr::kBlkSize) * Tr::kBlkCount};
+  BlockGroupWriter<Tr> writer(dat.Descriptor(), 0, 0);
+  summary = {dat.Path(), options.channels, 0, 0, uint64_t(Tr::kBlkSize) * Tr::kBlkCount};
   if (!Record(writer, options, summary, error)) {
     return false;
   }
-  const bool written = writer.Finish();
+  if (!writer.Finish()) {
+    error = GroupFailure(writer, dat);
+    return false;
+  }
   const auto bytes = writer.Index().bytes();
-  Fd out{::open(idx.c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0644)};
-  if (!written || out.fd < 0 || ::write(out.fd, bytes.data(), bytes.size()) != ssize_t(bytes.size())) {
-    error = "cannot write " + dat + " and " + idx;
+  if (!idx.Create() || !idx.Write(bytes.data(), bytes.size()) || !dat.Commit() || !idx.Commit()) {
+    error = !dat.Ok() ? dat.Error() : idx.Error();
     return false;
   }
   return true;
@@ -122,18 +125,17 @@ bool DiskImage(const std::string& path, const DiskImageOptions& disk, const Samp
   mi.totalBlkGrpCount = n + 2;  // room left for the recorder's next groups
   mi.totalBlkCount = mi.totalBlkGrpCount * Tr::kBlkCount;
   const int64_t base = int64_t(kBaseSector) * 512;
-  Fd fd{::open(path.c_str(), O_CREAT | O_TRUNC | O_RDWR, 0644)};
+  foundation::PartFile image(path);
   const auto mbr = Mbr();
-  bool ok = fd.fd >= 0 && ::ftruncate(fd.fd, base + mi.databaseSize()) == 0 &&
-            ::pwrite(fd.fd, mbr.data(), mbr.size(), 0) == ssize_t(mbr.size()) &&
-            ::pwrite(fd.fd, &mi, sizeof(recdb::MasterIdxRecord), base) == ssize_t(sizeof(recdb::MasterIdxRecord));
+  bool ok = image.Create() && image.Resize(base + mi.databaseSize()) && image.WriteAt(0, mbr.data(), mbr.size()) &&
+            image.WriteAt(base, &mi, sizeof(recdb::MasterIdxRecord));
   summary = {path, options.channels, 0, 0, uint64_t(base + mi.databaseSize())};
   const uint32_t span = uint32_t(std::max<int64_t>(1, int64_t(disk.days) * 86400 / n));
   const uint32_t first = disk.wrap ? mi.totalBlkGrpCount - std::max<uint32_t>(1, n / 2) : 0;
   for (uint32_t i = 0; ok && i < n; ++i) {
     const uint32_t g = (first + i) % mi.totalBlkGrpCount;
     const uint32_t start = uint32_t(options.start) + i * span;
-    BlockGroupWriter<Tr> writer(fd.fd, base + mi.dataBlkPos(g, 0), g);
+    BlockGroupWriter<Tr> writer(image.Descriptor(), base + mi.dataBlkPos(g, 0), g);
     if (disk.sparse && i + 1 < n) {
       RecordHeadersOnly(writer, options.channels, start, start + span);
     } else {
@@ -144,16 +146,20 @@ bool DiskImage(const std::string& path, const DiskImageOptions& disk, const Samp
         return false;
       }
     }
-    ok = writer.Finish();
+    if (!writer.Finish()) {
+      error = GroupFailure(writer, image);
+      return false;
+    }
     const typename Tr::BlkGrpHdr hdr = writer.GroupHeader();
     const auto bytes = writer.Index().bytes();
-    ok = ok && ::pwrite(fd.fd, &hdr, sizeof hdr, base + mi.blkGrpHdrPos(g)) == ssize_t(sizeof hdr) &&
-         ::pwrite(fd.fd, bytes.data(), bytes.size(), base + mi.dataIdxBlkPos(g)) == ssize_t(bytes.size());
+    ok = image.WriteAt(base + mi.blkGrpHdrPos(g), &hdr, sizeof hdr) &&
+         image.WriteAt(base + mi.dataIdxBlkPos(g), bytes.data(), bytes.size());
   }
-  if (!ok) {
-    error = "cannot write " + path;
+  if (!ok || !image.Commit()) {
+    error = image.Error();
+    return false;
   }
-  return ok;
+  return true;
 }
 
 }  // namespace

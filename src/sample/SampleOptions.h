@@ -29,7 +29,8 @@ struct SampleSummary {
   uint64_t bytes = 0;
 };
 
-// Local "YYYY-MM-DD HH:MM:SS" to UTC seconds; false when the text or the date is not valid.
+// Local "YYYY-MM-DD HH:MM:SS" to UTC seconds; false when the text or the date is not valid, or the time
+// lies outside what stored 32-bit seconds hold (1970 to 2038-01-19).
 bool ParseLocalTime(const std::string& text, int32_t& seconds);
 
 }  // namespace orvanto::sample

@@ -1,13 +1,15 @@
 #include "sample/SampleRecording.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <limits>
 #include <memory>
 
 #include "backup/BackupFile.h"
 #include "foundation/DateTime.h"
+#include "foundation/RegularFile.h"
 #include "sample/AccessUnits.h"
 #include "sample/BackupFileWriter.h"
 #include "sample/ChannelStream.h"
@@ -19,17 +21,47 @@
 namespace orvanto::sample {
 namespace {
 
+// Every channel shows the wrapped stream, and 16 channels of a stream this large already fill a backup
+// file's 4 GiB.
+constexpr uint64_t kMaxWrappedBytes = uint64_t{256} << 20;
+
 // Every GOP takes a header in the list and at least the header area of its image, and all of it must
 // lie below 4 GiB.
 constexpr double kMaxGops = double(std::numeric_limits<uint32_t>::max()) / (512 + stream::gop_layout::kV4PayloadStart);
 
-bool LoadAccessUnits(const std::string& path, std::vector<AccessUnit>& units, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = "cannot read " + path;
+// Reads a regular file of at most kMaxWrappedBytes whole; false with the reason. The cap holds while
+// reading too, for a file that grows meanwhile.
+bool ReadWrappedStream(const std::string& path, std::vector<uint8_t>& bytes, std::string& error) {
+  std::string problem;
+  const int descriptor = foundation::OpenRegularFile(path, problem);
+  if (descriptor < 0) {
+    error = "cannot read '" + path + "': " + problem;
     return false;
   }
-  const std::vector<uint8_t> stream{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::vector<uint8_t> chunk(1 << 20);
+  ssize_t got = 0;
+  bytes.clear();
+  while (bytes.size() <= kMaxWrappedBytes && (got = ::read(descriptor, chunk.data(), chunk.size())) > 0) {
+    bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + got);
+  }
+  const int readError = got < 0 ? errno : 0;
+  ::close(descriptor);
+  if (readError != 0) {
+    error = "cannot read '" + path + "': " + foundation::SystemError(readError);
+    return false;
+  }
+  if (bytes.size() > kMaxWrappedBytes) {
+    error = "'" + path + "' is larger than the " + std::to_string(kMaxWrappedBytes >> 20) + " MiB a wrapped stream may be";
+    return false;
+  }
+  return true;
+}
+
+bool LoadAccessUnits(const std::string& path, std::vector<AccessUnit>& units, std::string& error) {
+  std::vector<uint8_t> stream;
+  if (!ReadWrappedStream(path, stream, error)) {
+    return false;
+  }
   units = SplitAccessUnits(stream);
   // A channel's video must begin with a picture that decodes by itself.
   size_t firstKey = 0;
@@ -38,7 +70,7 @@ bool LoadAccessUnits(const std::string& path, std::vector<AccessUnit>& units, st
   }
   units.erase(units.begin(), units.begin() + std::ptrdiff_t(firstKey));
   if (units.empty()) {
-    error = path + " holds no IDR picture";
+    error = "'" + path + "' holds no IDR picture";
     return false;
   }
   return true;
@@ -63,8 +95,10 @@ bool ParseLocalTime(const std::string& text, int32_t& seconds) {
       hour < 0 || minute < 0 || minute > 59 || second < 0 || second > 59) {
     return false;
   }
+  // Stored seconds are 32 bits: a later time would wrap into 1901 (its year then differs), an earlier one
+  // falls before 1970.
   foundation::DateTime value;
-  if (!value.Set(year, month, day, hour, minute, second, 0, false)) {
+  if (!value.Set(year, month, day, hour, minute, second, 0, false) || value.Seconds() < 0 || value.Year() != year) {
     return false;
   }
   seconds = value.Seconds();
@@ -117,7 +151,7 @@ bool WriteBackupFile(const std::string& path, const SampleOptions& requested, Sa
   }
   BackupFileWriter writer;
   if (!writer.Open(path, FileHeader(options, plan.size()))) {
-    error = "cannot write " + path;
+    error = writer.Error();
     return false;
   }
   summary = {path, options.channels, static_cast<uint32_t>(plan.size()), 0, 0};
@@ -129,14 +163,14 @@ bool WriteBackupFile(const std::string& path, const SampleOptions& requested, Sa
       return false;
     }
     if (!writer.Add(image)) {
-      error = "cannot write " + path + " (a backup file ends at 4 GiB)";
+      error = writer.Error();
       return false;
     }
     summary.frames += frames.size();
   }
   summary.bytes = writer.NextPosition();
   if (!writer.Finish()) {
-    error = "cannot write " + path;
+    error = writer.Error();
     return false;
   }
   return true;

@@ -62,6 +62,7 @@ TEST_P(TerminationTest, ViewerClosesInOrderWithExitCodeZero) {
   if (pid == 0) {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    ::setenv("XDG_STATE_HOME", dir.Path().c_str(), 1);  // the log of the run stays in the scratch folder
     ::execl(ORVANTO_VIEWER, ORVANTO_VIEWER, file.c_str(), static_cast<char*>(nullptr));
     ::_exit(127);
   }

@@ -90,11 +90,11 @@ TEST_F(BackupVerbs, Frames) {
 
 TEST_F(BackupVerbs, FailuresExitWithOne) {
   const std::string shortFile = dir_.Write("short.backupdb", std::vector<uint8_t>(100));
-  const test::CliResult info = Run("info " + shortFile);
+  const test::CliResult info = Run("--verbose info " + shortFile);
   EXPECT_EQ(info.exitCode, 1);
   EXPECT_EQ(info.out, "");
   EXPECT_NE(info.err.find("DBBackupFile::open read failed\n"), std::string::npos);
-  EXPECT_NE(info.err.find("orvanto-cli: "), std::string::npos);
+  EXPECT_NE(info.err.find("orvanto-cli: info: cannot read '" + shortFile + "': it is shorter than"), std::string::npos);
 
   const test::CliResult noGop = Run("frames " + TwoGops() + " --gop 2");
   EXPECT_EQ(noGop.exitCode, 1);
@@ -103,9 +103,11 @@ TEST_F(BackupVerbs, FailuresExitWithOne) {
   // A GOP whose image lies past the end of the file.
   auto bytes = test_backup::BackupBytes(backup::BackupFileHeader(), {test_gop::Version4Image({MakeFrame(0, stream::kFrameI, 8, 1)})});
   bytes.resize(bytes.size() - 1);
-  const test::CliResult cut = Run("frames " + dir_.Write("cut.backupdb", bytes));
+  const test::CliResult cut = Run("--verbose frames " + dir_.Write("cut.backupdb", bytes));
   EXPECT_EQ(cut.exitCode, 1);
   EXPECT_NE(cut.err.find("DBBackupFile::readGop read failed\n"), std::string::npos);
+  EXPECT_NE(cut.err.find("frames: GOP 0 ("), std::string::npos) << cut.err;
+  EXPECT_NE(cut.err.find("cannot be read: it passes the end of the file"), std::string::npos) << cut.err;
 }
 
 }  // namespace

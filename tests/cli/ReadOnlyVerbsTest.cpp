@@ -70,7 +70,7 @@ class ReadOnlyVerbsTest : public ::testing::Test {
 
   CliRun Cli(const std::string& args) {
     const std::string out = dir_.File("stdout"), err = dir_.File("stderr");
-    const std::string command = "timeout 300 " + std::string(ORVANTO_CLI) + " --json --tz-csv " + dir_.File("none.csv") +
+    const std::string command = "timeout 300 " + std::string(ORVANTO_CLI) + " --json --verbose --tz-csv " + dir_.File("none.csv") +
                                 " --zone-file " + dir_.File("none") + " " + args + " >" + out + " 2>" + err;
     const int status = std::system(command.c_str());
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, test::ReadAll(out), test::ReadAll(err)};

@@ -225,7 +225,7 @@ TEST_F(BackupCopyTest, AFailedDataWriteEndsTheWholeBackup) {
   });
   const uint32_t a = groups[0].blkGrpNo;
   EXPECT_EQ(report, "Data backup failed!|cannot write '" + out + "/" + PairName(a, "dat") +
-                        ".part': File too large\ncopied=0\nnames=" + PairName(a, "dat") + ".part " + PairName(a, "idx") +
+                        ".part': File too large; the partial file stays\ncopied=0\nnames=" + PairName(a, "dat") + ".part " + PairName(a, "idx") +
                         ".part\nsums=bad\n");
   EXPECT_EQ(std::filesystem::file_size(out + "/" + PairName(a, "dat") + ".part"), 64u << 20);
 }

@@ -1,21 +1,21 @@
-// Backup files and GOP images from hostile bytes: open, list, read each GOP, convert it both ways.
-
-#include <fcntl.h>
-#include <unistd.h>
+// Backup files and GOP images from hostile bytes: open, check, list, read each GOP, convert it both ways.
+// The input is the file itself, sealed read-only (ReadOnlyFile.h).
 
 #include <cstdint>
-#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "ReadOnlyFile.h"
+#include "SparseImage.h"
 #include "backup/BackupFile.h"
 #include "foundation/Diagnostics.h"
 #include "stream/GopConversion.h"
 
+namespace orvanto::fuzz {
 namespace {
 
 // Visits every frame the way the playback engine does, so that the accessors are exercised too.
-uint64_t Walk(const orvanto::stream::Gop& gop) {
+uint64_t Walk(const stream::Gop& gop) {
   uint64_t sum = 0;
   for (int i = 0; i < gop.hdr().frameCount() && i < 64; ++i) {
     const auto payload = gop.payload(i);
@@ -25,49 +25,38 @@ uint64_t Walk(const orvanto::stream::Gop& gop) {
 }
 
 void Convert(std::span<const uint8_t> image) {
-  volatile uint64_t sink = Walk(*orvanto::stream::fromVersion4Image(image)) + Walk(*orvanto::stream::fromVersion3Image(image));
+  volatile uint64_t sink = Walk(*stream::fromVersion4Image(image)) + Walk(*stream::fromVersion3Image(image));
   (void)sink;
 }
 
-std::string TempPath() {
-  return (std::filesystem::temp_directory_path() / ("orvanto-fuzz-backup-" + std::to_string(::getpid()))).string();
-}
-
-bool WriteFile(const std::string& path, const uint8_t* data, size_t size) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  if (fd < 0) {
-    return false;
+void Read(const std::string& path) {
+  static std::vector<uint8_t> buffer(backup::BackupFile::kGopBufferSize);
+  backup::BackupFile file;
+  if (file.open(path) != 0) {
+    return;
   }
-  const bool ok = ::write(fd, data, size) == static_cast<ssize_t>(size);
-  ::close(fd);
-  return ok;
+  // The verbs and the viewer refuse what cannot be a backup file; the reader itself takes anything.
+  volatile size_t why = file.whyNotBackupFile().size();
+  (void)why;
+  std::vector<stream::v4::DBGopHdr> headers;
+  file.gopHdrList(headers);
+  for (size_t i = 0; i < headers.size() && i < 64; ++i) {
+    if (file.readGop(headers[i].offset, buffer, headers[i].size) == 0) {
+      Convert(std::span<const uint8_t>(buffer).first(headers[i].size));
+    }
+  }
 }
 
 }  // namespace
+}  // namespace orvanto::fuzz
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool quiet = [] {
-    orvanto::foundation::diag::SetSink([](std::string_view) {});
-    return true;
-  }();
+  using namespace orvanto;
+  static const bool quiet = (foundation::diag::SetSink([](std::string_view) {}), true);
   (void)quiet;
-  static const std::string path = TempPath();
-  static std::vector<uint8_t> buffer(orvanto::backup::BackupFile::kGopBufferSize);
-
-  Convert({data, size});
-  if (!WriteFile(path, data, size)) {
-    return 0;
-  }
-  orvanto::backup::BackupFile file;
-  if (file.open(path) == 0) {
-    std::vector<stream::v4::DBGopHdr> headers;
-    file.gopHdrList(headers);
-    for (size_t i = 0; i < headers.size() && i < 64; ++i) {
-      if (file.readGop(headers[i].offset, buffer, headers[i].size) == 0) {
-        Convert(std::span<const uint8_t>(buffer).first(headers[i].size));
-      }
-    }
-  }
-  ::unlink(path.c_str());
+  fuzz::Convert({data, size});
+  const fuzz::SparseImage whole{size, {{0, {data, size}}}};
+  const fuzz::ReadOnlyFile file(whole, 0, size);
+  fuzz::Read(file.Path());
   return 0;
 }

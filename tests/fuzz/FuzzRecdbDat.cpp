@@ -1,50 +1,111 @@
-// .dat data blocks from the fuzzer: the block header, its GOP header list and the GOP images it points at.
+// Backed-up block groups from the fuzzer: a `.dat` of data blocks (block headers, GOP header lists, GOP
+// images) and its `.idx`, played as the viewer plays them (open, read every block forward, find a time,
+// read backward) and indexed as a disk's index is rebuilt. The input is a sparse image (SparseImage.h):
+// its first 128 MiB are the `.dat`, the rest the `.idx`; both files are sealed read-only
+// (ReadOnlyFile.h).
 
-#include <sys/mman.h>
-#include <unistd.h>
-
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
-#include <string>
+#include <memory>
+#include <span>
+#include <vector>
 
+#include "ReadOnlyFile.h"
+#include "SparseImage.h"
 #include "foundation/Diagnostics.h"
+#include "playback/DatPairSource.h"
+#include "recdb/DBDataIdxBlk.h"
 #include "recdb/DBFile.h"
 #include "stream/GopConversion.h"
 
+namespace orvanto::fuzz {
 namespace {
 
-template <class Tr>
-void ReadBlock(const uint8_t* data, size_t size, const std::string& path) {
-  // One block buffer for all runs: large allocations per run would dominate the time.
-  static const auto block = std::make_unique<recdb::BasicDataBlk<Tr>>();
-  const size_t used = std::min<size_t>(size, Tr::kBlkSize);
-  std::memcpy(block->data(), data, used);
-  std::memset(block->data() + used, 0, Tr::kBlkSize - used);
-  for (const auto& h : block->gopHdrList()) {
-    const auto gop = Tr::kVersion == 4 ? orvanto::stream::fromVersion4Image(block->gopImage(h)) : orvanto::stream::fromVersion3Image(block->gopImage(h));
-    (void)gop;
+constexpr uint64_t kDatSize = recdb::kBlkGrpSize;
+constexpr uint64_t kMaxImageSize = kDatSize + recdb::kDataIdxBlkSize;
+
+// Takes every GOP image the source reads and walks its frames as the playback engine does.
+class WalkingSink final : public playback::GopSink {
+ public:
+  int AddGop(std::span<const uint8_t> image, playback::GopImageKind kind) override {
+    const auto gop = kind == playback::GopImageKind::kVersion3 ? stream::fromVersion3Image(image)
+                                                               : stream::fromVersion4Image(image);
+    if (!gop) {
+      return -1;
+    }
+    for (int i = 0; i < gop->hdr().frameCount() && i < 64; ++i) {
+      const auto payload = gop->payload(i);
+      sum_ += gop->frameHdr(i).size + gop->dataOffset(i) + (payload.empty() ? 0 : payload.front());
+    }
+    return 0;
   }
+  uint64_t Sum() const { return sum_; }
+
+ private:
+  uint64_t sum_ = 0;
+};
+
+void Play(const std::string& dat, const std::string& idx, WalkingSink& sink) {
+  playback::DatPairSource source(dat, idx);
+  playback::UserMessage failure;
+  const auto opened = source.Open(failure);
+  if (!opened) {
+    return;
+  }
+  playback::ReadRequest request;
+  request.position = opened->first;
+  while (source.Read(request, sink) == playback::ReadResult::kRead) {
+  }
+  if (source.Locate(opened->last, true).found) {
+    request.backward = true;
+    request.position = opened->last;
+    while (source.Read(request, sink) == playback::ReadResult::kRead) {
+    }
+  }
+}
+
+// The index a disk rebuilds for the group, from the blocks its header counts.
+template <class Tr>
+void Index(const std::string& dat, const std::string& idx) {
   recdb::BasicDBFile<Tr> file;
-  typename Tr::BlkHdr hdr;
-  if (file.open(path, path, true) == 0 && file.readDataBlkHdr(0, hdr) == 0) {
-    file.readDataBlk(int(hdr.count), *block);
+  typename Tr::BlkHdr first;
+  if (file.open(dat, idx, true) != 0 || file.readDataBlkHdr(0, first) != 0) {
+    return;
+  }
+  static const auto block = std::make_unique<recdb::BasicDataBlk<Tr>>();  // one 4 MiB buffer for all runs
+  auto index = std::make_unique<recdb::BasicDataIdxBlk<Tr>>();
+  std::vector<typename Tr::GopHdr> all;
+  for (uint32_t b = 0; b < std::min(first.grp.count, Tr::kBlkCount); ++b) {
+    if (file.readDataBlk(int(b), *block) != 0) {
+      return;
+    }
+    if constexpr (Tr::kVersion == 3) {
+      index->update(-1, first.grp.blkGrpNo, *block);
+    } else {
+      const auto gops = block->gopHdrList();
+      all.insert(all.end(), gops.begin(), gops.end());
+    }
+  }
+  if constexpr (Tr::kVersion == 4) {
+    index->update(first.grp.blkGrpNo, all);
   }
 }
 
 }  // namespace
+}  // namespace orvanto::fuzz
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool quiet = (orvanto::foundation::diag::SetSink([](std::string_view) {}), true);
+  using namespace orvanto;
+  static const bool quiet = (foundation::diag::SetSink([](std::string_view) {}), true);
   (void)quiet;
-  const int fd = memfd_create("dat", 0);
-  if (fd < 0 || ::write(fd, data, size) != ssize_t(size)) {
-    return 0;
-  }
-  const std::string path = "/proc/self/fd/" + std::to_string(fd);
-  ReadBlock<recdb::V4>(data, size, path);
-  ReadBlock<recdb::V3>(data, size, path);
-  ::close(fd);
+  const fuzz::SparseImage image = fuzz::DecodeSparseImage({data, size}, fuzz::kMaxImageSize);
+  const fuzz::ReadOnlyFile dat(image, 0, std::min(image.size, fuzz::kDatSize));
+  const fuzz::ReadOnlyFile idx(image, std::min(image.size, fuzz::kDatSize), image.size);
+  fuzz::WalkingSink sink;
+  fuzz::Play(dat.Path(), idx.Path(), sink);
+  fuzz::Index<recdb::V4>(dat.Path(), idx.Path());
+  fuzz::Index<recdb::V3>(dat.Path(), idx.Path());
+  volatile uint64_t keep = sink.Sum();
+  (void)keep;
   return 0;
 }

@@ -1,17 +1,21 @@
-// Disk images from the fuzzer: loading the database, then the month, day and backup-list queries.
-
-#include <sys/mman.h>
-#include <unistd.h>
+// Disk images from the fuzzer: loading the database, then the month, day and backup-list queries. The
+// image is a sparse file (SparseImage.h) of up to 64 GiB, so that whole groups with their index blocks can
+// be reached; it is sealed, and opening it for writing fails the run (ReadOnlyFile.h).
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
+#include "ReadOnlyFile.h"
+#include "SparseImage.h"
 #include "foundation/Diagnostics.h"
 #include "recdb/DB.h"
 #include "recdb/DBReader.h"
 
+namespace orvanto::fuzz {
 namespace {
+
+constexpr uint64_t kMaxImageSize = uint64_t{64} << 30;
 
 template <class Tr>
 void Query(const std::string& path) {
@@ -20,28 +24,29 @@ void Query(const std::string& path) {
     return;  // no database, or one without recordings
   }
   const auto groups = db.blkGrpHdrList();
-  const orvanto::foundation::DateTime newest(int32_t(groups.back().end), 0);
+  if (groups.empty()) {
+    return;
+  }
+  const foundation::DateTime newest(int32_t(groups.back().end), 0);
   recdb::BasicReader<Tr> reader(db);
   recdb::DBMonth month;
   reader.month(newest.Year(), newest.Month(), month);
   auto day = std::make_unique<recdb::DBDay>();
   reader.day(newest.Year(), newest.Month(), newest.Day(), month.cell(newest.Day()), *day, false);
   std::vector<typename Tr::BlkGrpHdr> list;
-  reader.backupList(orvanto::foundation::DateTime(int32_t(groups.front().start), 0), newest, list, false);
+  reader.backupList(foundation::DateTime(int32_t(groups.front().start), 0), newest, list, false);
 }
 
 }  // namespace
+}  // namespace orvanto::fuzz
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool quiet = (orvanto::foundation::diag::SetSink([](std::string_view) {}), true);
+  using namespace orvanto;
+  static const bool quiet = (foundation::diag::SetSink([](std::string_view) {}), true);
   (void)quiet;
-  const int fd = memfd_create("image", 0);
-  if (fd < 0 || ::write(fd, data, size) != ssize_t(size)) {
-    return 0;
-  }
-  const std::string path = "/proc/self/fd/" + std::to_string(fd);
-  Query<recdb::V4>(path);
-  Query<recdb::V3>(path);
-  ::close(fd);
+  const fuzz::SparseImage image = fuzz::DecodeSparseImage({data, size}, fuzz::kMaxImageSize);
+  const fuzz::ReadOnlyFile file(image, 0, image.size);
+  fuzz::Query<recdb::V4>(file.Path());
+  fuzz::Query<recdb::V3>(file.Path());
   return 0;
 }

@@ -92,7 +92,21 @@ TEST(FileSourcesTest, FilesThatCannotBeOpenedSayFailedAndStayClosed) {
     std::fputc(0x99, f);
     std::fclose(f);
   }
-  for (const std::string& path : {dir.File("missing.backupdb"), badSignature, dir.File("pair.dat")}) {
+  // A list longer than the file, and FIFOs, which would block the open until a writer came.
+  const std::string longList = dir.File("long.backupdb");
+  fixture::WriteBackupFile(longList, Recording(1, 1000, 1, 2), 4, 1);
+  {
+    std::FILE* f = std::fopen(longList.c_str(), "r+b");
+    const uint32_t count = 0xFFFFFFFF;
+    std::fseek(f, 8, SEEK_SET);
+    std::fwrite(&count, sizeof count, 1, f);
+    std::fclose(f);
+  }
+  ASSERT_EQ(::mkfifo(dir.File("fifo.backupdb").c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo(dir.File("fifo.dat").c_str(), 0600), 0);
+  std::ofstream(dir.File("fifo.idx")).put('\0');
+  for (const std::string& path : {dir.File("missing.backupdb"), badSignature, dir.File("pair.dat"), longList,
+                                  dir.File("fifo.backupdb"), dir.File("fifo.dat")}) {
     PlaybackHarness h;
     h.main.OpenFile(path);
     h.loop.DeliverPending();

@@ -50,6 +50,12 @@ TEST(SampleOptionsTest, ParsesLocalStartTimes) {
       {"2025-06-01 12:00", false, 0},
       {"2025-06-01 12:00:00x", false, 0},
       {"yesterday", false, 0},
+      // What stored 32-bit seconds hold, in JST: from 1970-01-01 09:00:00 to 2038-01-19 12:14:07.
+      {"1970-01-01 09:00:00", true, 0},
+      {"1970-01-01 08:59:59", false, 0},
+      {"2038-01-19 12:14:07", true, 2147483647},
+      {"2038-01-19 12:14:08", false, 0},
+      {"2040-01-01 00:00:00", false, 0},
   };
   for (const Case& c : cases) {
     int32_t seconds = -1;

@@ -26,9 +26,10 @@ inline CliResult RunCommand(const std::string& command, const std::filesystem::p
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadAll(out), ReadAll(err)};
 }
 
-// `args` is pasted into a shell command line as it stands.
-inline CliResult RunCli(const std::string& args, const std::filesystem::path& scratch) {
-  return RunCommand(std::string(ORVANTO_CLI) + " " + args, scratch);
+// `args` is pasted into a shell command line as it stands. `prefix` stands before the program on the command
+// line: limits and traps ("ulimit -f 64; trap '' XFSZ; "), or "timeout 60 " where a fault would hang.
+inline CliResult RunCli(const std::string& args, const std::filesystem::path& scratch, const std::string& prefix = "") {
+  return RunCommand(prefix + std::string(ORVANTO_CLI) + " " + args, scratch);
 }
 
 }  // namespace orvanto::test
