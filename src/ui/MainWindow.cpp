@@ -14,6 +14,7 @@
 #include "settings/StringTable.h"
 #include "ui/AboutDialog.h"
 #include "ui/ButtonBitmaps.h"
+#include "ui/BackupDialog.h"
 #include "ui/DiskDialog.h"
 #include "ui/EvidenceDialog.h"
 #include "ui/FileDrop.h"
@@ -281,11 +282,28 @@ void MainWindow::DiskCommand() {
   model_->StopPlayback();
   const recdb::DriveTable drives(options_.diskImages, options_.sysBlock);
   DiskDialog dialog(drives, ui_, settings_, this, options_.zones);
+  dialog.onBackup = [this, &dialog] { ShowBackupDialog(dialog); };
   if (dialog.exec() != QDialog::Accepted) {
     return;
   }
   const playback::DiskChoice choice = dialog.Choice();
   model_->OpenDisk(choice.path, choice.blkGrpNo, choice.blkNo, choice.channelCount);
+}
+
+// The disk dialog's "Backup": the loaded disk's range and database.
+void MainWindow::ShowBackupDialog(DiskDialog& disk) {
+  playback::DiskBrowser& browser = disk.Browser();
+  if (!browser.Loaded()) {
+    return;
+  }
+  BackupDialogInput input{browser.FirstRecorded(), browser.LastRecorded(), {}, settings_.StartDirectory()};
+  if (browser.Choice().version == 4) {
+    input.database = &browser.Database4();
+  } else {
+    input.database = &browser.Database3();
+  }
+  BackupDialog backup(tasks_, ui_, input, &disk);
+  backup.exec();
 }
 
 // "&File": the dialog, then the chosen file opens as a file named otherwise does.

@@ -25,6 +25,7 @@ class QSlider;
 
 namespace orvanto::ui {
 
+class DiskDialog;
 class FileDrop;
 class HoverButton;
 class PositionSlider;
@@ -114,6 +115,7 @@ class MainWindow final : public QDialog {
   void LocalizeMenu();
   void ShowOpenMenu();
   void DiskCommand();
+  void ShowBackupDialog(DiskDialog& disk);
   void ToggleScreenType();
   void ShowAbout();
   void ChooseFile();

@@ -27,7 +27,7 @@ constexpr uint64_t kMaxImageSize = kDatSize + recdb::kDataIdxBlkSize;
 // Takes every GOP image the source reads and walks its frames as the playback engine does.
 class WalkingSink final : public playback::GopSink {
  public:
-  int AddGop(std::span<const uint8_t> image, playback::GopImageKind kind) override {
+  int AddGop(std::span<const uint8_t> image, playback::GopImageKind kind, const playback::GopOrigin& /*origin*/) override {
     const auto gop = kind == playback::GopImageKind::kVersion3 ? stream::fromVersion3Image(image)
                                                                : stream::fromVersion4Image(image);
     if (!gop) {
@@ -47,7 +47,7 @@ class WalkingSink final : public playback::GopSink {
 
 void Play(const std::string& dat, const std::string& idx, WalkingSink& sink) {
   playback::DatPairSource source(dat, idx);
-  playback::UserMessage failure;
+  playback::OpenFailure failure;
   const auto opened = source.Open(failure);
   if (!opened) {
     return;

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTimeEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -12,6 +14,7 @@
 #include "DiskDialogDriver.h"
 #include "ViewerHarness.h"
 #include "support/DiskImages.h"
+#include "ui/BackupDialog.h"
 #include "ui/HoverButton.h"
 #include "ui/ToolTip.h"
 #include "ui/PositionSlider.h"
@@ -363,6 +366,39 @@ TEST(MainWindowTest, DiskCommandPlaysTheDiskFromTheChosenMinute) {
   EXPECT_GE(seconds.front(), minute);  // the block that holds the minute
   EXPECT_LT(seconds.front(), minute + 60);
   EXPECT_EQ(v.Ctrl().State(), playback::PlayState::kPlayingForward);
+}
+
+
+// The disk dialog's "Backup" opens the backup dialog over the loaded disk: its first and last recorded
+// times in the pickers; closing it returns to the disk dialog.
+TEST(MainWindowTest, DiskDialogBackupOpensTheBackupDialogOfTheLoadedDisk) {
+  const test::ScopedTimeZone zone("UTC0");
+  test::TempDir images;
+  sample::DiskImageOptions disk;
+  disk.groups = 2;
+  const std::string image = test::WriteImage(images.File("disk.img"), disk);
+  viewer_test::Viewer v(0, false, foundation::TickTimer::Mode::Manual, {image});
+  QString backupTitle;
+  qint64 firstShown = 0;
+  QTimer::singleShot(0, [&] {
+    auto* dialog = v.dlg->findChild<DiskDialog*>();
+    ASSERT_NE(dialog, nullptr);
+    ui_test::DiskDialogDriver driver(*dialog);
+    driver.Scan();
+    driver.Choose(1);
+    QTimer::singleShot(0, [&] {
+      if (auto* backup = dialog->findChild<BackupDialog*>(); backup && backup->isVisible()) {
+        backupTitle = backup->windowTitle();
+        firstShown = backup->StartTime().dateTime().toSecsSinceEpoch();
+        backup->close();
+      }
+    });
+    QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("backup")), Qt::LeftButton);
+    dialog->reject();
+  });
+  v.dlg->OnCommand(MainWindow::kDiskCommand);
+  EXPECT_EQ(backupTitle, QStringLiteral("Backup"));
+  EXPECT_EQ(firstShown, foundation::DateTime(2025, 6, 1, 12, 0, 0, 0, false).Seconds());
 }
 
 }  // namespace
