@@ -114,7 +114,7 @@ class PaneDecoder {
     if (!watermarked) {
       for (auto& payload : payloads_) payload.erase(payload.begin(), payload.begin() + 8);
     }
-    codec_.initialize(kWidth, kHeight, bits, kWidth * bits / 8);
+    codec_.Initialize(kWidth, kHeight, bits, kWidth * bits / 8);
   }
 
   void DecodeStream() {

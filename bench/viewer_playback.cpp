@@ -1,6 +1,7 @@
-// viewer_playback [SECONDS] [CHANNELS]: plays a generated 704 x 480, 30 frames/s sample in the viewer's
-// main window (Qt offscreen unless a platform is set) on the real playback timer, in the source's
-// layout at x1, and reports CPU time, tick lateness, the playback clock against real time and memory.
+// viewer_playback [SECONDS] [CHANNELS] [file|disk]: plays a generated 704 x 480, 30 frames/s sample in the
+// viewer's main window (Qt offscreen unless a platform is set) on the real playback timer, in the source's
+// layout at x1, and reports CPU time, tick lateness, the playback clock against real time and memory. The
+// sample is a backup file, or ("disk") one block group of a version 4 disk image played from its block 0.
 
 #include <QApplication>
 #include <QTimer>
@@ -20,10 +21,11 @@
 
 #include "settings/AppSettings.h"
 #include "ui/MainWindow.h"
-#include "ui/ScreenTypeProfile.h"
+#include "ui/ViewerProfile.h"
 #include "media/NullAudioDevice.h"
 #include "platform_qt/QtTaskQueue.h"
 #include "platform/ScriptedUi.h"
+#include "sample/RecorderDisk.h"
 #include "sample/SampleRecording.h"
 
 using namespace orvanto;
@@ -77,14 +79,18 @@ int main(int argc, char** argv) {
   options.ips = 0;
   sample::SampleSummary summary;
   std::string error;
-  const std::string path = (dir / "bench.backupdb").string();
-  if (!sample::WriteBackupFile(path, options, summary, error)) {
+  const bool fromDisk = argc > 3 && std::string(argv[3]) == "disk";
+  const std::string path = (dir / (fromDisk ? "bench.img" : "bench.backupdb")).string();
+  sample::DiskImageOptions disk;
+  disk.groups = 1;
+  if (!(fromDisk ? sample::WriteDiskImage(path, disk, options, summary, error)
+                 : sample::WriteBackupFile(path, options, summary, error))) {
     std::fprintf(stderr, "sample: %s\n", error.c_str());
     return 1;
   }
 
   orvanto::settings::AppSettings settings;
-  orvanto::ui::ScreenTypeProfile profile(QStringLiteral("orvanto-bench"));
+  orvanto::ui::ViewerProfile profile(QStringLiteral("orvanto-bench"));
   platform::QtTaskQueue loop;
   platform::ScriptedUi ui(loop);
   orvanto::ui::MainWindow::Options windowOptions;
@@ -103,7 +109,11 @@ int main(int argc, char** argv) {
     });
     window.Model().SetFrameObserver([&](const orvanto::stream::FrameHeader&) { ++frames; });
     window.show();
-    window.OpenFile(path);
+    if (fromDisk) {
+      window.Model().OpenDisk(path, 0, 0, channels > 8 ? 16 : channels > 4 ? 8 : 4);
+    } else {
+      window.OpenFile(path);
+    }
     const double startCpu = CpuSeconds();
     const Clock::time_point start = Clock::now();
     display::PictureDescription shown;
@@ -132,7 +142,8 @@ int main(int argc, char** argv) {
     }
     const double playedSpan = double(ticks.positionsMs[last] - ticks.positionsMs[0]) / 1000.0;
     const double tickSpan = msSince(last) / 1000.0;
-    std::printf("picture %dx%d (ch %d at %d), %d channels in %dx%d, %.1f s\n", shown.width, shown.height, shown.ch, shown.seconds, channels,
+    std::printf("%s: picture %dx%d (ch %d at %d), %d channels in %dx%d, %.1f s\n", fromDisk ? "disk image" : "backup file",
+                shown.width, shown.height, shown.ch, shown.seconds, channels,
                 window.Model().Panes().Layout(), window.Model().Panes().Layout(), wall);
     std::printf("cpu %.2f s = %.0f%% of one core, %.0f%% of each of the %u cores\n", cpu, 100 * cpu / wall,
                 100 * cpu / wall / std::max(1u, std::thread::hardware_concurrency()),

@@ -20,7 +20,7 @@ QString ExecutableName(char** argv) {
 }  // namespace
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv), profile_(ExecutableName(argv)) {
-  setOrganizationName(QString::fromLatin1(ui::ScreenTypeProfile::kOrganization));
+  setOrganizationName(QString::fromLatin1(ui::ViewerProfile::kOrganization));
   setApplicationName(ExecutableName(argv));
   setApplicationVersion(QString::fromLatin1(foundation::kProductVersion));
 }
@@ -33,6 +33,7 @@ int Application::InitInstance(const std::string& file, const std::function<void(
   std::error_code error;
   if (std::filesystem::exists("types.dat", error)) settings_.LoadProductType("types.dat");
   settings_.SetDirectDrawEnabled(profile_.DirectDraw());
+  settings_.SetRepairIndexesEnabled(profile_.RepairIndexes());
 
   platform::QtTaskQueue tasks;
   platform::QtUi ui(tasks, QStringLiteral("Orvanto"));

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "settings/AppSettings.h"
-#include "ui/ScreenTypeProfile.h"
+#include "ui/ViewerProfile.h"
 
 namespace orvanto::ui {
 class MainWindow;
@@ -28,7 +28,7 @@ class Application final : public QApplication {
   int InitInstance(const std::string& file, const std::function<void(ui::MainWindow&)>& beforeRun);
 
   settings::AppSettings& Settings() { return settings_; }
-  ui::ScreenTypeProfile& Profile() { return profile_; }
+  ui::ViewerProfile& Profile() { return profile_; }
   // Disk images named with --disk, first in the drive table of the disk dialog.
   const std::vector<std::string>& DiskImages() const { return diskImages_; }
   void SetDiskImages(std::vector<std::string> images) { diskImages_ = std::move(images); }
@@ -37,7 +37,7 @@ class Application final : public QApplication {
 
  private:
   settings::AppSettings settings_;
-  ui::ScreenTypeProfile profile_;
+  ui::ViewerProfile profile_;
   std::vector<std::string> diskImages_;
 };
 

@@ -19,7 +19,7 @@ namespace orvanto::foundation {
 namespace {
 
 // How much is written before it is started on its way to the medium.
-constexpr int64_t kWritebackStep = 8 << 20;
+constexpr int64_t kWritebackStep = 1 << 20;
 
 std::string Failed(const std::string& what, const std::string& path) {
   return what + " '" + path + "': " + SystemError(errno);

@@ -31,7 +31,7 @@ class PartFile {
 
   // Creates (or empties) NAME.part; a symbolic link in its place is not followed.
   bool Create();
-  // Appends behind the previous Write. Every few MiB the written bytes start going to the medium (without
+  // Appends behind the previous Write. Every MiB the written bytes start going to the medium (without
   // waiting), so that the sync at the end finds little left to do.
   bool Write(const void* data, size_t size);
   bool Write(std::span<const uint8_t> bytes) { return Write(bytes.data(), bytes.size()); }

@@ -45,7 +45,7 @@ H264Codec::H264Codec() : packet_(av_packet_alloc()), frame_(av_frame_alloc()) { 
 
 H264Codec::~H264Codec() = default;
 
-bool H264Codec::initialize(int width, int height, int bitsPerPixel, int stride) {
+bool H264Codec::Initialize(int width, int height, int bitsPerPixel, int stride) {
   decoder_.reset();
   width_ = height_ = bytesPerPixel_ = stride_ = 0;
   if (!packet_ || !frame_) return false;

@@ -1,6 +1,6 @@
 #pragma once
 // One channel's H.264 decoder: libavcodec decodes, swscale writes the picture straight into the
-// caller's buffer in the layout given to initialize(). The same object also undoes the channel's
+// caller's buffer in the layout given to Initialize(). The same object also undoes the channel's
 // IMA ADPCM sound and prepares video chunks for an AVI "h264" stream.
 
 #include <cstdint>
@@ -36,7 +36,7 @@ class H264Codec {
   // Starts a fresh decoder; later pictures are written at width x height, bitsPerPixel 24 (B,G,R)
   // or 32 (B,G,R,X with X = 255), rows `stride` bytes apart. False (and Decode gives null until the
   // next successful call) for any other depth, a size outside 1..8192 or a stride too small for a row.
-  bool initialize(int width, int height, int bitsPerPixel, int stride);
+  bool Initialize(int width, int height, int bitsPerPixel, int stride);
 
   // Decodes one picture from data[0..length) and converts it into picture (height rows of stride
   // bytes). A picture of another size than the initialised one is scaled to it; width and height

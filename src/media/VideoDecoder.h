@@ -22,7 +22,7 @@ class VideoDecoder {
 class H264VideoDecoder final : public VideoDecoder {
  public:
   bool Initialize(int width, int height, int bitsPerPixel, int stride) override {
-    return codec_.initialize(width, height, bitsPerPixel, stride);
+    return codec_.Initialize(width, height, bitsPerPixel, stride);
   }
   bool Decode(H264Codec::VENDOR vendor, uint8_t* data, uint32_t length, int width, int height, uint8_t* picture,
               bool checkWatermark, int* forged, bool deinterlace) override {

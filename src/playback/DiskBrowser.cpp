@@ -148,8 +148,9 @@ bool DiskBrowser::Load(recdb::BasicDB<Tr>& db, const std::string& path, std::str
     return false;
   }
   disk.close();
+  disk.setRepairIndexes(repairIndexes_);
   const int channels = *shown;
-  if (db.initialize(channels, {recdb::BasicDisk<Tr>(path)}) < 0) {
+  if (db.initialize(channels, {disk}) < 0) {
     message = cannot;
     return false;
   }

@@ -41,6 +41,10 @@ class DiskBrowser {
   // The channel count the dialog shows for the disk at path (4 when it cannot be read).
   static int ChannelCountOfDisk(const std::string& path);
 
+  // Whether the disks loaded from now on write damaged indexes, rebuilt from their groups, back to the disk
+  // (off: they are rebuilt in memory only, and the disk is never written).
+  void SetRepairIndexes(bool on) { repairIndexes_ = on; }
+
   // Forgets the loaded disk, its summaries and the chosen block; the found disks stay.
   void Reset();
   // Looks for recorder disks in the drive table; returns their paths (empty: none found).
@@ -84,6 +88,7 @@ class DiskBrowser {
   std::unique_ptr<recdb::v4::DB> db4_;
   std::vector<std::string> found_;
   int selected_ = 0;
+  bool repairIndexes_ = false;
   bool loaded_ = false;
   std::string path_;
   int version_ = 0;

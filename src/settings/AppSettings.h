@@ -14,7 +14,7 @@ inline constexpr int32_t kRestrictedProductType = 15;
 
 class AppSettings {
  public:
-  AppSettings();  // start directory = current directory; DirectDraw off; product type 0
+  AppSettings();  // start directory = current directory; DirectDraw and repairs off; product type 0
   AppSettings(const AppSettings&) = delete;
   AppSettings& operator=(const AppSettings&) = delete;
 
@@ -25,6 +25,9 @@ class AppSettings {
   const std::string& StartDirectory() const { return startDirectory_; }
   bool DirectDrawEnabled() const { return directDrawEnabled_.load(); }
   void SetDirectDrawEnabled(bool enabled) { directDrawEnabled_.store(enabled); }
+  // Damaged disk indexes, rebuilt from their groups, are written back to the disk only when this is on.
+  bool RepairIndexesEnabled() const { return repairIndexesEnabled_.load(); }
+  void SetRepairIndexesEnabled(bool enabled) { repairIndexesEnabled_.store(enabled); }
   int32_t ProductType() const { return productType_.load(); }
   void SetProductType(int32_t type) { productType_.store(type); }
   bool IsRestrictedProduct() const { return ProductType() == kRestrictedProductType; }
@@ -35,6 +38,7 @@ class AppSettings {
  private:
   const std::string startDirectory_;
   std::atomic<bool> directDrawEnabled_{false};
+  std::atomic<bool> repairIndexesEnabled_{false};
   std::atomic<int32_t> productType_{0};
 };
 

@@ -27,6 +27,7 @@ DiskDialog::DiskDialog(const recdb::DriveTable& drives, platform::Ui& ui, const 
                        QWidget* parent, const playback::TimeZoneFiles& zones)
     : QDialog(parent), ui_(ui), settings_(settings), browser_(drives, zones) {
   setWindowTitle(QStringLiteral("Disk"));
+  browser_.SetRepairIndexes(settings.RepairIndexesEnabled());
   Build();
   for (int month = 1; month <= 12; ++month) {
     months_->addItem(QString::number(month));

@@ -21,7 +21,7 @@
 #include "ui/HoverButton.h"
 #include "ui/PositionSlider.h"
 #include "ui/RecentFiles.h"
-#include "ui/ScreenTypeProfile.h"
+#include "ui/ViewerProfile.h"
 #include "ui/SliderTimeLabels.h"
 #include "ui/SmoothBitmap.h"
 #include "ui/ToolTip.h"
@@ -59,7 +59,7 @@ playback::MainWindowModel::Options MainWindow::ViewerModelOptions() {
 }
 
 MainWindow::MainWindow(platform::TaskQueue& tasks, platform::Ui& ui, settings::AppSettings& settings,
-                         ScreenTypeProfile& profile, Options options)
+                         ViewerProfile& profile, Options options)
     : tasks_(tasks), settings_(settings), profile_(profile), ui_(ui), options_(std::move(options)), keys_(*this) {
   setWindowTitle(ProductTitle());
   setWindowIcon(QIcon(buttons::ApplicationIcon(32)));
@@ -192,6 +192,7 @@ void MainWindow::CreateMenus() {
   addItem(layoutMenu_, "4X4", kLayout4Command);
   popup_->addSeparator();
   addItem(popup_.get(), "OpenGL panes", kDirectDrawCommand)->setCheckable(true);
+  addItem(popup_.get(), "Repair damaged indexes on the disk", kRepairIndexesCommand)->setCheckable(true);
   popup_->addSeparator();
   addItem(popup_.get(), "E&xit", kExitCommand);
 
@@ -251,6 +252,7 @@ void MainWindow::LocalizeMenu() {
   remove(*saveSubmenu_, playback::MainWindowModel::kAviCommand, 1);
   remove(*layoutMenu_, kLayout3Command, 2);
   remove(*layoutMenu_, kLayout4Command, 2);
+  remove(*popup_, kRepairIndexesCommand, 1);  // it has no disks to repair
 }
 
 void MainWindow::OnCommand(int id) {
@@ -265,6 +267,7 @@ void MainWindow::OnCommand(int id) {
     case kExitCommand: accept(); return;
     case kDiskCommand: DiskCommand(); break;
     case kDirectDrawCommand: ToggleScreenType(); return;
+    case kRepairIndexesCommand: ToggleRepairIndexes(); return;
     case playback::MainWindowModel::kFileCommand: ChooseFile(); return;
     case kEvidenceCommand: ShowEvidenceDialog(); return;
     case kLayout1Command: model_->LayoutCommand(1); break;
@@ -332,6 +335,14 @@ void MainWindow::ToggleScreenType() {
   ui_.MessageBox(settings::LocalizedText(settings::kRestartForScreenType,
                                          "Restart the program to apply the changed screen type.",
                                          settings_.UseJapaneseText()));
+}
+
+// Off by default: a disk is evidence. On, the disk dialog writes the indexes it had to rebuild back to
+// the disk from the next disk loaded.
+void MainWindow::ToggleRepairIndexes() {
+  const bool on = !settings_.RepairIndexesEnabled();
+  settings_.SetRepairIndexesEnabled(on);
+  profile_.SetRepairIndexes(on);
 }
 
 void MainWindow::ShowAbout() {
@@ -415,6 +426,7 @@ void MainWindow::UpdateMenu(QMenu& menu) {
       case kLayout4Command: action->setEnabled(controller && channels > 8); break;
       case playback::MainWindowModel::kDeinterlaceCommand: action->setChecked(model_->Presenter().Deinterlace()); break;
       case kDirectDrawCommand: action->setChecked(settings_.DirectDrawEnabled()); break;
+      case kRepairIndexesCommand: action->setChecked(settings_.RepairIndexesEnabled()); break;
       case kEvidenceCommand: action->setEnabled(controller && controller->IsOpen()); break;
       default: break;
     }

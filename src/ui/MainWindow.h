@@ -30,7 +30,7 @@ class FileDrop;
 class HoverButton;
 class PositionSlider;
 class RecentFiles;
-class ScreenTypeProfile;
+class ViewerProfile;
 class SliderTimeLabels;
 class ToolTip;
 
@@ -51,6 +51,7 @@ class MainWindow final : public QDialog {
     kDiskCommand = 32787,
     kDirectDrawCommand = 32808,
     kEvidenceCommand = 32900,
+    kRepairIndexesCommand = 32901,
   };
   static constexpr int kWidth = MainWindowLayout::kWidth;
   static constexpr int kHeight = MainWindowLayout::kHeight;
@@ -71,7 +72,7 @@ class MainWindow final : public QDialog {
 
   static playback::MainWindowModel::Options ViewerModelOptions();
 
-  MainWindow(platform::TaskQueue& tasks, platform::Ui& ui, settings::AppSettings& settings, ScreenTypeProfile& profile,
+  MainWindow(platform::TaskQueue& tasks, platform::Ui& ui, settings::AppSettings& settings, ViewerProfile& profile,
               Options options);
   ~MainWindow() override;
 
@@ -117,6 +118,7 @@ class MainWindow final : public QDialog {
   void DiskCommand();
   void ShowBackupDialog(DiskDialog& disk);
   void ToggleScreenType();
+  void ToggleRepairIndexes();
   void ShowAbout();
   void ChooseFile();
   void FollowRecentFiles(QMenu& menu);
@@ -132,7 +134,7 @@ class MainWindow final : public QDialog {
 
   platform::TaskQueue& tasks_;
   settings::AppSettings& settings_;
-  ScreenTypeProfile& profile_;
+  ViewerProfile& profile_;
   platform::Ui& ui_;
   const Options options_;
   std::unique_ptr<playback::MainWindowModel> model_;

@@ -5,7 +5,7 @@
 #include <QMenu>
 #include <QSettings>
 
-#include "ui/ScreenTypeProfile.h"
+#include "ui/ViewerProfile.h"
 
 namespace orvanto::ui {
 
@@ -18,7 +18,7 @@ const char kRecentItem[] = "orvantoRecentFile";
 }  // namespace
 
 QStringList RecentFiles::Paths() const {
-  const QSettings settings(QString::fromLatin1(ScreenTypeProfile::kOrganization), applicationName_);
+  const QSettings settings(QString::fromLatin1(ViewerProfile::kOrganization), applicationName_);
   const QStringList stored = settings.value(kKey).toStringList();
   QStringList existing;
   for (const QString& path : stored) {
@@ -38,7 +38,7 @@ void RecentFiles::Add(const QString& path) const {
 }
 
 void RecentFiles::Store(const QStringList& paths) const {
-  QSettings settings(QString::fromLatin1(ScreenTypeProfile::kOrganization), applicationName_);
+  QSettings settings(QString::fromLatin1(ViewerProfile::kOrganization), applicationName_);
   settings.setValue(kKey, paths);
   settings.sync();
 }

@@ -14,7 +14,7 @@ class RecentFiles {
  public:
   static constexpr int kMax = 8;
 
-  // The settings of organisation ScreenTypeProfile::kOrganization and this application name.
+  // The settings of organisation ViewerProfile::kOrganization and this application name.
   explicit RecentFiles(QString applicationName) : applicationName_(std::move(applicationName)) {}
 
   // The list as it stands now: files that no longer exist are dropped, also from the settings.

@@ -11,58 +11,18 @@
 #include <vector>
 
 #include "ReadOnlyFile.h"
+#include "SourceWalk.h"
 #include "SparseImage.h"
 #include "foundation/Diagnostics.h"
 #include "playback/DatPairSource.h"
 #include "recdb/DBDataIdxBlk.h"
 #include "recdb/DBFile.h"
-#include "stream/GopConversion.h"
 
 namespace orvanto::fuzz {
 namespace {
 
 constexpr uint64_t kDatSize = recdb::kBlkGrpSize;
 constexpr uint64_t kMaxImageSize = kDatSize + recdb::kDataIdxBlkSize;
-
-// Takes every GOP image the source reads and walks its frames as the playback engine does.
-class WalkingSink final : public playback::GopSink {
- public:
-  int AddGop(std::span<const uint8_t> image, playback::GopImageKind kind, const playback::GopOrigin& /*origin*/) override {
-    const auto gop = kind == playback::GopImageKind::kVersion3 ? stream::fromVersion3Image(image)
-                                                               : stream::fromVersion4Image(image);
-    if (!gop) {
-      return -1;
-    }
-    for (int i = 0; i < gop->hdr().frameCount() && i < 64; ++i) {
-      const auto payload = gop->payload(i);
-      sum_ += gop->frameHdr(i).size + gop->dataOffset(i) + (payload.empty() ? 0 : payload.front());
-    }
-    return 0;
-  }
-  uint64_t Sum() const { return sum_; }
-
- private:
-  uint64_t sum_ = 0;
-};
-
-void Play(const std::string& dat, const std::string& idx, WalkingSink& sink) {
-  playback::DatPairSource source(dat, idx);
-  playback::OpenFailure failure;
-  const auto opened = source.Open(failure);
-  if (!opened) {
-    return;
-  }
-  playback::ReadRequest request;
-  request.position = opened->first;
-  while (source.Read(request, sink) == playback::ReadResult::kRead) {
-  }
-  if (source.Locate(opened->last, true).found) {
-    request.backward = true;
-    request.position = opened->last;
-    while (source.Read(request, sink) == playback::ReadResult::kRead) {
-    }
-  }
-}
 
 // The index a disk rebuilds for the group, from the blocks its header counts.
 template <class Tr>
@@ -102,7 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const fuzz::ReadOnlyFile dat(image, 0, std::min(image.size, fuzz::kDatSize));
   const fuzz::ReadOnlyFile idx(image, std::min(image.size, fuzz::kDatSize), image.size);
   fuzz::WalkingSink sink;
-  fuzz::Play(dat.Path(), idx.Path(), sink);
+  playback::DatPairSource source(dat.Path(), idx.Path());
+  fuzz::Walk(source, sink, 2 * recdb::V3::kBlkCount);  // every block of either version, with room
   fuzz::Index<recdb::V4>(dat.Path(), idx.Path());
   fuzz::Index<recdb::V3>(dat.Path(), idx.Path());
   volatile uint64_t keep = sink.Sum();

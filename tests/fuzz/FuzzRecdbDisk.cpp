@@ -1,4 +1,5 @@
-// Disk images from the fuzzer: loading the database, then the month, day and backup-list queries. The
+// Disk images from the fuzzer: loading the database, the month, day and backup-list queries, then playing
+// the disk from its first recorded group as the viewer's disk source reads it. The
 // image is a sparse file (SparseImage.h) of up to 64 GiB, so that whole groups with their index blocks can
 // be reached; it is sealed, and opening it for writing fails the run (ReadOnlyFile.h).
 
@@ -7,8 +8,10 @@
 #include <string>
 
 #include "ReadOnlyFile.h"
+#include "SourceWalk.h"
 #include "SparseImage.h"
 #include "foundation/Diagnostics.h"
+#include "playback/DiskSource.h"
 #include "recdb/DB.h"
 #include "recdb/DBReader.h"
 
@@ -35,6 +38,10 @@ void Query(const std::string& path) {
   reader.day(newest.Year(), newest.Month(), newest.Day(), month.cell(newest.Day()), *day, false);
   std::vector<typename Tr::BlkGrpHdr> list;
   reader.backupList(foundation::DateTime(int32_t(groups.front().start), 0), newest, list, false);
+
+  playback::DiskSource source(path, int32_t(groups.front().blkGrpNo), 0, 16);
+  WalkingSink sink;
+  Walk(source, sink, 2 * Tr::kBlkCount);
 }
 
 }  // namespace

@@ -36,10 +36,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int bits = (control & 8) ? 32 : 24;
   const bool sound = (control & 16) != 0;
 
-  // One object for all inputs (its scaler is cached); initialize() gives each input a fresh decoder.
+  // One object for all inputs (its scaler is cached); Initialize() gives each input a fresh decoder.
   static orvanto::media::H264Codec codec;
   const int stride = kWidth * bits / 8;
-  codec.initialize(kWidth, kHeight, bits, stride);
+  codec.Initialize(kWidth, kHeight, bits, stride);
   static std::vector<unsigned char> picture(static_cast<size_t>(kWidth) * 4 * kHeight);
   static std::vector<unsigned char> audio(orvanto::media::H264Codec::kMaxAudioOutputBytes);
 

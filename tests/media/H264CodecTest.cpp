@@ -79,7 +79,7 @@ struct PaneBuffer {
     std::memset(bytes.get() + size, kGuard, kGuardBytes);
   }
 
-  bool Initialize(H264Codec& codec) const { return codec.initialize(width, height, bytesPerPixel * 8, stride); }
+  bool Initialize(H264Codec& codec) const { return codec.Initialize(width, height, bytesPerPixel * 8, stride); }
   const uint8_t* Row(int y) const { return bytes.get() + static_cast<size_t>(y) * stride; }
   bool GuardIntact() const {
     return std::all_of(bytes.get() + size, bytes.get() + size + kGuardBytes, [](uint8_t b) { return b == kGuard; });
@@ -248,7 +248,7 @@ TEST(H264Codec, InitializeRejectsLayoutsItCannotWrite) {
                         Case{352, 240, 24, -1056}}) {
     SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " " << c.bits << " " << c.stride);
     H264Codec codec;
-    EXPECT_FALSE(codec.initialize(c.width, c.height, c.bits, c.stride));
+    EXPECT_FALSE(codec.Initialize(c.width, c.height, c.bits, c.stride));
     std::vector<uint8_t> picture(16, 0);
     ExactBytes key(Stream().pictures.at(0));
     EXPECT_EQ(codec.Decode(H264Codec::VENDOR_PLAIN, key.data(), key.size(), c.width, c.height, picture.data(), false,

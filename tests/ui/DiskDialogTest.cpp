@@ -427,6 +427,28 @@ TEST_F(DiskDialogTest, DamagedIndexIsRebuiltInMemoryAndTheDiskStaysUsable) {
   EXPECT_TRUE(test::FileStamp(image) == before);
 }
 
+// With "Repair damaged indexes on the disk" on, the rebuilt index is written back to the disk.
+TEST_F(DiskDialogTest, WithRepairsOnTheRebuiltIndexIsWrittenBack) {
+  sample::SampleOptions options = test::TwoChannels();
+  options.start = int32_t(test::Local(2025, 6, 1, 23, 59, 50));
+  sample::DiskImageOptions disk;
+  disk.groups = 3;
+  disk.days = 3;
+  const std::string image = test::WriteImage(dir_.File("disk.img"), disk, options);
+  const test::V4Layout layout = test::LayoutOf(image);
+  test::Poke(image, layout, layout.mi.dataIdxBlkPos(1) + 84, uint8_t(7));  // index header
+  const test::FileStamp before(image);
+  settings_.SetRepairIndexesEnabled(true);
+  DiskDialog& dialog = Dialog({image});
+  Scan();
+  Choose(1);
+  ShowMonth(2025, 6);
+  ClickDay(2);
+  EXPECT_NE(dialog.Map().Cell(0, 0, 0), TimeMap::kNoData);
+  EXPECT_TRUE(ui_.MessageTexts().empty());
+  EXPECT_FALSE(test::FileStamp(image) == before);
+}
+
 }  // namespace
 
 }  // namespace orvanto::ui

@@ -175,7 +175,7 @@ TEST(MainWindowTest, ContextMenuOffersTheLayoutsOfTheSource) {
 }
 
 TEST(MainWindowTest, PopupMenuItemsAndSetupOnlyWithTheVehicleLibrary) {
-  const QStringList withoutSetup = {"&Open", "S&ave", "&Deinterlace", "-", "&Layout", "-", "OpenGL panes", "-", "E&xit"};
+  const QStringList withoutSetup = {"&Open", "S&ave", "&Deinterlace", "-", "&Layout", "-", "OpenGL panes", "Repair damaged indexes on the disk", "-", "E&xit"};
   {
     Viewer v;
     QMenu& popup = v.dlg->PopupMenu();
@@ -190,14 +190,14 @@ TEST(MainWindowTest, PopupMenuItemsAndSetupOnlyWithTheVehicleLibrary) {
   }
   Viewer withLibrary(0, true);
   EXPECT_EQ(Texts(withLibrary.dlg->PopupMenu()),
-            (QStringList{"&Open", "S&ave", "-", "&Setup", "&Deinterlace", "-", "&Layout", "-", "OpenGL panes", "-", "E&xit"}));
+            (QStringList{"&Open", "S&ave", "-", "&Setup", "&Deinterlace", "-", "&Layout", "-", "OpenGL panes", "Repair damaged indexes on the disk", "-", "E&xit"}));
 }
 
 TEST(MainWindowTest, JapaneseSystemRelabelsThePopupMenu) {
   const LanguageEnvironment japanese("ja_JP.UTF-8");
   Viewer v;
   QMenu& popup = v.dlg->PopupMenu();
-  EXPECT_EQ(Texts(popup), (QStringList{"開く", "静止画保存", "インターレス", "-", "画面分割", "-", "ダイレクトドロー", "-", "終了"}));
+  EXPECT_EQ(Texts(popup), (QStringList{"開く", "静止画保存", "インターレス", "-", "画面分割", "-", "ダイレクトドロー", "Repair damaged indexes on the disk", "-", "終了"}));
   EXPECT_EQ(Texts(*Submenu(popup, 0)), (QStringList{"&Disk", "ファイル"}));
   EXPECT_EQ(Texts(*Submenu(popup, 1)), (QStringList{"BMP形式", "AVI形式", "Export evidence..."}));
   EXPECT_EQ(ActionOf(popup, playback::MainWindowModel::kFileCommand)->data().toInt(), 32788);
@@ -210,6 +210,7 @@ TEST(MainWindowTest, RestrictedProductTrimsMenusAndOpensFilesDirectly) {
   EXPECT_EQ(Texts(*Submenu(popup, 0)), (QStringList{"ファイル"}));
   EXPECT_EQ(Texts(*Submenu(popup, 1)), (QStringList{"BMP形式"}));
   EXPECT_EQ(Texts(*Submenu(popup, 4)), (QStringList{"1x1", "2x2"}));
+  EXPECT_EQ(ActionOf(popup, MainWindow::kRepairIndexesCommand), nullptr);
   EXPECT_EQ(v.dlg->PaneGrid().View(40)->Labels().texts[4], QStringLiteral("R"));
   EXPECT_EQ(v.dlg->PaneGrid().View(40)->Labels().colors[4], QColor(255, 0, 0));
 
@@ -218,6 +219,23 @@ TEST(MainWindowTest, RestrictedProductTrimsMenusAndOpensFilesDirectly) {
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].kind, platform::ScriptedUi::RequestKind::kOpenFile);
   EXPECT_EQ(requests[0].text, "DVR DB Files (*.backupdb)|*.backupdb|");
+}
+
+// Off unless the person turns it on; kept in the profile; no restart needed.
+TEST(MainWindowTest, RepairIndexesToggleIsOffByDefaultAndKeptInTheProfile) {
+  Viewer v;
+  QAction* repair = ActionOf(v.dlg->PopupMenu(), MainWindow::kRepairIndexesCommand);
+  ASSERT_NE(repair, nullptr);
+  EXPECT_FALSE(repair->isChecked());
+  EXPECT_FALSE(v.settings.RepairIndexesEnabled());
+  for (bool expected : {true, false}) {
+    repair->trigger();
+    EXPECT_EQ(v.Profile().RepairIndexes(), expected);
+    EXPECT_EQ(v.settings.RepairIndexesEnabled(), expected);
+    v.dlg->UpdateMenu(v.dlg->PopupMenu());
+    EXPECT_EQ(repair->isChecked(), expected);
+  }
+  EXPECT_TRUE(v.ui.MessageTexts().empty());
 }
 
 TEST(MainWindowTest, ScreenTypeToggleWritesTheProfileAndAsksForARestartEachTime) {

@@ -16,7 +16,7 @@
 #include "UiTestSupport.h"
 #include "settings/AppSettings.h"
 #include "ui/MainWindow.h"
-#include "ui/ScreenTypeProfile.h"
+#include "ui/ViewerProfile.h"
 #include "media/NullAudioDevice.h"
 #include "platform_qt/QtTaskQueue.h"
 #include "platform/ScriptedUi.h"
@@ -65,7 +65,7 @@ class Viewer {
   }
   ~Viewer() { dlg.reset(); }
 
-  ScreenTypeProfile& Profile() { return profile_; }
+  ViewerProfile& Profile() { return profile_; }
   playback::MainWindowModel& Model() { return dlg->Model(); }
   playback::PlaybackController& Ctrl() { return *dlg->Model().Controller(); }
   // Posted tasks and repaint requests, then one tick of the playback timer; n times.
@@ -84,7 +84,7 @@ class Viewer {
   settings::AppSettings settings;
 
  private:
-  ScreenTypeProfile profile_;
+  ViewerProfile profile_;
   foundation::TickTimer::Mode timer_;
   std::vector<std::string> diskImages_;
 

@@ -1,0 +1,31 @@
+#pragma once
+// The viewer's switches the user keeps between runs, in the settings of organisation "Local
+// AppWizard-Generated Applications" and this program's name, group "Orvanto": the screen type (the
+// integer "DirectDraw") and whether damaged disk indexes are written back ("RepairIndexes", off unless the
+// person turned it on: disks are evidence).
+
+#include <QString>
+
+namespace orvanto::ui {
+
+class ViewerProfile {
+ public:
+  static constexpr const char* kOrganization = "Local AppWizard-Generated Applications";
+
+  explicit ViewerProfile(QString applicationName);
+
+  bool DirectDraw() const;  // false when the value is missing
+  void SetDirectDraw(bool on);
+  bool RepairIndexes() const;  // false when the value is missing
+  void SetRepairIndexes(bool on);
+  // The application name the settings are kept under (other settings of the user go there too).
+  const QString& ApplicationName() const { return applicationName_; }
+
+ private:
+  bool Switch(const QString& key) const;
+  void SetSwitch(const QString& key, bool on);
+
+  const QString applicationName_;
+};
+
+}  // namespace orvanto::ui

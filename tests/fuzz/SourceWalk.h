@@ -1,0 +1,53 @@
+#pragma once
+// Plays a recording source as the controller would, without a controller: open, read forward to the
+// end, seek to the last GOP and read backward; every GOP image read is walked frame by frame.
+
+#include <cstdint>
+#include <span>
+
+#include "playback/RecordingSource.h"
+#include "stream/GopConversion.h"
+
+namespace orvanto::fuzz {
+
+// Takes every GOP image the source reads and walks its frames as the playback engine does.
+class WalkingSink final : public playback::GopSink {
+ public:
+  int AddGop(std::span<const uint8_t> image, playback::GopImageKind kind, const playback::GopOrigin& /*origin*/) override {
+    const auto gop = kind == playback::GopImageKind::kVersion3 ? stream::fromVersion3Image(image)
+                                                               : stream::fromVersion4Image(image);
+    if (!gop) {
+      return -1;
+    }
+    for (int i = 0; i < gop->hdr().frameCount() && i < 64; ++i) {
+      const auto payload = gop->payload(i);
+      sum_ += gop->frameHdr(i).size + gop->dataOffset(i) + (payload.empty() ? 0 : payload.front());
+    }
+    return 0;
+  }
+  uint64_t Sum() const { return sum_; }
+
+ private:
+  uint64_t sum_ = 0;
+};
+
+// At most maxReads reads each way, so that a large image stays a quick run.
+inline void Walk(playback::RecordingSource& source, WalkingSink& sink, int maxReads) {
+  playback::OpenFailure failure;
+  const auto opened = source.Open(failure);
+  if (!opened) {
+    return;
+  }
+  playback::ReadRequest request;
+  request.position = opened->first;
+  for (int n = 0; n < maxReads && source.Read(request, sink) == playback::ReadResult::kRead; ++n) {
+  }
+  if (source.Locate(opened->last, true).found) {
+    request.backward = true;
+    request.position = opened->last;
+    for (int n = 0; n < maxReads && source.Read(request, sink) == playback::ReadResult::kRead; ++n) {
+    }
+  }
+}
+
+}  // namespace orvanto::fuzz
