@@ -54,7 +54,8 @@ UserMessage DiskSource::OpenFailedMessage() const {
 std::optional<UserMessage> DiskSource::ReadFailureMessage() const { return UserMessage{0, "Failed to read", path_}; }
 
 // The range, the channel count and the positions of one database version. Version 3 plays from the chosen
-// block; version 4 from the last written block of its oldest group.
+// block; version 4 from the last written block of its oldest group, or from the chosen block when that
+// lies earlier.
 template <class Tr>
 std::optional<OpenedRecording> DiskSource::OpenVersion(recdb::BasicDisk<Tr>& disk, OpenFailure& failure) {
   const auto fail = [&] {
@@ -91,7 +92,9 @@ std::optional<OpenedRecording> DiskSource::OpenVersion(recdb::BasicDisk<Tr>& dis
   exhausted_ = false;
   OpenedRecording opened;
   opened.gridSize = GridFor(channels_);
-  opened.first = foundation::DateTime(static_cast<int32_t>(first.start), 0);
+  // The range takes in the chosen block: a minute chosen in the oldest group before its last written block
+  // would otherwise lie before the range, and playing would begin at the range start instead.
+  opened.first = foundation::DateTime(static_cast<int32_t>(std::min(first.start, chosen.start)), 0);
   opened.last = foundation::DateTime(static_cast<int32_t>(v4 ? last.end : newest.end), 0);
   opened.lastPresented = foundation::DateTime(static_cast<int32_t>(chosen.start), 0);
   return opened;

@@ -93,6 +93,29 @@ TEST_F(DiskSourceTest, ForwardPresentsEveryFrameOnceAndEndsStopped) {
   }
 }
 
+// Version 4's range starts at the oldest group's last written block; a block chosen before it (here the
+// first of a disk's only group, whose last block starts in its last second) still plays from there, whole.
+TEST_F(DiskSourceTest, Version4PlaysAChosenBlockBeforeTheOldestGroupsLastBlock) {
+  sample::SampleOptions options = test::TwoChannels();
+  options.channels = 6;
+  options.seconds = 5;
+  options.res = 0;  // 704 x 480: six GOPs fill a block, so the last block starts in the last second
+  sample::DiskImageOptions disk;
+  disk.groups = 1;
+  Image image;
+  image.path = dir_.File("one-group.img");
+  std::string error;
+  ASSERT_TRUE(sample::WriteDiskImage(image.path, disk, options, image.summary, error)) << error;
+  PlaybackHarness h;
+  h.main.OpenDisk(image.path, 0, 0, 8);
+  ASSERT_TRUE(h.Ctrl().IsOpen());
+  EXPECT_EQ(h.Ctrl().RangeStart().Seconds(), options.start);
+  h.Run();
+  ASSERT_FALSE(h.shown.empty());
+  EXPECT_EQ(h.shown.front().sec, options.start);
+  EXPECT_EQ(h.shown.size(), image.summary.frames);
+}
+
 // Version 3 plays from the chosen block, not from its group's end: its range starts there.
 TEST_F(DiskSourceTest, Version3StartsAtTheChosenBlock) {
   const Image image = WriteImage(dir_, 3, false, 2, 40);  // groups of several 2 MiB blocks
