@@ -1,6 +1,6 @@
 #pragma once
-// What an export takes from the shown stream: the frame rate of its rate code and the sound format of
-// its stream code (codec).
+// What an export takes from the shown stream: the sound format of its stream code (codec). The frame
+// rate of its rate code is stream::FramesPerSecond.
 
 #include <cstdint>
 
@@ -16,10 +16,6 @@ struct AudioFormat {
   // A format a reader can take: an export without one has no audio stream.
   bool Declared() const { return formatTag != 0 && blockBytes != 0 && rate != 0 && channels != 0; }
 };
-
-// Frames per second of a rate code: 0 → 30, 1 → 15, 2 → 7.5, 3 → 4.23, 4 → 2, 5 → 1.03, 20 → 25,
-// 21 → 12.5, 22 → 6.25, 23 → 3.125, 24 → 2.083, 25 → 1; any other code → 30.
-double FramesPerSecondForRateCode(uint8_t rateCode);
 
 // Stream code 2: IMA ADPCM, 16-byte blocks, 7,907 samples/s, mono. Stream code 5: 16-bit PCM at
 // 16,000 samples/s, mono (the decoded G.726 sound). Any other: all zero.

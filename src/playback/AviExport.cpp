@@ -3,6 +3,7 @@
 #include "codec/G726Decoder.h"
 #include "codec/ImaAdpcm.h"
 #include "export/ExportFormats.h"
+#include "stream/FrameRate.h"
 #include "foundation/Diagnostics.h"
 
 namespace orvanto::playback {
@@ -51,7 +52,7 @@ bool AviExport::OpenLocked(int paneIndex, int index) {
   const display::PictureDescription d = pane.Description();
   const uint16_t streamCode = pane.StreamCode();
   const std::string path = DistinctPath(namer_(pane, index), index);
-  if (!file_.open(path, paneIndex, d.width, d.height, exporting::FramesPerSecondForRateCode(d.ips),
+  if (!file_.open(path, paneIndex, d.width, d.height, stream::FramesPerSecond(d.ips),
                   exporting::AudioFormatForStreamCode(streamCode))) {
     return false;
   }

@@ -9,6 +9,7 @@
 #include "codec/ParameterSets.h"
 #include "foundation/DateTime.h"
 #include "sample/FrameRate.h"
+#include "stream/FrameRate.h"
 #include "sample/PictureDrawer.h"
 #include "sample/StreamPayload.h"
 
@@ -49,7 +50,7 @@ ChannelStream::ChannelStream(int channel, const SampleOptions& options, const st
 
 std::vector<SampleFrame> ChannelStream::MakeGop(const PlannedGop& gop) {
   std::vector<SampleFrame> frames;
-  const double fps = FramesPerSecond(options_.ips);
+  const double fps = stream::FramesPerSecond(options_.ips);
   for (size_t i = 0; i < gop.frames.size(); ++i) {
     const PlannedFrame& planned = gop.frames[i];
     SampleFrame frame;

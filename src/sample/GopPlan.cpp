@@ -5,6 +5,7 @@
 #include <random>
 
 #include "sample/FrameRate.h"
+#include "stream/FrameRate.h"
 #include "stream/GopLayout.h"
 
 namespace orvanto::sample {
@@ -28,7 +29,7 @@ std::vector<Segment> Segments(const SampleOptions& options) {
 
 void PlanChannel(const SampleOptions& options, std::span<const AccessUnit> wrapped, int channel, int64_t staggerUs,
                  std::vector<PlannedGop>& gops) {
-  const double fps = FramesPerSecond(options.ips);
+  const double fps = stream::FramesPerSecond(options.ips);
   uint32_t picture = 0;
   for (const Segment& segment : Segments(options)) {
     const auto count = static_cast<int64_t>(std::floor(segment.seconds * fps + 1e-9));
@@ -57,7 +58,7 @@ void PlanChannel(const SampleOptions& options, std::span<const AccessUnit> wrapp
 
 std::vector<PlannedGop> PlanGops(const SampleOptions& options, std::span<const AccessUnit> wrapped) {
   std::mt19937 random(options.seed);
-  const auto period = static_cast<uint32_t>(kMicro / FramesPerSecond(options.ips));
+  const auto period = static_cast<uint32_t>(kMicro / stream::FramesPerSecond(options.ips));
   std::vector<PlannedGop> gops;
   for (int channel = 0; channel < options.channels; ++channel) {
     PlanChannel(options, wrapped, channel, random() % period, gops);

@@ -14,6 +14,7 @@
 #include "sample/BackupFileWriter.h"
 #include "sample/ChannelStream.h"
 #include "sample/FrameRate.h"
+#include "stream/FrameRate.h"
 #include "sample/GopPlan.h"
 #include "sample/StreamPayload.h"
 #include "stream/GopLayout.h"
@@ -139,7 +140,7 @@ bool WriteBackupFile(const std::string& path, const SampleOptions& requested, Sa
   if (!ValidateOptions(options, error)) {
     return false;
   }
-  if (options.channels * (options.seconds * FramesPerSecond(options.ips) / stream::gop_layout::kMaxVideo) > kMaxGops) {
+  if (options.channels * (options.seconds * stream::FramesPerSecond(options.ips) / stream::gop_layout::kMaxVideo) > kMaxGops) {
     error = "too long for one backup file (4 GiB)";  // known before planning millions of frames
     return false;
   }

@@ -9,6 +9,7 @@
 
 #include "support/AviFiles.h"
 #include "export/AviFile.h"
+#include "stream/FrameRate.h"
 #include "foundation/Bitmap.h"
 #include "foundation/Diagnostics.h"
 #include "support/TestSupport.h"
@@ -29,7 +30,7 @@ class AviLayoutTest : public ::testing::Test {
  protected:
   // Opens the export of a 704 x 480 picture with the sound of streamCode at rateCode's frame rate.
   void Open(uint8_t rateCode = 0, uint16_t streamCode = 5) {
-    ASSERT_TRUE(file_.open(path_, 3, 704, 480, FramesPerSecondForRateCode(rateCode), AudioFormatForStreamCode(streamCode)));
+    ASSERT_TRUE(file_.open(path_, 3, 704, 480, stream::FramesPerSecond(rateCode), AudioFormatForStreamCode(streamCode)));
   }
   // Closes the export and walks the finished file.
   std::vector<Chunk> Finish() {

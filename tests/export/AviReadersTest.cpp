@@ -9,6 +9,7 @@
 
 #include "support/AviFiles.h"
 #include "export/AviFile.h"
+#include "stream/FrameRate.h"
 #include "support/TestSupport.h"
 
 namespace orvanto::exporting {
@@ -43,7 +44,7 @@ TEST_P(AviProbeTest, StreamsFramesAndDurationAsWritten) {
                      : family.streamCode == 5 ? avitest::PcmChunks(375)  // 375 x 128 / 16000 s
                                               : std::vector<std::vector<uint8_t>>{};
   AviFile file;
-  ASSERT_TRUE(file.open(path, 0, 352, 240, FramesPerSecondForRateCode(0), audio));
+  ASSERT_TRUE(file.open(path, 0, 352, 240, stream::FramesPerSecond(0), audio));
   size_t next = 0;
   for (int i = 0; i < 90; ++i) {
     const avitest::VideoFrame& frame = gop[i % gop.size()];
