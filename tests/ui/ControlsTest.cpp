@@ -123,14 +123,7 @@ QColor SampleColor(const sample::Picture& p, int x, int y) {
 
 TEST(PanePictureTest, PlayedSampleShowsEachChannelInItsPane) {
   Viewer v;
-  sample::SampleOptions options;
-  options.channels = 4;
-  options.seconds = 3;
-  sample::SampleSummary summary;
-  std::string error;
-  const std::string path = v.dir.File("sample.backupdb");
-  ASSERT_TRUE(sample::WriteBackupFile(path, options, summary, error)) << error;
-  v.dlg->OpenFile(path);
+  v.dlg->OpenFile(viewer_test::WriteSample(v, 4, 3));
   v.dlg->show();
   v.Ticks(40);  // one second
   QTest::qWait(50);

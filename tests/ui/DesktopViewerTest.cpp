@@ -390,14 +390,7 @@ TEST_F(SliderTest, TheFirstDragAfterOpeningIsNeverLost) {
 // A seek while paused shows the pictures of the new place at once, and playback stays paused.
 TEST(ViewerPictureTest, ASeekWhilePausedShowsTheNewPlace) {
   Viewer v;
-  sample::SampleOptions options;
-  options.channels = 4;
-  options.seconds = 20;
-  sample::SampleSummary summary;
-  std::string error;
-  const std::string path = v.dir.File("sample.backupdb");
-  ASSERT_TRUE(sample::WriteBackupFile(path, options, summary, error)) << error;
-  v.dlg->OpenFile(path);
+  v.dlg->OpenFile(viewer_test::WriteSample(v, 4, 20));
   v.dlg->show();
   v.Ticks(40);
   QTest::mouseClick(v.dlg->Button(M::kPauseButton), Qt::LeftButton);

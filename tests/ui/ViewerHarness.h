@@ -21,6 +21,7 @@
 #include "platform_qt/QtTaskQueue.h"
 #include "platform/ScriptedUi.h"
 #include "playback/PlaybackController.h"
+#include "sample/SampleRecording.h"
 #include "support/GopFixture.h"
 #include "support/TestSupport.h"
 
@@ -102,6 +103,18 @@ inline std::string WriteRecording(const Viewer& v, int channels, uint8_t maxChan
   }
   const std::string path = v.dir.File(name);
   fixture::WriteBackupFile(path, gops, maxChannel, mask);
+  return path;
+}
+
+// A generated sample with real pictures: `channels` cameras of `seconds` each, as mkdemo makes them.
+inline std::string WriteSample(const Viewer& v, int channels, int seconds) {
+  sample::SampleOptions options;
+  options.channels = channels;
+  options.seconds = seconds;
+  sample::SampleSummary summary;
+  std::string error;
+  const std::string path = v.dir.File("sample.backupdb");
+  EXPECT_TRUE(sample::WriteBackupFile(path, options, summary, error)) << error;
   return path;
 }
 
