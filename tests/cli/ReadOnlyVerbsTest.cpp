@@ -2,7 +2,6 @@
 // included, and answers as it would with repairs on (--repair-index), which alone writes the rebuilt
 // indexes back. Disks without recordings, and paths that are no disk, are refused in words.
 
-#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,6 +16,7 @@
 #include "recdb/DBDisk.h"
 #include "sample/RecorderDisk.h"
 #include "support/RecdbTestSupport.h"
+#include "support/WriteWatch.h"
 
 namespace orvanto::cli {
 
@@ -44,22 +44,6 @@ bool SameFiles(const std::string& a, const std::string& b) {
     }
   }
 }
-
-// Watches a file for any write, or any open for writing, by any process.
-class WriteWatch {
- public:
-  explicit WriteWatch(const std::string& path) : fd_(inotify_init1(IN_NONBLOCK)) {
-    inotify_add_watch(fd_, path.c_str(), IN_MODIFY | IN_CLOSE_WRITE | IN_ATTRIB);
-  }
-  ~WriteWatch() { ::close(fd_); }
-  bool Written() const {
-    char buffer[4096];
-    return ::read(fd_, buffer, sizeof buffer) > 0;
-  }
-
- private:
-  int fd_;
-};
 
 class ReadOnlyVerbsTest : public ::testing::Test {
  protected:
@@ -145,7 +129,7 @@ TEST_F(ReadOnlyVerbsTest, EveryDiskVerbLeavesADamagedImageAsItWasAndAnswersAsWit
   std::string diagnostics;
   std::string answers;
   {
-    const WriteWatch watch(readOnly);
+    const test::WriteWatch watch(readOnly);
     answers = EveryVerb(readOnly, "", &diagnostics);
     EXPECT_FALSE(watch.Written()) << "the image was opened for writing";
   }
@@ -171,7 +155,7 @@ TEST_F(ReadOnlyVerbsTest, EveryDiskVerbLeavesADamagedImageAsItWasAndAnswersAsWit
 TEST_F(ReadOnlyVerbsTest, ADiskWithoutRecordingsSaysSoAndIsNotWritten) {
   test::Image<recdb::V4> image(dir_.File("empty.img"), 4, 2048);
   const std::string before = test::Head(image.path(), 8 << 20);
-  const WriteWatch watch(image.path());
+  const test::WriteWatch watch(image.path());
   for (const std::string verb : {"groups", "month", "blocks"}) {
     const std::string args = verb == "month" ? " 2025 6" : verb == "blocks" ? " 0" : "";
     const CliRun run = Cli("disk " + verb + " " + image.path() + args);

@@ -3,7 +3,6 @@
 
 #include <fcntl.h>
 #include <sched.h>
-#include <sys/inotify.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -16,6 +15,7 @@
 #include "diskbackup/BackupCopy.h"
 #include "foundation/Sha256.h"
 #include "recdb/BackupPair.h"
+#include "support/WriteWatch.h"
 #include "DiskBackupTestSupport.h"
 
 namespace orvanto::diskbackup {
@@ -74,22 +74,6 @@ class BackupCopyTest : public ::testing::Test {
   test::TempDir dir_;
 };
 
-// Watches a file for any write, or any open for writing, by anyone.
-class WriteWatch {
- public:
-  explicit WriteWatch(const std::string& path) : fd_(inotify_init1(IN_NONBLOCK)) {
-    inotify_add_watch(fd_, path.c_str(), IN_MODIFY | IN_CLOSE_WRITE | IN_ATTRIB);
-  }
-  ~WriteWatch() { ::close(fd_); }
-  bool Written() const {
-    char buffer[4096];
-    return ::read(fd_, buffer, sizeof buffer) > 0;
-  }
-
- private:
-  int fd_;
-};
-
 // Two of three rows checked: four files named by their groups, byte for byte the disk's data area
 // and index block; progress ends at 100; SHA256SUMS checks; the disk is never opened for writing.
 template <class Tr>
@@ -99,7 +83,7 @@ void BackupCopyTest::TwoCheckedRowsMakeFourFilesEqualToTheDisk(int version) {
   const auto groups = database->blkGrpHdrList();
   const std::string out = dir_.File("out-v" + std::to_string(version));
   std::filesystem::create_directories(out);
-  const WriteWatch watch(image);
+  const test::WriteWatch watch(image);
   test::RecordedEvents events;
   Copy(*database, {RowOf(groups[0]), RowOf(groups[2])}, out, events);
 
