@@ -89,6 +89,8 @@ void BackupDialog::Build() {
   endTime_ = picker("endTime", 29, input_.last);
   daylight_ = new QCheckBox(QStringLiteral("Daylight"), this);
   place(daylight_, "daylight", 228, 11, 39, 15);
+  // Nothing stands right of it: the box may grow to show its whole text where the font needs more room.
+  daylight_->resize(std::max(daylight_->width(), daylight_->sizeHint().width()), daylight_->height());
   search_ = button("Search", "search", 226, 29, 50, 15);
   searchAll_ = button("Search All", "searchAll", 279, 29, 50, 15);
 
