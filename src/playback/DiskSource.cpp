@@ -92,9 +92,10 @@ std::optional<OpenedRecording> DiskSource::OpenVersion(recdb::BasicDisk<Tr>& dis
   exhausted_ = false;
   OpenedRecording opened;
   opened.gridSize = GridFor(channels_);
-  // The range takes in the chosen block: a minute chosen in the oldest group before its last written block
-  // would otherwise lie before the range, and playing would begin at the range start instead.
-  opened.first = foundation::DateTime(static_cast<int32_t>(std::min(first.start, chosen.start)), 0);
+  // The range takes in a chosen block that holds recordings: a minute chosen in the oldest group before its
+  // last written block would otherwise lie before the range, and playing would begin at the range start.
+  const uint32_t start = UsedOf(chosen) == 1 ? std::min(first.start, chosen.start) : first.start;
+  opened.first = foundation::DateTime(static_cast<int32_t>(start), 0);
   opened.last = foundation::DateTime(static_cast<int32_t>(v4 ? last.end : newest.end), 0);
   opened.lastPresented = foundation::DateTime(static_cast<int32_t>(chosen.start), 0);
   return opened;
