@@ -16,6 +16,7 @@
 #include "sample/SampleRecording.h"
 #include "support/BackupFiles.h"
 #include "support/CliRun.h"
+#include "support/DiskImages.h"
 #include "support/GopImages.h"
 #include "support/RecdbTestSupport.h"
 
@@ -208,17 +209,10 @@ TEST_F(BadInputTest, OptionsAndExitCodes) {
   fs::resize_file(cutDat, recdb::V4::kBlkSize + 4096);
 
   // A version 3 disk image whose index block of its one group was wiped.
-  const std::string image = dir_.File("v3.img");
-  sample::SampleOptions options;
-  options.channels = 2;
-  options.seconds = 20;
-  options.start = int32_t(test::Local(2025, 6, 1, 12));
   sample::DiskImageOptions disk;
   disk.version = 3;
   disk.groups = 1;
-  sample::SampleSummary summary;
-  std::string error;
-  ASSERT_TRUE(sample::WriteDiskImage(image, disk, options, summary, error)) << error;
+  const std::string image = test::WriteImage(dir_.File("v3.img"), disk);
   recdb::BasicMasterIdx<recdb::V3> mi;
   mi.totalBlkGrpCount = disk.groups + 2;
   const std::vector<uint8_t> zeros(512);
@@ -264,15 +258,7 @@ TEST_F(BadInputTest, OptionsAndExitCodes) {
 // The engine's diagnostic lines print only with --verbose (before or after the verb); a verb's own error
 // always prints, and the records on standard output are the same either way.
 TEST_F(BadInputTest, QuietByDefault) {
-  const std::string image = dir_.File("v4.img");
-  sample::SampleOptions options;
-  options.channels = 2;
-  options.seconds = 20;
-  options.start = int32_t(test::Local(2025, 6, 1, 12));
-  sample::DiskImageOptions disk;
-  sample::SampleSummary summary;
-  std::string error;
-  ASSERT_TRUE(sample::WriteDiskImage(image, disk, options, summary, error)) << error;
+  const std::string image = test::WriteImage(dir_.File("v4.img"), sample::DiskImageOptions{});
   const std::string tz = "--tz-csv " + dir_.File("none.csv") + " --zone-file " + dir_.File("none") + " ";
   const std::string shortFile = dir_.Write("short.backupdb", std::vector<uint8_t>(100));
 

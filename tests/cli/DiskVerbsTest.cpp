@@ -6,6 +6,7 @@
 
 #include "sample/RecorderDisk.h"
 #include "support/CliRun.h"
+#include "support/DiskImages.h"
 #include "support/RecdbTestSupport.h"
 
 namespace orvanto::cli {
@@ -17,10 +18,10 @@ class DiskVerbs : public ::testing::Test {
   void SetUp() override {
     setenv("TZ", "UTC0", 1);
     tzset();
-    options_.channels = 2;
-    options_.seconds = 20;
-    options_.start = int32_t(test::Local(2025, 6, 1, 12));
   }
+
+  // Time-zone files that do not exist: the verbs then keep to the local zone (TZ).
+  std::string Tz() const { return "--tz-csv " + dir_.File("none.csv") + " --zone-file " + dir_.File("none") + " "; }
 
   // The records printed on standard output; status gets the exit code.
   std::string RunCli(const std::string& args, int& status) {
@@ -30,17 +31,13 @@ class DiskVerbs : public ::testing::Test {
   }
 
   test::TempDir dir_;
-  sample::SampleOptions options_;
 };
 
 TEST_F(DiskVerbs, CliVerbsAnswerWithTheRecords) {
   sample::DiskImageOptions disk;
   disk.groups = 2;
-  sample::SampleSummary summary;
-  std::string error;
-  const std::string path = dir_.File("disk.img");
-  ASSERT_TRUE(sample::WriteDiskImage(path, disk, options_, summary, error)) << error;
-  const std::string tz = "--tz-csv " + dir_.File("none.csv") + " --zone-file " + dir_.File("none") + " ";
+  const std::string path = test::WriteImage(dir_.File("disk.img"), disk);
+  const std::string tz = Tz();
   int status = 0;
   EXPECT_EQ(RunCli(tz + "--json disk month " + path + " 2025 6", status),
             "{\"day\":1,\"dst\":0,\"ch\":3,\"event\":0,\"diskNo\":0,\"blkGrpNo\":0,\"blkNo\":0}\n"
@@ -63,7 +60,7 @@ TEST_F(DiskVerbs, CliVerbsAnswerWithTheRecords) {
 }
 
 TEST_F(DiskVerbs, MkdemoWritesPairsAndImages) {
-  const std::string tz = "--tz-csv " + dir_.File("none.csv") + " --zone-file " + dir_.File("none") + " ";
+  const std::string tz = Tz();
   const std::string out = dir_.File("demo");
   int status = 0;
   RunCli("mkdemo " + out + " --dat v3 --seconds 3 --channels 1", status);
@@ -86,8 +83,8 @@ TEST_F(DiskVerbs, PlayABlockOfADisk) {
   sample::SampleSummary summary;
   std::string error;
   const std::string path = dir_.File("disk.img");
-  ASSERT_TRUE(sample::WriteDiskImage(path, disk, options_, summary, error)) << error;
-  const std::string tz = "--tz-csv " + dir_.File("none.csv") + " --zone-file " + dir_.File("none") + " ";
+  ASSERT_TRUE(sample::WriteDiskImage(path, disk, test::TwoChannels(), summary, error)) << error;
+  const std::string tz = Tz();
   int status = 0;
   const std::string groups = RunCli(tz + "--json disk groups " + path, status);
   const size_t at = groups.find("\"blkGrpNo\":");

@@ -5,7 +5,6 @@
 
 #include <zlib.h>
 
-#include <cstring>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -259,11 +258,7 @@ TEST(SnapshotVerb, FieldHeightPicturesAreSavedAtFrameHeight) {
   EXPECT_EQ(OneRecord(run)["height"], 480);
   const std::string bmp = test::ReadAll(out);
   ASSERT_GE(bmp.size(), 54u);
-  int32_t width = 0, height = 0;
-  std::memcpy(&width, bmp.data() + 18, 4);
-  std::memcpy(&height, bmp.data() + 22, 4);
-  EXPECT_EQ(width, 704);
-  EXPECT_EQ(height, 480);
+  EXPECT_EQ(test::BmpSize(bmp), std::make_pair(704, 480));
 }
 
 TEST(SnapshotVerb, NoPictureThereIsAnError) {

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -147,11 +146,7 @@ TEST_F(SaveCommandsTest, FieldHeightPicturesAreSavedAtFrameHeight) {
   EXPECT_EQ(scaledSizes, (std::vector<std::pair<int, int>>{{704, 480}}));
   const std::string file = test::ReadAll(docs + "/DVR_CH-1_2012-05-04 13.22.05.120.bmp");
   ASSERT_GE(file.size(), 54u);
-  int32_t width = 0, height = 0;
-  std::memcpy(&width, file.data() + 18, 4);
-  std::memcpy(&height, file.data() + 22, 4);
-  EXPECT_EQ(width, 704);
-  EXPECT_EQ(height, 480);
+  EXPECT_EQ(test::BmpSize(file), std::make_pair(704, 480));
 }
 
 // The scaled save failing is no longer taken for success: "Failed.", no folder choice, no file.

@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdint>
+#include <cstring>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -15,6 +17,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace orvanto::test {
@@ -52,6 +55,16 @@ class TempDir {
 inline std::string ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Width and height from a BMP file's info header; {0, 0} when the file is too short to hold one.
+inline std::pair<int32_t, int32_t> BmpSize(const std::string& bmp) {
+  int32_t width = 0, height = 0;
+  if (bmp.size() >= 54) {
+    std::memcpy(&width, bmp.data() + 18, 4);
+    std::memcpy(&height, bmp.data() + 22, 4);
+  }
+  return {width, height};
 }
 
 // Sets TZ for the life of the object, then restores the previous setting.

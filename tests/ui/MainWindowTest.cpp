@@ -347,15 +347,27 @@ TEST(MainWindowTest, EnterAndEscapeNeverCloseButCtrlQAndExitDo) {
   }
 }
 
+// A viewer on the manual timer whose drive table holds a generated version 4 image of `groups` groups.
+struct DiskViewer {
+  explicit DiskViewer(uint32_t groups) : image(WriteGroups(images, groups)), v(0, false, foundation::TickTimer::Mode::Manual, {image}) {}
+
+  static std::string WriteGroups(const test::TempDir& dir, uint32_t groups) {
+    sample::DiskImageOptions disk;
+    disk.groups = groups;
+    return test::WriteImage(dir.File("disk.img"), disk);
+  }
+
+  const test::ScopedTimeZone zone{"UTC0"};
+  test::TempDir images;
+  std::string image;
+  viewer_test::Viewer v;
+};
+
 // "&Disk": the dialog driven to a minute of a generated disk image, then the main window plays the disk from
 // that minute.
 TEST(MainWindowTest, DiskCommandPlaysTheDiskFromTheChosenMinute) {
-  const test::ScopedTimeZone zone("UTC0");
-  test::TempDir images;
-  sample::DiskImageOptions disk;
-  disk.groups = 3;
-  const std::string image = test::WriteImage(images.File("disk.img"), disk);
-  viewer_test::Viewer v(0, false, foundation::TickTimer::Mode::Manual, {image});
+  DiskViewer rig(3);
+  viewer_test::Viewer& v = rig.v;
   QTimer::singleShot(0, [&] {
     auto* dialog = v.dlg->findChild<DiskDialog*>();
     ASSERT_NE(dialog, nullptr);
@@ -386,16 +398,11 @@ TEST(MainWindowTest, DiskCommandPlaysTheDiskFromTheChosenMinute) {
   EXPECT_EQ(v.Ctrl().State(), playback::PlayState::kPlayingForward);
 }
 
-
 // The disk dialog's "Backup" opens the backup dialog over the loaded disk: its first and last recorded
 // times in the pickers; closing it returns to the disk dialog.
 TEST(MainWindowTest, DiskDialogBackupOpensTheBackupDialogOfTheLoadedDisk) {
-  const test::ScopedTimeZone zone("UTC0");
-  test::TempDir images;
-  sample::DiskImageOptions disk;
-  disk.groups = 2;
-  const std::string image = test::WriteImage(images.File("disk.img"), disk);
-  viewer_test::Viewer v(0, false, foundation::TickTimer::Mode::Manual, {image});
+  DiskViewer rig(2);
+  viewer_test::Viewer& v = rig.v;
   QString backupTitle;
   qint64 firstShown = 0;
   QTimer::singleShot(0, [&] {
