@@ -16,7 +16,7 @@ void H264Parser::ParserDeleter::operator()(AVCodecParserContext* parser) const {
 void H264Parser::ContextDeleter::operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
 
 H264Parser::H264Parser()
-    : parser_(av_parser_init(AV_CODEC_ID_H264)), context_(avcodec_alloc_context3(avcodec_find_decoder(AV_CODEC_ID_H264))) {
+    : parser_(av_parser_init(AV_CODEC_ID_H264)), context_(avcodec_alloc_context3(nullptr)) {
   RouteLibavLog();
   if (parser_) {
     parser_->flags |= PARSER_FLAG_COMPLETE_FRAMES;  // each call is one whole access unit
@@ -29,8 +29,12 @@ std::optional<H264Parser::Picture> H264Parser::Parse(std::span<const uint8_t> ac
   if (!parser_ || !context_ || accessUnit.empty() || accessUnit.size() > INT_MAX - AV_INPUT_BUFFER_PADDING_SIZE) {
     return std::nullopt;
   }
-  padded_.assign(accessUnit.size() + AV_INPUT_BUFFER_PADDING_SIZE, 0);
+  // The parser reads a little past what it is given.
+  if (padded_.size() < accessUnit.size() + AV_INPUT_BUFFER_PADDING_SIZE) {
+    padded_.resize(accessUnit.size() + AV_INPUT_BUFFER_PADDING_SIZE);
+  }
   std::memcpy(padded_.data(), accessUnit.data(), accessUnit.size());
+  std::memset(padded_.data() + accessUnit.size(), 0, AV_INPUT_BUFFER_PADDING_SIZE);
   uint8_t* out = nullptr;
   int outSize = 0;
   av_parser_parse2(parser_.get(), context_.get(), &out, &outSize, padded_.data(), static_cast<int>(accessUnit.size()),

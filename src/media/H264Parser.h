@@ -41,7 +41,7 @@ class H264Parser {
 
   std::unique_ptr<AVCodecParserContext, ParserDeleter> parser_;
   std::unique_ptr<AVCodecContext, ContextDeleter> context_;
-  std::vector<uint8_t> padded_;  // the parser reads a little past what it is given
+  std::vector<uint8_t> padded_;  // the access unit with the zero bytes the parser may read past it
 };
 
 }  // namespace orvanto::media

@@ -21,9 +21,11 @@ void ToDiagnostics(void* context, int level, const char* format, va_list argumen
     return;
   }
   // A decoder's complaints about the picture it is given are about the recording, not about us.
-  const AVClass* const* owner = static_cast<const AVClass* const*>(context);
-  if (owner && *owner && (*owner)->category == AV_CLASS_CATEGORY_DECODER) {
-    return;
+  if (const AVClass* const* owner = static_cast<const AVClass* const*>(context); owner && *owner) {
+    const AVClass& kind = **owner;
+    if ((kind.get_category ? kind.get_category(context) : kind.category) == AV_CLASS_CATEGORY_DECODER) {
+      return;
+    }
   }
   thread_local int printPrefix = 1;
   thread_local std::string pending;

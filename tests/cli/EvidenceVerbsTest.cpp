@@ -22,6 +22,7 @@
 #include "stream/GopLayout.h"
 #include "support/CliRun.h"
 #include "support/GeneratedRecording.h"
+#include "support/H264TestStreams.h"
 
 namespace orvanto::cli {
 
@@ -469,13 +470,11 @@ TEST(EvidenceVerb, DatPairsAndDiskImagesExportTheirRange) {
 TEST(EvidenceVerb, TheStreamGivesThePictureSizeAndSoundStartsWithItsPicture) {
   SKIP_WITHOUT_FFMPEG();
   test::TempDir dir;
-  const std::string h264 = dir.File("x264.h264");
-  if (test::RunCommand("ffmpeg -v error -f lavfi -i testsrc2=size=704x480:rate=30 -frames:v 60 -c:v libx264 "
-                       "-profile:v baseline -bf 0 -g 30 -f h264 " + h264, dir.Path()).exitCode != 0) {
+  if (test::EncodeTestStream(dir, 704, 480, 60, 30).empty()) {
     GTEST_SKIP() << "ffmpeg without libx264";
   }
   sample::SampleOptions options = SmallRecording(2);  // the header says 352 x 240
-  options.fromH264 = h264;
+  options.fromH264 = dir.File("stream.h264");
   GeneratedRecording recording(options);
   const Export exported(recording, "mkv");
   ASSERT_EQ(exported.run.exitCode, 0) << exported.run.err;

@@ -152,23 +152,6 @@ TEST(ExportAviVerb, ABlockGroupPairIsExportedLikeABackupFile) {
   EXPECT_EQ((*streams)[0].packets, 60);
 }
 
-TEST(ExportAviVerb, ADiskIsExportedFromTheChosenBlock) {
-  SKIP_WITHOUT_FFPROBE();
-  test::TempDir dir;
-  sample::DiskImageOptions disk;
-  disk.groups = 1;
-  sample::SampleSummary summary;
-  std::string error;
-  const std::string image = dir.File("disk.img");
-  ASSERT_TRUE(sample::WriteDiskImage(image, disk, test::SmallRecording(5), summary, error)) << error;
-  const std::string out = dir.File("disk.avi");
-  const test::CliResult run = test::RunCli("export-avi " + image + " --block 0,0 --channel 1 " + out, dir.Path());
-  ASSERT_EQ(run.exitCode, 0) << run.err;
-  const auto streams = avitest::Probe(out);
-  ASSERT_TRUE(streams.has_value());
-  EXPECT_EQ((*streams)[0].packets, 60);
-}
-
 // export-avi --block takes exactly the frames `play --block` presents of the channel from that block:
 // on version 3 and 4 images, from every block (a version 4 disk plays its groups from the chosen one on).
 TEST(ExportAviVerb, ADiskExportHoldsTheFramesPlayPresentsFromTheBlock) {
@@ -205,9 +188,10 @@ TEST(ExportAviVerb, ADiskExportHoldsTheFramesPlayPresentsFromTheBlock) {
   }
 }
 
-// Sound that crosses from one block group into the next goes on as each group recorded it: the G.726
-// decoder starts afresh with the new recording instead of turning it into full-scale clicks.
-TEST(ExportAviVerb, SoundAcrossBlockGroupsIsEachGroupsOwn) {
+// A disk is exported from the chosen block on, through its next block group; sound that crosses into the
+// next group goes on as that group recorded it: the G.726 decoder starts afresh with the new recording
+// instead of turning it into full-scale clicks.
+TEST(ExportAviVerb, ADiskIsExportedFromTheChosenBlockWithEachGroupsOwnSound) {
   SKIP_WITHOUT_FFPROBE();
   test::TempDir dir;
   sample::DiskImageOptions disk;
@@ -221,6 +205,9 @@ TEST(ExportAviVerb, SoundAcrossBlockGroupsIsEachGroupsOwn) {
       test::RunCli("--json export-avi " + image + " --block 0,0 --channel " + std::to_string(kChannel) + " " + out, dir.Path());
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(OneRecord(run)["frames"], 120);
+  const auto streams = avitest::Probe(out);
+  ASSERT_TRUE(streams.has_value());
+  EXPECT_EQ((*streams)[0].packets, 120);
   const test::CliResult pcm = test::RunCommand("ffmpeg -v error -i " + out + " -map 0:a -f s16le -", dir.Path());
   ASSERT_EQ(pcm.exitCode, 0) << pcm.err;
   // Both groups recorded the same two seconds of the channel's tone: the second half is the first again.
