@@ -79,9 +79,10 @@ PlaybackController& OpenAlone(HeadlessViewer& viewer, const std::string& verb, c
   return *ctrl;
 }
 
-// Seeks to t and steps frame by frame until the channel's pane shows a picture of it.
-bool ShowFirstPicture(HeadlessViewer& viewer, PlaybackController& ctrl, int channel, const DateTime& t) {
-  if (!viewer.model.SeekTo(t)) {
+// Seeks to t (without t, stays where playback starts) and steps frame by frame until the channel's pane
+// shows a picture of it.
+bool ShowFirstPicture(HeadlessViewer& viewer, PlaybackController& ctrl, int channel, const std::optional<DateTime>& t) {
+  if (t && !viewer.model.SeekTo(*t)) {
     return false;
   }
   const display::PaneModel& pane = *viewer.model.Panes().Pane(channel);
@@ -107,13 +108,14 @@ void RunSnapshot(const SnapshotArgs& args, const GlobalOptions& options) {
   const DateTime at = TimeArgument("snapshot", "--at", args.at);
   HeadlessViewer viewer(foundation::TickTimer::Mode::Manual);
   PlaybackController& ctrl = OpenAlone(viewer, "snapshot", args.source);
-  if (!ShowFirstPicture(viewer, ctrl, args.source.channel, at)) {
+  if (!ShowFirstPicture(viewer, ctrl, args.source.channel, std::optional(at))) {
     Fail("snapshot", "no picture of channel " + std::to_string(args.source.channel) + " at or after " + args.at);
   }
   const std::optional<display::Still> still = viewer.model.Panes().Pane(args.source.channel)->TakeStill();
   const auto [width, height] = still->SaveSize();
-  if (!display::SaveBitmap(*still, args.out, width, height, exporting::WriteScaledBitmap)) {
-    Fail("snapshot", "cannot write '" + args.out + "'");
+  std::string reason;
+  if (!display::SaveBitmap(*still, args.out, width, height, exporting::WriteScaledBitmap, reason)) {
+    Fail("snapshot", reason);
   }
   RecordPrinter(options, std::cout)
       .Print(Record{{"path", args.out},
@@ -160,9 +162,10 @@ class Progress {
       : startMs_(start.Seconds() * int64_t{1000}),
         spanMs_(std::max<int64_t>((int64_t{end.Seconds()} - start.Seconds()) * 1000, 1)) {}
 
+  // A clock of 0 (after a seek, before the first frame) says nothing yet.
   void Show(int64_t positionMs, int64_t frames) {
     const int64_t percent = std::clamp<int64_t>((positionMs - startMs_) * 100 / spanMs_, 0, 100);
-    if (percent == shown_) {
+    if (positionMs == 0 || percent == shown_) {
       return;
     }
     shown_ = percent;
@@ -202,32 +205,36 @@ void RunExportAvi(const ExportArgs& args, const GlobalOptions& options) {
   HeadlessViewer viewer(foundation::TickTimer::Mode::Manual);
   // The file takes the stored bytes: no picture needs decoding, no sound playing.
   viewer.model.Presenter().SetExportOnly(true);
-  PlaybackController& ctrl = OpenAlone(viewer, "export-avi", args.source);
-  const DateTime start = from.value_or(ctrl.RangeStart());
+  PlaybackController& first = OpenAlone(viewer, "export-avi", args.source);
   const int channel = args.source.channel;
   // The pane learns the format the file takes from the first picture ...
-  if (!ShowFirstPicture(viewer, ctrl, channel, start)) {
-    Fail("export-avi", "nothing of channel " + std::to_string(channel) + " is recorded at or after " +
-                           start.Text(false));
+  if (!ShowFirstPicture(viewer, first, channel, from)) {
+    Fail("export-avi", "nothing of channel " + std::to_string(channel) + " is recorded" +
+                           (from ? " at or after " + from->Text(false) : std::string()));
   }
+  const DateTime start = from.value_or(viewer.model.Panes().Pane(channel)->Description().time);
   playback::AviExport& avi = viewer.model.Save().Export();
   UntilTime range(avi, to);
   viewer.model.Presenter().SetFrameSink(&range);
   if (!avi.Start(channel, [&args](const display::PaneModel&, int) { return args.out; })) {
-    Fail("export-avi", "cannot write '" + args.out + ".part'");
+    Fail("export-avi", avi.Failure());
   }
-  // ... and that picture is the file's first.
-  viewer.model.SeekTo(start);
+  // ... and that picture is the file's first: with --from by a seek there again, else by opening FILE
+  // (and its block) again, so that the file takes exactly the frames `play` presents from there.
+  PlaybackController& player = from ? first : OpenAlone(viewer, "export-avi", args.source);
+  if (from) {
+    viewer.model.SeekTo(start);
+  }
   viewer.model.Command(MainWindowModel::kForwardButton);
-  Progress progress(start, to.value_or(DateTime(ctrl.RangeEnd().Seconds() + 1, 0)));
+  Progress progress(start, to.value_or(DateTime(player.RangeEnd().Seconds() + 1, 0)));
   for (uint64_t tick = 0;; ++tick) {
     viewer.tasks.DeliverPending();
-    if (range.Reached() || !avi.Running() || (!ctrl.TimerArmed() && viewer.tasks.PendingCount() == 0)) {
+    if (range.Reached() || !avi.Running() || (!player.TimerArmed() && viewer.tasks.PendingCount() == 0)) {
       break;
     }
-    ctrl.StepTimer();
+    player.StepTimer();
     if (tick % 40 == 0) {
-      progress.Show(ctrl.PositionMs(), FramesWritten(avi));
+      progress.Show(player.PositionMs(), FramesWritten(avi));
     }
   }
   progress.Done();
@@ -241,7 +248,7 @@ void RunExportAvi(const ExportArgs& args, const GlobalOptions& options) {
     complete = complete && file.complete;
   }
   if (!complete) {
-    Fail("export-avi", "the export could not be completed; what was written is kept as .part");
+    Fail("export-avi", "the export could not be completed: " + avi.Failure() + "; what was written is kept as .part");
   }
 }
 

@@ -168,10 +168,14 @@ std::optional<Still> PaneModel::TakeStill() const {
   return still;
 }
 
-bool PaneModel::SaveBitmap(const std::string& path, int width, int height,
-                           const ScaledBitmapWriter& writeScaled) const {
+bool PaneModel::SaveBitmap(const std::string& path, int width, int height, const ScaledBitmapWriter& writeScaled,
+                           std::string& reason) const {
   const std::optional<Still> still = TakeStill();
-  return still && display::SaveBitmap(*still, path, width, height, writeScaled);
+  if (!still) {
+    reason = "the pane shows no picture";
+    return false;
+  }
+  return display::SaveBitmap(*still, path, width, height, writeScaled, reason);
 }
 
 void PaneModel::SetRedrawObserver(RedrawObserver observer) {

@@ -77,8 +77,10 @@ class PaneModel {
   std::string SnapshotName() const;
   // A copy of the shown picture and its description; nothing while no picture is shown.
   std::optional<Still> TakeStill() const;
-  // Saves the shown picture to path at width x height (see display::SaveBitmap); false without one.
-  bool SaveBitmap(const std::string& path, int width, int height, const ScaledBitmapWriter& writeScaled) const;
+  // Saves the shown picture to path at width x height (see display::SaveBitmap); false, with the reason,
+  // without one or when the file cannot be written.
+  bool SaveBitmap(const std::string& path, int width, int height, const ScaledBitmapWriter& writeScaled,
+                  std::string& reason) const;
 
   void SetRedrawObserver(RedrawObserver observer);
   uint64_t RedrawCount() const;

@@ -1,21 +1,29 @@
 #include "evidence/EvidenceExport.h"
 
+#include <algorithm>
 #include <array>
+#include <cerrno>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <future>
 #include <memory>
+#include <numeric>
+#include <optional>
 #include <thread>
 
 #include "codec/NalUnits.h"
 #include "evidence/ChannelFile.h"
 #include "evidence/CueBuilder.h"
+#include "stream/FrameRate.h"
 #include "evidence/TimeText.h"
 #include "foundation/BoundedQueue.h"
 #include "foundation/PartFile.h"
+#include "foundation/RegularFile.h"
 #include "foundation/Sha256.h"
 #include "media/ChannelDecoder.h"
+#include "media/H264Parser.h"
+#include "evidence/VideoTimeline.h"
 
 namespace orvanto::evidence {
 
@@ -26,9 +34,6 @@ namespace fs = std::filesystem;
 constexpr char kManifestName[] = "manifest.json";
 constexpr char kSumsName[] = "SHA256SUMS";
 constexpr double kProgressStep = 0.005;
-
-// Milliseconds, rounded down also below zero: the containers count video time in milliseconds.
-int64_t FloorMs(int64_t us) { return us >= 0 ? us / 1000 : -((-us + 999) / 1000); }
 
 bool IsKey(const RangeFrame& f) { return f.video && (f.header.type & stream::kFrameI) != 0; }
 
@@ -44,7 +49,8 @@ struct ChannelJob {
   media::ChannelSoundDecoder sound;
   std::unique_ptr<ChannelFile> file;
   int64_t originUs = 0;  // the first frame written: time 0 of the file
-  int64_t lastMs = -1;   // of the last video frame written
+  std::optional<VideoTimeline> timeline;
+  media::H264Parser parser;  // the pictures' presentation order
   std::vector<int16_t> samples;
 };
 
@@ -72,7 +78,7 @@ class EvidenceJob final : public RangeReader::Handler {
   const std::string& Error() const { return error_; }
   const std::vector<DamagedGop>& DamagedGops() const { return damaged_; }
   // Completes, digests and renames every file; false at the first that fails.
-  bool FinishFiles(std::vector<ExportedFile>& written, std::vector<ExportedFile>& leftOut);
+  bool FinishFiles(std::vector<ExportedFile>& written, std::vector<ExportedFile>& startless);
   std::vector<std::string> PartFiles() const;
 
  private:
@@ -83,9 +89,10 @@ class EvidenceJob final : public RangeReader::Handler {
   ChannelFileSetup Setup(std::span<RangeFrame> frames, size_t first) const;
   void WriteHeldGops();
   void WriteGop(std::span<RangeFrame> frames);
-  void Write(ChannelJob& c, const RangeFrame& f);
-  void WriteVideo(ChannelJob& c, const RangeFrame& f);
+  VideoTimeline::Gop PlacePictures(ChannelJob& c, std::span<const RangeFrame> frames);
+  void WriteVideo(ChannelJob& c, const RangeFrame& f, const VideoTimeline::Stamp& stamp);
   void WriteSound(ChannelJob& c, const RangeFrame& f);
+  void WriteCues(ChannelJob& c, const std::vector<VideoTimeline::Shown>& pictures);
   // The writing thread (and after it, the finish) fails the job: the reader stops at its next GOP.
   void Fail(const std::string& error) {
     if (!failed_.load()) {
@@ -132,9 +139,37 @@ void EvidenceJob::WriteGop(std::span<RangeFrame> frames) {
   if (!c.file && !Start(c, frames, first)) {
     return;
   }
-  for (size_t i = first; i < frames.size() && !Failed(); ++i) {
-    Write(c, frames[i]);
+  frames = frames.subspan(first);
+  const VideoTimeline::Gop pictures = PlacePictures(c, frames);
+  size_t video = 0;
+  for (size_t i = 0; i < frames.size() && !Failed(); ++i) {
+    if (frames[i].video) {
+      WriteVideo(c, frames[i], pictures.stamps[video++]);
+    }
+    if (frames[i].split.soundBytes > 0 && !Failed()) {
+      WriteSound(c, frames[i]);
+    }
   }
+  WriteCues(c, pictures.shown);
+}
+
+// The GOP's pictures in the order they are shown, by their picture order counts (stored order when a
+// frame has none), and the times each takes.
+VideoTimeline::Gop EvidenceJob::PlacePictures(ChannelJob& c, std::span<const RangeFrame> frames) {
+  std::vector<media::PictureTimes::Frame> video;
+  std::vector<int> order;
+  bool counted = true;
+  for (const RangeFrame& f : frames) {
+    if (!f.video) continue;
+    const std::optional<media::H264Parser::Picture> picture = c.parser.Parse(media::AccessUnit(f.split));
+    counted = counted && picture.has_value();
+    order.push_back(picture ? picture->order : 0);
+    video.push_back({f.header, f.forged});
+  }
+  if (!counted) {
+    std::iota(order.begin(), order.end(), 0);
+  }
+  return c.timeline->Place(video, order);
 }
 
 bool EvidenceJob::Start(ChannelJob& c, std::span<RangeFrame> frames, size_t& first) {
@@ -163,6 +198,7 @@ bool EvidenceJob::Start(ChannelJob& c, std::span<RangeFrame> frames, size_t& fir
   c.exported.name = fs::path(setup.path).filename().string();
   c.exported.soundRate = setup.soundRate;
   c.originUs = frames[first].timeUs;
+  c.timeline.emplace(c.originUs);
   return true;
 }
 
@@ -172,7 +208,13 @@ ChannelFileSetup EvidenceJob::Setup(std::span<RangeFrame> frames, size_t first) 
   ChannelFileSetup setup;
   setup.path = (fs::path(request_.outDir) / EvidenceFileName(ch, request_.range, request_.format)).string();
   setup.format = request_.format;
+  // The size the stream's own parameter sets give; the recorder's header may say another.
   key.header.resolution(setup.width, setup.height);
+  if (const std::optional<media::H264Parser::Picture> picture = media::H264Parser().Parse(media::AccessUnit(key.split));
+      picture && picture->width > 0 && picture->height > 0) {
+    setup.width = picture->width;
+    setup.height = picture->height;
+  }
   setup.parameterSets = codec::ParameterSetsOf(media::AccessUnit(key.split));
   for (size_t i = first; i < frames.size() && setup.soundRate == 0; ++i) {
     if (frames[i].split.soundBytes > 0) setup.soundRate = media::ChannelSoundDecoder::SampleRate(frames[i].header.codec);
@@ -189,63 +231,67 @@ ChannelFileSetup EvidenceJob::Setup(std::span<RangeFrame> frames, size_t first) 
   return setup;
 }
 
-void EvidenceJob::Write(ChannelJob& c, const RangeFrame& f) {
-  if (f.video) {
-    WriteVideo(c, f);
-  }
-  if (f.split.soundBytes > 0 && !Failed()) {
-    WriteSound(c, f);
-  }
-}
-
-// At the frame's stored time, in whole milliseconds as the containers count; a time that does not move
-// past the frame before it is written 1 ms after it (the containers need rising times) and listed.
-void EvidenceJob::WriteVideo(ChannelJob& c, const RangeFrame& f) {
-  int64_t ms = FloorMs(f.timeUs - c.originUs);
-  if (ms <= c.lastMs) {
-    ms = c.lastMs + 1;
-    c.exported.retimed.push_back(f.timeUs);
-  }
-  c.lastMs = ms;
-  const int64_t pts = ms * 1000;
+void EvidenceJob::WriteVideo(ChannelJob& c, const RangeFrame& f, const VideoTimeline::Stamp& stamp) {
   const std::span<const uint8_t> accessUnit = media::AccessUnit(f.split);
-  if (!accessUnit.empty() && !c.file->WriteVideo(accessUnit, IsKey(f), pts)) {
-    Fail(c.file->PartPath() + ": a picture cannot be written");
-    return;
-  }
-  if (const std::optional<Cue> cue = c.cues.Add(f.header, pts, f.forged); cue && !c.file->WriteCue(*cue)) {
-    Fail(c.file->PartPath() + ": a text cue cannot be written");
+  if (!accessUnit.empty() &&
+      !c.file->WriteVideo(accessUnit, IsKey(f), stamp.ptsMs * 1000, stamp.dtsMs * 1000, stream::FrameIntervalUs(f.header.ips))) {
+    Fail(c.file->PartPath() + ": a picture cannot be written" + c.file->Why());
     return;
   }
   c.exported.ledger.Add(f);
 }
 
+// The text of each picture is that of the frame whose time it shows.
+void EvidenceJob::WriteCues(ChannelJob& c, const std::vector<VideoTimeline::Shown>& pictures) {
+  for (const VideoTimeline::Shown& picture : pictures) {
+    if (Failed()) {
+      return;
+    }
+    if (picture.retimed) {
+      c.exported.retimed.push_back(FrameTimeUs(picture.frame.header));
+    }
+    const std::optional<Cue> cue = c.cues.Add(picture.frame.header, picture.ptsMs * 1000, picture.frame.forged);
+    if (cue && !c.file->WriteCue(*cue)) {
+      Fail(c.file->PartPath() + ": a text cue cannot be written" + c.file->Why());
+    }
+  }
+}
+
+// Sound from before the file's first picture is left out: the file starts with it.
 void EvidenceJob::WriteSound(ChannelJob& c, const RangeFrame& f) {
-  if (media::ChannelSoundDecoder::SampleRate(f.header.codec) != c.exported.soundRate || c.exported.soundRate == 0) {
+  const int rate = c.exported.soundRate;
+  if (media::ChannelSoundDecoder::SampleRate(f.header.codec) != rate || rate == 0) {
     ++c.exported.soundLeftOut;
     return;
   }
   c.samples.clear();
-  c.sound.Decode(f.header.codec, f.split, c.samples);
-  if (!c.file->WriteSound(c.samples, f.timeUs - c.originUs)) {
-    Fail(c.file->PartPath() + ": sound cannot be written");
+  c.sound.Decode(f.header, f.split, c.samples);
+  std::span<const int16_t> samples = c.samples;
+  int64_t startUs = media::SoundStartUs(f.header, samples.size()) - c.originUs;
+  if (startUs < 0) {
+    const size_t early = std::min(samples.size(), static_cast<size_t>((-startUs * rate + 999999) / 1000000));
+    samples = samples.subspan(early);
+    startUs = std::max<int64_t>(0, startUs + static_cast<int64_t>(early) * 1000000 / rate);
+  }
+  if (!c.file->WriteSound(samples, startUs)) {
+    Fail(c.file->PartPath() + ": sound cannot be written" + c.file->Why());
   }
 }
 
 // Each file's digest is taken in the background while the next one is completed and synced; the files
 // take their names once every digest is in.
-bool EvidenceJob::FinishFiles(std::vector<ExportedFile>& written, std::vector<ExportedFile>& leftOut) {
+bool EvidenceJob::FinishFiles(std::vector<ExportedFile>& written, std::vector<ExportedFile>& startless) {
   std::vector<std::pair<ChannelJob*, std::future<std::optional<std::string>>>> digests;
   for (auto& channel : channels_) {
     if (!channel) continue;
     ChannelJob& c = *channel;
     if (!c.file) {
-      leftOut.push_back(c.exported);
+      startless.push_back(c.exported);
       continue;
     }
     std::string error;
     if (const std::optional<Cue> cue = c.cues.Finish(); cue && !c.file->WriteCue(*cue)) {
-      Fail(c.file->PartPath() + ": a text cue cannot be written");
+      Fail(c.file->PartPath() + ": a text cue cannot be written" + c.file->Why());
       return false;
     }
     if (!c.file->Finish(error)) {
@@ -261,7 +307,7 @@ bool EvidenceJob::FinishFiles(std::vector<ExportedFile>& written, std::vector<Ex
       return false;
     }
     if (!foundation::CommitPartFile(c->file->Path())) {
-      Fail(c->file->PartPath() + ": cannot be renamed to its name");
+      Fail(c->file->PartPath() + ": cannot be renamed to its name: " + foundation::SystemError(errno));
       return false;
     }
     c->exported.sha256 = *digest;
@@ -334,6 +380,47 @@ bool CheckRequest(const EvidenceRequest& request, std::string& error) {
   return error.empty();
 }
 
+// Every asked channel that got no file, and why. Asking for every camera asks for those the source has.
+std::vector<ChannelWithoutFile> ChannelsWithoutFile(uint16_t asked, int sourceChannels, const ManifestData& data,
+                                                    const std::vector<ExportedFile>& startless) {
+  std::vector<ChannelWithoutFile> without;
+  for (int ch = 0; ch < 16; ++ch) {
+    const bool wanted = asked == 0xFFFF ? ch < sourceChannels : (asked >> ch) & 1;
+    const auto has = [ch](const ExportedFile& f) { return f.ledger.Channel() == ch; };
+    if (!wanted || std::any_of(data.files.begin(), data.files.end(), has)) {
+      continue;
+    }
+    if (const auto s = std::find_if(startless.begin(), startless.end(), has); s != startless.end()) {
+      without.push_back({ch, s->beforeParameterSets, "no key frame with parameter sets to start at"});
+    } else if (ch >= sourceChannels) {
+      without.push_back({ch, 0, "the source has " + std::to_string(sourceChannels) + " cameras"});
+    } else if (std::any_of(data.damaged.begin(), data.damaged.end(), [ch](const DamagedGop& g) { return g.channel == ch; })) {
+      without.push_back({ch, 0, "its GOPs in the range are damaged"});
+    } else {
+      without.push_back({ch, 0, "no frames in the range"});
+    }
+  }
+  return without;
+}
+
+// "CAM-1, CAM-2: no frames in the range; CAM-9: the source has 4 cameras".
+std::string WhyNoFile(const std::vector<ChannelWithoutFile>& without) {
+  std::vector<std::pair<std::string, std::string>> byReason;  // reason, cameras
+  for (const ChannelWithoutFile& c : without) {
+    auto same = std::find_if(byReason.begin(), byReason.end(), [&c](const auto& r) { return r.first == c.reason; });
+    if (same == byReason.end()) {
+      byReason.emplace_back(c.reason, ChannelName(c.channel));
+    } else {
+      same->second += ", " + ChannelName(c.channel);
+    }
+  }
+  std::string text;
+  for (const auto& [reason, cameras] : byReason) {
+    text += (text.empty() ? "" : "; ") + cameras + ": " + reason;
+  }
+  return text;
+}
+
 }  // namespace
 
 std::string EvidenceFileName(int channel, const TimeRange& range, ContainerFormat format) {
@@ -361,8 +448,9 @@ EvidenceResult ExportEvidence(const EvidenceRequest& request, const EvidenceCall
   }
   NoteOpenedSource(source->description, *source->source);
   ManifestData data{source->description, reader.UsedGops(), request.range, request.format, {}, {}, result.damaged, NowUs()};
+  std::vector<ExportedFile> startless;
   if (!job.Failed() && outcome == RangeReader::Outcome::kDone) {
-    job.FinishFiles(data.files, data.leftOut);
+    job.FinishFiles(data.files, startless);
   }
   for (const ExportedFile& file : data.files) {
     result.files.push_back(file.name);
@@ -372,6 +460,11 @@ EvidenceResult ExportEvidence(const EvidenceRequest& request, const EvidenceCall
     result.status = job.Failed() ? EvidenceResult::Status::kFailed : EvidenceResult::Status::kStopped;
     result.error = job.Error();
     result.partFiles = job.PartFiles();
+    return result;
+  }
+  data.withoutFile = ChannelsWithoutFile(request.channels, playback::ChannelsOfGrid(reader.Opened().gridSize), data, startless);
+  if (data.files.empty()) {
+    result.error = "nothing to export, no file was written (" + WhyNoFile(data.withoutFile) + ")";
     return result;
   }
   result.status = WriteManifestAndSums(data, request.outDir, result) ? EvidenceResult::Status::kDone

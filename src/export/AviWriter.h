@@ -93,6 +93,8 @@ class AviWriter {
 
   bool IsOpen() const { return open_; }
   bool Failed() const { return failed_; }
+  // The system's error number of the first failed file operation (0: none, or not the file's).
+  int Error() const { return file_.Error(); }
   // True when some stream has begun the last super index entry it may use: whatever still fits goes
   // into that entry's standard index, then the stream is full.
   bool IndexOnLastEntry() const;

@@ -241,17 +241,20 @@ void MainWindowModel::PositionChanged() {
   });
 }
 
-void MainWindowModel::PresentFrame(const stream::FrameHeader& h, uint8_t* p) {
+// Without decoding every frame counts as a picture shown, so that a step still moves one frame.
+bool MainWindowModel::PresentFrame(const stream::FrameHeader& h, uint8_t* p, bool endsGop) {
+  bool shown = true;
   if (decoding_.load()) {
     PlaybackStatus status;
     if (PlaybackController* c = controller_.get()) {
       status = {true, c->State(), c->SpeedLevel(), c->ChannelCount()};
     }
-    presenter_.PresentFrame(h, p, status);
+    shown = presenter_.PresentFrame(h, p, status, endsGop);
   }
   if (frameObserver_) {
     frameObserver_(h);
   }
+  return shown;
 }
 
 // ---- layouts ----

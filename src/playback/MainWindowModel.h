@@ -144,7 +144,7 @@ class MainWindowModel final : public PlaybackView {
   void SetRange(const foundation::DateTime& first, const foundation::DateTime& last) override;
   void PositionChanged() override;
   void InitDecoders(int width, int height) override { presenter_.InitDecoders(width, height); }
-  void PresentFrame(const stream::FrameHeader& h, uint8_t* p) override;
+  bool PresentFrame(const stream::FrameHeader& h, uint8_t* p, bool endsGop) override;
 
  private:
   // Opens a source in a new controller in place of the present one; a source that cannot be opened is

@@ -106,6 +106,7 @@ void PlaybackController::ClearQueue() {
   frameList_.clear();
   frameIndex_.fill(0);
   listed_.fill(false);
+  endsGop_.fill(false);
   lastFrameTime_.fill(DateTime(0, 0));
 }
 
@@ -146,7 +147,7 @@ void PlaybackController::Open(std::unique_ptr<RecordingSource> source, const Ope
 // 4, 8 or 16 channels for a grid of 2, 3 or 4.
 void PlaybackController::SetUpChannels(int gridSize) {
   const int grid = std::clamp(gridSize, 2, 4);
-  channelCount_ = grid == 4 ? 16 : grid == 3 ? 8 : 4;
+  channelCount_ = ChannelsOfGrid(grid);
   view_.SetUpChannels({channelCount_, grid});
 }
 
@@ -461,6 +462,7 @@ void PlaybackController::FillFrameList() {
     SpaceFrameTime(c, frame, backward);
     frameList_.push_back(frame);
     listed_[ci] = true;
+    endsGop_[ci] = frameIndex_[ci] == n - 1;
     appended = true;
   }
   if (appended) {
@@ -477,9 +479,10 @@ void PlaybackController::TakeListedFrame(int ch) {
   ++frameIndex_[static_cast<size_t>(ch)];
 }
 
-// Frames in time order until every shown channel with something queued has shown one (a channel whose
-// queue runs out before is no longer waited for). The frames of a channel on the way are presented too,
-// so that its decoder sees each of them; the clock follows.
+// Frames in time order until every shown channel with something queued has shown a picture (a channel
+// whose queue runs out before is no longer waited for; with B-frames a GOP's first picture needs a few
+// of its frames). The frames of a channel on the way are presented too, so that its decoder sees each of
+// them; the clock follows.
 void PlaybackController::PresentFramesAtPosition() {
   const int first = std::max(firstVisible_.load(), 0);
   const int last = std::min({first + layoutSize_.load() * layoutSize_.load(), channelCount_, kChannels});
@@ -510,10 +513,11 @@ void PlaybackController::PresentFramesAtPosition() {
     lastPresented_ = f.time();
     jumpPending_ = false;
     position_.store(f.timeMs());
-    view_.PresentFrame(f, g->bytes().data() + (payload.data() - g->bytes().data()));
+    const bool endsGop = endsGop_[static_cast<size_t>(c)];
+    const bool shown = view_.PresentFrame(f, g->bytes().data() + (payload.data() - g->bytes().data()), endsGop);
     presented = true;
     TakeListedFrame(c);
-    waiting[static_cast<size_t>(c)] = false;
+    waiting[static_cast<size_t>(c)] = waiting[static_cast<size_t>(c)] && !shown && !endsGop;
   }
   if (presented) {
     Send(Event::kPositionChanged);
@@ -567,10 +571,12 @@ bool PlaybackController::PresentDueFrames(bool backward) {
     lastPresented_ = f.time();
     jumpPending_ = false;
     uint8_t* bytes = g->bytes().data() + (payload.data() - g->bytes().data());
-    view_.PresentFrame(f, bytes);
+    const bool endsGop = endsGop_[static_cast<size_t>(c)];
+    const bool shown = view_.PresentFrame(f, bytes, endsGop);
     presentedThisTick = true;
     TakeListedFrame(c);
-    if (stepping) {
+    // A step moves to the next picture: with B-frames the frames before a GOP's first picture go too.
+    if (stepping && (shown || endsGop)) {
       stepPending_.store(false);
       position_.store(t);
       if (!endReached_.load()) {

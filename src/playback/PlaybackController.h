@@ -165,6 +165,7 @@ class PlaybackController final : public GopSink {
   stream::GopQueue queue_;  // locks itself: gates read its size at any time
   std::array<int, kChannels> frameIndex_{};
   std::array<bool, kChannels> listed_{};
+  std::array<bool, kChannels> endsGop_{};  // the listed frame is the last one presented of its GOP
   std::vector<stream::FrameHeader> frameList_;
   std::array<foundation::DateTime, kChannels> lastFrameTime_;
   foundation::DateTime lastPresented_{0, 0};

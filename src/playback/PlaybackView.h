@@ -41,8 +41,10 @@ class PlaybackView {
 
   // Fresh decoders for all channels before a seek.
   virtual void InitDecoders(int width, int height) = 0;
-  // A due frame (tick thread): decode and show it.
-  virtual void PresentFrame(const stream::FrameHeader& header, uint8_t* payload) = 0;
+  // A due frame (tick thread): decode and show it. endsGop: the controller presents no further frame of
+  // the frame's GOP now, so a decoder that holds pictures back (B-frames) gives them out. True when a
+  // picture was shown; with B-frames the first frames of a GOP show none.
+  virtual bool PresentFrame(const stream::FrameHeader& header, uint8_t* payload, bool endsGop) = 0;
 
  protected:
   ~PlaybackView() = default;

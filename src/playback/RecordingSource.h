@@ -59,6 +59,9 @@ enum class ReadResult {
 };
 
 // What an opened source tells the controller to set up.
+// The channels a grid size stands for: 4, 8 or 16 (sizes outside 2..4 taken as the nearest).
+inline int ChannelsOfGrid(int gridSize) { return gridSize >= 4 ? 16 : gridSize == 3 ? 8 : 4; }
+
 struct OpenedRecording {
   int gridSize = 2;  // 2, 3 or 4: 4, 8 or 16 channels
   foundation::DateTime first{0, 0};

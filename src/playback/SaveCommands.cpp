@@ -39,11 +39,11 @@ SaveCommands::SaveCommands(display::PaneGrid& panes, platform::Ui& ui, const set
       controller_(std::move(controller)),
       export_(panes, options_.aviLimits) {
   // An export that ends by itself (a full disk) is told like a failed start.
-  export_.SetFailureObserver([this] { Message(settings::kFailed, "Failed."); });
+  export_.SetFailureObserver([this] { Message(settings::kFailed, "Failed.", export_.Failure()); });
 }
 
-void SaveCommands::Message(int textId, const std::string& english) {
-  ui_.MessageBox(settings::LocalizedText(textId, english, settings_.UseJapaneseText()));
+void SaveCommands::Message(int textId, const std::string& english, const std::string& detail) {
+  ui_.MessageBox(settings::LocalizedText(textId, english, settings_.UseJapaneseText()), detail);
 }
 
 std::string SaveCommands::InDocuments(const std::string& fileName) const {
@@ -71,8 +71,9 @@ void SaveCommands::Snapshot() {
   const std::string fileName = still->Name() + ".bmp";
   const std::string path = InDocuments(fileName);
   const auto [width, height] = still->SaveSize();
-  if (!display::SaveBitmap(*still, path, width, height, options_.writeScaledBitmap)) {
-    Message(settings::kFailed, "Failed.");
+  std::string reason;
+  if (!display::SaveBitmap(*still, path, width, height, options_.writeScaledBitmap, reason)) {
+    Message(settings::kFailed, "Failed.", reason);
     return;
   }
   const std::optional<std::string> folder = ui_.BrowseForFolder("", options_.documentsFolder);
@@ -91,7 +92,8 @@ void SaveCommands::Snapshot() {
 void SaveCommands::ToggleAviExport() {
   if (export_.Running()) {
     const bool complete = export_.Stop();
-    Message(complete ? settings::kSaved : settings::kFailed, complete ? "Success." : "Failed.");
+    Message(complete ? settings::kSaved : settings::kFailed, complete ? "Success." : "Failed.",
+            complete ? std::string() : export_.Failure());
     return;
   }
   const display::PaneModel* pane = SinglePane();
@@ -117,7 +119,8 @@ void SaveCommands::ToggleAviExport() {
     const std::string name = shown.SnapshotName();
     return name.empty() ? std::string() : InDocuments(name + ".avi");
   });
-  Message(started ? settings::kAviStart : settings::kFailed, started ? "AVI Start" : "Failed.");
+  Message(started ? settings::kAviStart : settings::kFailed, started ? "AVI Start" : "Failed.",
+          started ? std::string() : export_.Failure());
 }
 
 }  // namespace orvanto::playback

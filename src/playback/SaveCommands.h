@@ -43,7 +43,7 @@ class SaveCommands {
   AviExport& Export() { return export_; }
 
  private:
-  void Message(int textId, const std::string& english);
+  void Message(int textId, const std::string& english, const std::string& detail = {});
   // The pane shown alone; null (after telling the person when the layout is not 1) when there is none.
   display::PaneModel* SinglePane();
   std::string InDocuments(const std::string& fileName) const;

@@ -22,6 +22,7 @@
 #include "stream/GopLayout.h"
 #include "support/CliRun.h"
 #include "support/GeneratedRecording.h"
+#include "support/H264TestStreams.h"
 
 namespace orvanto::cli {
 
@@ -49,13 +50,14 @@ class RecordingDecoder final : public media::VideoDecoder {
  public:
   explicit RecordingDecoder(std::vector<std::vector<uint8_t>>& fed) : fed_(fed) {}
   bool Initialize(int, int, int, int) override { return true; }
-  bool Decode(media::H264Codec::VENDOR vendor, uint8_t* data, uint32_t length, int, int, uint8_t*, bool, int*,
-              bool) override {
+  media::H264Codec::Outcome Decode(media::H264Codec::VENDOR vendor, uint8_t* data, uint32_t length, int, int,
+                                    uint8_t*, bool, int*, bool) override {
     // H264Codec passes what follows the prefix word and watermark of the watermarked family.
     const uint32_t skip = vendor == media::H264Codec::VENDOR_WATERMARKED ? media::kWatermarkedPrefixBytes : 0;
     fed_.emplace_back(data + std::min(skip, length), data + length);
-    return true;
+    return media::H264Codec::Outcome::kPicture;
   }
+  bool Drain(uint8_t*, bool) override { return false; }
 
  private:
   std::vector<std::vector<uint8_t>>& fed_;
@@ -222,6 +224,11 @@ TEST(EvidenceVerb, FilesHoldTheExpectedStreamsAndTheSumsHold) {
       EXPECT_EQ(probe["streams"][1]["codec_name"], c.sound);
       EXPECT_EQ(probe["streams"][1]["sample_rate"], std::to_string(c.rate));
       EXPECT_EQ(probe["streams"][2]["codec_name"], c.text);
+      EXPECT_EQ(probe["streams"][2]["disposition"]["default"], 1) << "players show the recorder's times unasked";
+      // Every picture plays, the last one too.
+      const test::CliResult counted = exported.Shell("ffprobe -v error -count_frames -select_streams v -show_entries "
+                                                     "stream=nb_read_frames -of csv=p=0 " + exported.File(ch));
+      EXPECT_EQ(std::stoi(counted.out), exported.FileEntry(ch)["frames"].get<int>());
       Json tags = probe["format"]["tags"];
       std::map<std::string, std::string> lower;
       for (auto& [key, value] : tags.items()) {
@@ -234,6 +241,7 @@ TEST(EvidenceVerb, FilesHoldTheExpectedStreamsAndTheSumsHold) {
       EXPECT_EQ(lower["orvanto_version"], "1.3.1");
       EXPECT_NE(lower["source"].find(recording.Path()), std::string::npos);
     }
+    EXPECT_EQ(exported.run.err.find(" @ 0x"), std::string::npos) << "libav's own lines: " << exported.run.err;
     const test::CliResult sums = exported.Shell("cd " + exported.Dir() + " && sha256sum -c SHA256SUMS");
     EXPECT_EQ(sums.exitCode, 0) << sums.out << sums.err;
     EXPECT_NE(sums.out.find("manifest.json: OK"), std::string::npos);
@@ -454,6 +462,99 @@ TEST(EvidenceVerb, DatPairsAndDiskImagesExportTheirRange) {
     EXPECT_EQ(manifest["files"][0]["frames"], 60);
     EXPECT_EQ(FileDigest(c.source), before);
   }
+}
+
+// The containers take the picture size from the stream's own parameter sets, whatever the recorder's
+// header says; the sound starts with the first picture whose sound it is (a frame carries the sound up
+// to its end), as in the AVI export.
+TEST(EvidenceVerb, TheStreamGivesThePictureSizeAndSoundStartsWithItsPicture) {
+  SKIP_WITHOUT_FFMPEG();
+  test::TempDir dir;
+  if (test::EncodeTestStream(dir, 704, 480, 60, 30).empty()) {
+    GTEST_SKIP() << "ffmpeg without libx264";
+  }
+  sample::SampleOptions options = SmallRecording(2);  // the header says 352 x 240
+  options.fromH264 = dir.File("stream.h264");
+  GeneratedRecording recording(options);
+  const Export exported(recording, "mkv");
+  ASSERT_EQ(exported.run.exitCode, 0) << exported.run.err;
+  const Json probe = exported.Probe(kChannel);
+  EXPECT_EQ(probe["streams"][0]["width"], 704);
+  EXPECT_EQ(probe["streams"][0]["height"], 480);
+  EXPECT_LT(std::stod(probe["streams"][1]["start_time"].get<std::string>()), 0.01);
+}
+
+// Sound across two block groups of a disk: each group's own, from a G.726 decoder started afresh.
+TEST(EvidenceVerb, SoundAcrossBlockGroupsIsEachGroupsOwn) {
+  SKIP_WITHOUT_FFMPEG();
+  test::TempDir dir;
+  sample::SampleOptions options = SmallRecording(5);
+  options.start = kSampleStart;
+  sample::DiskImageOptions disk;
+  disk.groups = 2;
+  sample::SampleSummary summary;
+  std::string error;
+  ASSERT_TRUE(sample::WriteDiskImage(dir.File("disk.img"), disk, options, summary, error)) << error;
+  const std::string out = dir.File("out");
+  const test::CliResult run = test::RunCli("evidence " + dir.File("disk.img") + " --from " + std::to_string(kSampleStart) +
+                                               " --to " + std::to_string(kSampleStart + 86400) + " --channels 2 " + out,
+                                           dir.Path());
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const Json manifest = Json::parse(test::ReadAll(out + "/manifest.json"));
+  ASSERT_EQ(manifest["files"].size(), 1u);
+  EXPECT_EQ(manifest["files"][0]["frames"], 120);
+  const test::CliResult pcm =
+      test::RunCommand("ffmpeg -v error -i " + out + "/" + manifest["files"][0]["name"].get<std::string>() +
+                           " -map 0:a -f s16le -", dir.Path());
+  ASSERT_EQ(pcm.exitCode, 0) << pcm.err;
+  const size_t half = pcm.out.size() / 2;
+  ASSERT_GT(half, 0u);
+  EXPECT_EQ(pcm.out.substr(half), pcm.out.substr(0, half));
+}
+
+// An export that writes no file fails with the reason; one that writes some names every asked camera
+// without a file, and why.
+TEST(EvidenceVerb, NothingToExportFailsAndCamerasWithoutAFileAreListed) {
+  sample::SampleOptions options = SmallRecording(5);  // CAM-1 and CAM-2 of a 4-camera recorder
+  options.seconds = 4;
+  options.gapSeconds = 60;
+  GeneratedRecording recording(options);
+  const std::string path = recording.Path();
+  const auto range = [](int32_t from, int32_t to) {
+    return " --from " + std::to_string(from) + " --to " + std::to_string(to) + " ";
+  };
+  const struct {
+    const char* name;
+    std::string args;
+    std::string says;
+  } empty[] = {
+      {"no recording in the range", range(kSampleStart + 7200, kSampleStart + 7300),
+       "CAM-1, CAM-2, CAM-3, CAM-4: no frames in the range"},
+      {"a range inside the gap", range(kSampleStart + 10, kSampleStart + 40), "CAM-1, CAM-2, CAM-3, CAM-4: no frames"},
+      {"a camera the source does not have", range(kSampleStart, kSampleStart + 100) + "--channels 9 ",
+       "CAM-9: the source has 4 cameras"},
+  };
+  int n = 0;
+  for (const auto& c : empty) {
+    SCOPED_TRACE(c.name);
+    const std::string out = recording.Dir().File("empty" + std::to_string(n++));
+    const test::CliResult run = test::RunCli("evidence " + path + c.args + out, recording.Dir().Path());
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("nothing to export, no file was written"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+    EXPECT_FALSE(std::filesystem::exists(out + "/manifest.json"));
+  }
+
+  const std::string out = recording.Dir().File("some");
+  const test::CliResult run =
+      test::RunCli("evidence " + path + range(kSampleStart, kSampleStart + 100) + "--channels 2-3,9 " + out,
+                   recording.Dir().Path());
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const Json manifest = Json::parse(test::ReadAll(out + "/manifest.json"));
+  ASSERT_EQ(manifest["files"].size(), 1u);
+  EXPECT_EQ(manifest["channelsWithoutFile"],
+            Json::parse(R"([{"channel": "CAM-3", "videoFrames": 0, "reason": "no frames in the range"},
+                            {"channel": "CAM-9", "videoFrames": 0, "reason": "the source has 4 cameras"}])"));
 }
 
 TEST(EvidenceVerb, RefusesAnEarlierExportsFolderAndBadArguments) {

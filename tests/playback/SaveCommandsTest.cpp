@@ -32,9 +32,9 @@ class SaveCommandsTest : public ::testing::Test {
     MainWindowModel::Options options = HeadlessOptions();
     options.save.documentsFolder = docs;
     options.save.writeScaledBitmap = [this](const std::string& path, const foundation::PackedPicture& picture, int width,
-                                            int height) {
+                                            int height, std::string& reason) {
       scaledSizes.emplace_back(width, height);
-      return scaledWrites && exporting::WriteScaledBitmap(path, picture, width, height);
+      return scaledWrites && exporting::WriteScaledBitmap(path, picture, width, height, reason);
     };
     return options;
   }
