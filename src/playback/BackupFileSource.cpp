@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <span>
 
+#include "playback/GopListCheck.h"
 #include "playback/SeekTrace.h"
 #include "playback/SourceProblem.h"
 #include "stream/GopLayout.h"
@@ -51,6 +52,11 @@ std::optional<std::string> BackupFileSource::OpenAndList() {
   if (file_.hdr().m_gopCount == 0) {
     return problem::HeaderDamaged(path_, "it lists no GOPs");
   }
+  // Before anything is read into memory: a count no backup file can hold (a sparse file may be long enough).
+  if (file_.hdr().m_gopCount > backup::BackupFile::kMaxGopCount) {
+    return problem::HeaderDamaged(path_, "it lists " + std::to_string(file_.hdr().m_gopCount) + " GOPs, more than the " +
+                                             std::to_string(backup::BackupFile::kMaxGopCount) + " a backup file holds");
+  }
   if (file_.gopHdrList(headers_) < 0 || headers_.empty()) {
     return problem::HeaderDamaged(path_, "the file ends inside its list of " +
                                              std::to_string(file_.hdr().m_gopCount) + " GOPs");
@@ -89,11 +95,16 @@ int BackupFileSource::QueueCursorGop(const ReadRequest& request, GopSink& sink) 
   const stream::v4::DBGopHdr& hdr = headers_[cursor];
   const std::span<uint8_t> buffer(readBuffer_.get(), kReadBufferSize);
   const int64_t got = file_.readGopUpTo(hdr.offset, buffer, hdr.size);
+  const GopOrigin origin{hdr.offset, -1, -1};
+  if (got > 0) {
+    if (const std::optional<SourceDamage> damage = ListEntryDamage(hdr, buffer.first(static_cast<size_t>(got)), origin)) {
+      sink.Damaged(*damage);
+    }
+  }
   const foundation::DateTime start(static_cast<int32_t>(hdr.start), 0);
   const bool wanted = request.backward ? start <= request.position : start >= request.position;
   const bool queued = got > 0 && wanted &&
-                      sink.AddGop(buffer.first(static_cast<size_t>(got)), GopImageKind::kBackupFile,
-                                  GopOrigin{hdr.offset, -1, -1}) == 0;
+                      sink.AddGop(buffer.first(static_cast<size_t>(got)), GopImageKind::kBackupFile, origin) == 0;
   if (got != int64_t{hdr.size}) {
     return -1;
   }
@@ -162,11 +173,25 @@ std::optional<GopOrigin> BackupFileSource::SkipUnreadable(bool backward) {
   return failed;
 }
 
-// The first GOP that starts at or after t.
+// Whether GOP `index` says by its own header that it starts at or after t while its entry in the list
+// says otherwise.
+bool BackupFileSource::HiddenByItsEntry(size_t index, const foundation::DateTime& t) {
+  const stream::v4::DBGopHdr& entry = headers_[index];
+  stream::v4::DBGopHdr own;
+  const std::span<uint8_t> bytes(reinterpret_cast<uint8_t*>(&own), sizeof own);
+  return file_.readGopUpTo(entry.offset, bytes, sizeof own) == int64_t{sizeof own} && own.start != entry.start &&
+         foundation::DateTime(static_cast<int32_t>(own.start), 0) >= t;
+}
+
+// The first GOP that starts at or after t, and the GOPs right before it that start there by their own
+// header: an altered entry must not hide a GOP from a reader (which then hears of the damage).
 SeekTarget BackupFileSource::Locate(const foundation::DateTime& t, bool backward) {
   for (size_t i = 0; i < headers_.size(); ++i) {
     const foundation::DateTime start(static_cast<int32_t>(headers_[i].start), 0);
     if (start >= t) {
+      while (i > 0 && HiddenByItsEntry(i - 1, t)) {
+        --i;
+      }
       SetCursor(i);
       TraceSeek(t);
       headers_[i].print();
