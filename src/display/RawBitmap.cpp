@@ -49,7 +49,7 @@ bool WriteRawBitmap(const std::string& path, const PackedPicture& picture) {
   }
   const std::string part = foundation::PartPath(path);
   foundation::FileStream file;  // unbuffered: every Write is one write to the file
-  if (!file.Open(part, foundation::FileStream::kCreate)) {
+  if (!file.Open(part, foundation::FileStream::kCreateFresh)) {
     std::remove(part.c_str());
     return false;
   }

@@ -82,7 +82,7 @@ bool WriteScaledBitmap(const std::string& path, const foundation::PackedPicture&
   }
   const std::string part = foundation::PartPath(path);
   foundation::FileStream file(1 << 20);
-  if (!file.Open(part, foundation::FileStream::kCreate)) {
+  if (!file.Open(part, foundation::FileStream::kCreateFresh)) {
     foundation::diag::Write("WriteScaledBitmap cannot create %s\n", part.c_str());
     return false;
   }

@@ -15,8 +15,12 @@ namespace {
 constexpr int kMaxSide = 16384;
 
 bool SaveSynced(const QImage& image, const std::string& part) {
-  QFile file(QString::fromStdString(part));
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+  const int descriptor = foundation::CreateFresh(part);
+  QFile file;
+  if (descriptor < 0 || !file.open(descriptor, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+    if (descriptor >= 0) {
+      ::close(descriptor);
+    }
     return false;
   }
   const bool written = image.save(&file, "BMP") && file.flush() && ::fsync(file.handle()) == 0;
