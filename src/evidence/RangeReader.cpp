@@ -29,6 +29,7 @@ struct FrameSpan {
   int channel = -1;        // of its first frame
   int32_t firstSecond = 0;
   int32_t lastSecond = 0;
+  int i = 0, p = 0, a = 0, other = 0;  // frames by type, counted as a GOP header counts them
 };
 
 std::optional<FrameSpan> SpanOfFrames(const stream::Gop& gop) {
@@ -37,18 +38,31 @@ std::optional<FrameSpan> SpanOfFrames(const stream::Gop& gop) {
     return std::nullopt;
   }
   const stream::FrameHeader first = gop.frameHdr(0);
-  return FrameSpan{first.ch, first.timeSec, gop.frameHdr(count - 1).timeSec};
+  FrameSpan span{first.ch, first.timeSec, gop.frameHdr(count - 1).timeSec};
+  for (int f = 0; f < count; ++f) {
+    const uint8_t type = gop.frameHdr(f).type;
+    ++((type & stream::kFrameI) ? span.i : (type & stream::kFrameP) ? span.p : (type & stream::kFrameAudio) ? span.a : span.other);
+  }
+  return span;
 }
 
-// A header takes its start from its first frame and its end from its last: where they differ, the header
-// (or the frames) were damaged or altered.
+// A header takes its start from its first frame, its end from its last, and counts its frames by type:
+// where it and the frames differ, the header (or the frames) were damaged or altered.
 std::string HeaderDisagreement(const stream::GopHeader& hdr, const FrameSpan& frames) {
-  if (static_cast<int32_t>(hdr.start) == frames.firstSecond && static_cast<int32_t>(hdr.end) == frames.lastSecond) {
-    return {};
+  if (static_cast<int32_t>(hdr.start) != frames.firstSecond || static_cast<int32_t>(hdr.end) != frames.lastSecond) {
+    return "its header says seconds " + std::to_string(hdr.start) + " to " + std::to_string(hdr.end) +
+           ", its frames " + std::to_string(static_cast<uint32_t>(frames.firstSecond)) + " to " +
+           std::to_string(static_cast<uint32_t>(frames.lastSecond));
   }
-  return "its header says seconds " + std::to_string(hdr.start) + " to " + std::to_string(hdr.end) +
-         ", its frames " + std::to_string(static_cast<uint32_t>(frames.firstSecond)) + " to " +
-         std::to_string(static_cast<uint32_t>(frames.lastSecond));
+  if (hdr.I != frames.i || hdr.P != frames.p || hdr.A != frames.a || hdr.B != frames.other) {
+    const auto counts = [](int i, int p, int b, int a) {
+      return std::to_string(i) + " I, " + std::to_string(p) + " P, " + std::to_string(b) + " B and " +
+             std::to_string(a) + " sound frames";
+    };
+    return "its header counts " + counts(hdr.I, hdr.P, hdr.B, hdr.A) + ", its frames are " +
+           counts(frames.i, frames.p, frames.other, frames.a);
+  }
+  return {};
 }
 
 }  // namespace

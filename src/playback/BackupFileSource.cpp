@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <set>
 #include <span>
+#include <utility>
 
 #include "playback/GopListCheck.h"
 #include "playback/SeekTrace.h"
@@ -30,6 +32,7 @@ std::optional<OpenedRecording> BackupFileSource::Open(OpenFailure& failure) {
   }
   SetCursor(0);
   endsEarly_.reset();
+  uncounted_ = UncountedEntries();
   const backup::BackupFileHeader& hdr = file_.hdr();
   hdr.print();
   channelMask_ = static_cast<uint16_t>(hdr.m_channel);
@@ -84,6 +87,37 @@ std::string BackupFileSource::DamageInList() const {
   return {};
 }
 
+// Entries past the header's count, between the list and the first GOP image, that name GOP images the
+// list does not: a count lowered by damage hides GOPs that are still in the file. (Room a writer kept
+// free there is zeros.)
+std::optional<SourceDamage> BackupFileSource::UncountedEntries() {
+  const uint64_t listEnd = (uint64_t{file_.hdr().m_gopCount} + 1) * backup::BackupFile::kRecordSize;
+  std::set<uint32_t> listed;
+  uint64_t firstImage = UINT32_MAX;
+  for (const stream::v4::DBGopHdr& hdr : headers_) {
+    listed.insert(hdr.offset);
+    firstImage = std::min<uint64_t>(firstImage, hdr.offset);
+  }
+  const uint64_t bytes = std::min<uint64_t>(firstImage > listEnd ? firstImage - listEnd : 0, kReadBufferSize);
+  std::vector<stream::v4::DBGopHdr> entries(bytes / sizeof(stream::v4::DBGopHdr));
+  const std::span<uint8_t> area(reinterpret_cast<uint8_t*>(entries.data()), entries.size() * sizeof entries[0]);
+  if (entries.empty() || file_.readGopUpTo(static_cast<uint32_t>(listEnd), area, static_cast<uint32_t>(area.size())) < 0) {
+    return std::nullopt;
+  }
+  SourceDamage damage{{static_cast<int64_t>(listEnd), -1, -1}, -1, {}, {}};
+  for (const stream::v4::DBGopHdr& entry : entries) {
+    if (entry.offset >= listEnd && entry.size >= stream::gop_layout::kV4PayloadStart && !listed.count(entry.offset)) {
+      damage.times.emplace_back(entry.start, entry.end);
+    }
+  }
+  if (damage.times.empty()) {
+    return std::nullopt;
+  }
+  damage.reason = "the header lists " + std::to_string(headers_.size()) + " GOPs, but " +
+                  std::to_string(damage.times.size()) + " more entries follow its list and name GOPs it leaves out";
+  return damage;
+}
+
 void BackupFileSource::SetCursor(size_t index) {
   cursor_.store(index);
   readPastLast_ = false;
@@ -126,6 +160,9 @@ ReadResult BackupFileSource::Read(const ReadRequest& request, GopSink& sink) {
   }
   if (!readBuffer_) {
     readBuffer_ = std::make_unique<uint8_t[]>(kReadBufferSize);
+  }
+  if (uncounted_) {
+    sink.Damaged(*std::exchange(uncounted_, std::nullopt));
   }
   const int wanted = (1 << request.speedLevel) * request.layoutSize;
   for (int queued = 0; queued < wanted;) {

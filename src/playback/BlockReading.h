@@ -2,6 +2,8 @@
 // Queueing the GOPs of one recorder data block: what a `.dat` pair and a recorder disk share.
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "foundation/DateTime.h"
 #include "playback/GopListCheck.h"
@@ -33,6 +35,23 @@ GopOrigin DiskBlockOrigin(const recdb::BasicDisk<Tr>& disk, uint32_t g, uint32_t
   return {disk.base() + disk.masterIdx().dataBlkPos(g, b), static_cast<int32_t>(g), static_cast<int32_t>(b)};
 }
 
+// A block's header spans its GOPs: its start is the earliest GOP's, its end the latest's. Where they differ
+// the header or the list was damaged or altered, and the list may have lost GOPs (a lower count hides them).
+template <class BlkHdr, class GopHdr>
+std::string BlockListDisagreement(const BlkHdr& hdr, const std::vector<GopHdr>& gops) {
+  const auto earliest = std::min_element(gops.begin(), gops.end(), [](const GopHdr& a, const GopHdr& b) {
+    return static_cast<int32_t>(a.start) < static_cast<int32_t>(b.start);
+  });
+  const auto latest = std::max_element(gops.begin(), gops.end(), [](const GopHdr& a, const GopHdr& b) {
+    return static_cast<int32_t>(a.end) < static_cast<int32_t>(b.end);
+  });
+  if (gops.empty() || (earliest->start == hdr.start && latest->end == hdr.end)) {
+    return {};
+  }
+  return "its header says seconds " + std::to_string(hdr.start) + " to " + std::to_string(hdr.end) + ", its " +
+         std::to_string(gops.size()) + " GOPs " + std::to_string(earliest->start) + " to " + std::to_string(latest->end);
+}
+
 // Queues the GOPs of a block that was read whole: from time t on (forward) or up to t (backward), in the
 // playing direction. 1 when the block holds nothing to read, else 0. A GOP the sink refuses is skipped.
 // blockOrigin tells where the block lies; each GOP's origin adds its place in the block.
@@ -58,6 +77,8 @@ int QueueBlockGops(const recdb::BasicDataBlk<Tr>& block, const foundation::DateT
     sink.Damaged({blockOrigin, -1, {{blockHdr.start, blockHdr.end}},
                   "GOP header " + std::to_string(gops.size() + 1) + " of its " + std::to_string(blockHdr.count) +
                       " points outside the block: the GOPs from there on cannot be found"});
+  } else if (const std::string disagreement = BlockListDisagreement(blockHdr, gops); !disagreement.empty()) {
+    sink.Damaged({blockOrigin, -1, {{blockHdr.start, blockHdr.end}}, disagreement});
   }
   if (backward) {
     std::reverse(gops.begin(), gops.end());

@@ -601,6 +601,15 @@ TEST(VerifyVerb, DamageAndEmptyRangesNeverHold) {
   const std::string listTimes = copyWith("list-times.backupdb", entry1, ones);
   const std::string ownTimes = copyWith("own-times.backupdb", int64_t{list[2].offset} + 4, ones);
   const std::string fewerFrames = copyWith("fewer-frames.backupdb", int64_t{list[3].offset} + 21, {3});  // P count
+  const std::string typeless = copyWith("typeless.backupdb", int64_t{list[0].offset} + 512 + 5 * 512 + 1, {0});
+  const std::string fewerGops = copyWith("fewer-gops.backupdb", 8, {2});  // the header's GOP count
+  sample::SampleSummary summary;
+  std::string error;
+  std::filesystem::create_directories(dir.File("pair"));
+  ASSERT_TRUE(sample::WriteDatPair(dir.File("pair"), 4, SmallRecording(2), summary, error)) << error;
+  const std::string pair = summary.path;
+  const uint32_t fewer = 2;  // block 0's GOP count
+  test::WriteAt(pair, 12, &fewer, sizeof fewer);
   sample::SampleOptions forged = SmallRecording(2);
   forged.forgeEvery = 4;
   GeneratedRecording forgedRecording(forged);
@@ -626,6 +635,9 @@ TEST(VerifyVerb, DamageAndEmptyRangesNeverHold) {
       {"verify " + listTimes, 1, "damaged", list[1].offset},
       {"verify " + ownTimes, 1, "damaged", list[2].offset},
       {"verify " + fewerFrames, 1, "damaged", list[3].offset},
+      {"verify " + typeless, 1, "damaged", list[0].offset},
+      {"verify " + fewerGops, 1, "damaged", 3 * 512},
+      {"verify " + pair, 1, "damaged", 0},
       {tz + "verify " + image, 1, "damaged", layout.base + layout.mi.dataBlkPos(0, 0)},
       {"verify " + recording.Path() + later, 3, "nothing", -1},
       {"verify " + recording.Path() + " --from 10 --to 5", 2, "", -1},
