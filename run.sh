@@ -80,6 +80,7 @@ cmd_demo() {
   local viewer=build/src/app/orvanto
   local sample=build/demo/sample.backupdb
   log "making a 4-channel sample with sound and events: $sample"
+  rm -f "$sample"  # mkdemo writes new files only
   build/src/cli/orvanto-cli mkdemo build/demo --channels 4 --events --seconds 120 >/dev/null
   if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
     exec "$viewer" "$@" "$sample"
@@ -112,7 +113,7 @@ cmd_package() {
   (cd build && ctest --output-on-failure -R DebPackageTest)
 }
 
-FUZZ_TARGETS=(fuzz_backup fuzz_decode fuzz_recdb_dat fuzz_recdb_disk)
+FUZZ_TARGETS=(fuzz_backup fuzz_decode fuzz_recdb_dat fuzz_recdb_disk fuzz_verify)
 
 # The libFuzzer targets and the seed tools, with clang, AddressSanitizer and UndefinedBehaviorSanitizer.
 build_fuzz() {

@@ -88,6 +88,10 @@ std::string BackupFile::whyNotBackupFile() const {
            std::to_string(status.st_size) + " bytes has room for " +
            std::to_string(static_cast<uint64_t>(status.st_size) / kRecordSize - 1) + " GOP headers";
   }
+  if (m_hdr.m_gopCount > kMaxGopCount) {
+    return "its header lists " + std::to_string(m_hdr.m_gopCount) + " GOPs, more than the " +
+           std::to_string(kMaxGopCount) + " a backup file's 4 GiB of 32-bit offsets can hold";
+  }
   return {};
 }
 

@@ -54,8 +54,9 @@ struct ExportArgs {
 
 DateTime TimeArgument(const std::string& verb, const std::string& option, const std::string& text) {
   DateTime t(0, 0);
-  if (!ParseTimeArgument(text, t)) {
-    Fail(verb, option + ": '" + text + "' is neither unix seconds nor local \"YYYY-MM-DD HH:MM:SS\"", 2);
+  std::string why;
+  if (!ParseTimeArgument(text, t, &why)) {
+    Fail(verb, option + ": " + (why.empty() ? "'" + text + "' is neither unix seconds nor local \"YYYY-MM-DD HH:MM:SS\"" : why), 2);
   }
   return t;
 }
@@ -68,7 +69,8 @@ PlaybackController& OpenAlone(HeadlessViewer& viewer, const std::string& verb, c
   viewer.tasks.DeliverPending();
   PlaybackController* ctrl = viewer.model.Controller();
   if (!ctrl || !ctrl->IsOpen()) {
-    Fail(verb, "cannot play '" + args.file + "'");
+    const std::string why = viewer.WhyNotOpened();
+    Fail(verb, "cannot play '" + args.file + "'" + (why.empty() ? "" : ": " + why));
   }
   if (args.channel >= ctrl->ChannelCount()) {
     Fail(verb, "'" + args.file + "' has " + std::to_string(ctrl->ChannelCount()) + " channels, not channel " +
@@ -108,6 +110,7 @@ void RunSnapshot(const SnapshotArgs& args, const GlobalOptions& options) {
   const DateTime at = TimeArgument("snapshot", "--at", args.at);
   HeadlessViewer viewer(foundation::TickTimer::Mode::Manual);
   PlaybackController& ctrl = OpenAlone(viewer, "snapshot", args.source);
+  RefuseOutputOverSource("snapshot", args.out);
   if (!ShowFirstPicture(viewer, ctrl, args.source.channel, std::optional(at))) {
     Fail("snapshot", "no picture of channel " + std::to_string(args.source.channel) + " at or after " + args.at);
   }
@@ -206,13 +209,19 @@ void RunExportAvi(const ExportArgs& args, const GlobalOptions& options) {
   // The file takes the stored bytes: no picture needs decoding, no sound playing.
   viewer.model.Presenter().SetExportOnly(true);
   PlaybackController& first = OpenAlone(viewer, "export-avi", args.source);
+  RefuseOutputOverSource("export-avi", args.out);
   const int channel = args.source.channel;
   // The pane learns the format the file takes from the first picture ...
   if (!ShowFirstPicture(viewer, first, channel, from)) {
     Fail("export-avi", "nothing of channel " + std::to_string(channel) + " is recorded" +
                            (from ? " at or after " + from->Text(false) : std::string()));
   }
-  const DateTime start = from.value_or(viewer.model.Panes().Pane(channel)->Description().time);
+  const DateTime firstPicture = viewer.model.Panes().Pane(channel)->Description().time;
+  const DateTime start = from.value_or(firstPicture);
+  if (to && firstPicture >= *to) {
+    Fail("export-avi", "nothing of channel " + std::to_string(channel) + " is recorded from " + start.Text(false) +
+                           " up to " + to->Text(false) + " (the next picture is at " + firstPicture.Text(false) + ")");
+  }
   playback::AviExport& avi = viewer.model.Save().Export();
   UntilTime range(avi, to);
   viewer.model.Presenter().SetFrameSink(&range);
@@ -249,6 +258,14 @@ void RunExportAvi(const ExportArgs& args, const GlobalOptions& options) {
   }
   if (!complete) {
     Fail("export-avi", "the export could not be completed: " + avi.Failure() + "; what was written is kept as .part");
+  }
+  // As play does: what could be read is in the file, and the verb says where the recording broke off.
+  if (player.ReadFailures() > 0) {
+    std::cout.flush();
+    Fail("export-avi", "'" + args.source.file + "' could not be read to its end: the export stopped at " +
+                           DateTime(static_cast<int32_t>(player.PositionMs() / 1000), 0).Text(false) + " after " +
+                           std::to_string(FramesWritten(avi)) + " frames (--verbose shows the reader's lines)",
+         3);
   }
 }
 

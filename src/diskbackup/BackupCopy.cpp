@@ -3,6 +3,7 @@
 #include "diskbackup/GroupCopy.h"
 #include "diskbackup/Messages.h"
 #include "foundation/Diagnostics.h"
+#include "foundation/FolderLock.h"
 
 namespace orvanto::diskbackup {
 
@@ -53,7 +54,13 @@ void BackupCopy::Run() {
 
 template <class Tr>
 Outcome BackupCopy::CopyRows(recdb::BasicDB<Tr>& db) {
+  foundation::FolderLock lock;
+  std::string busy;
+  if (!lock.Take(folder_, busy)) {
+    return Outcome{std::string(text::kBackupFailed), busy, false};
+  }
   Control control(*this, rows_.size() * kBytesPerRow);
+  std::string notes;
   for (const Row& row : rows_) {
     if (row.diskNo >= db.diskCount()) {
       return Outcome{std::string(text::kBackupFailed), "the database has no disk " + std::to_string(row.diskNo), false};
@@ -70,8 +77,11 @@ Outcome BackupCopy::CopyRows(recdb::BasicDB<Tr>& db) {
       return failure;
     }
     events_.GroupCopied(copied);
+    if (!copied.note.empty()) {
+      notes += (notes.empty() ? "" : "; ") + copied.note;
+    }
   }
-  return Outcome{std::string(text::kBackupDone), {}, true};
+  return Outcome{std::string(text::kBackupDone), notes, true};
 }
 
 }  // namespace orvanto::diskbackup

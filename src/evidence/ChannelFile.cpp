@@ -105,7 +105,11 @@ bool ChannelFile::AddVideo(const ChannelFileSetup& setup) {
 }
 
 bool ChannelFile::Start(const ChannelFileSetup& setup, std::string& error) {
-  if (!file_.Open(partPath_, foundation::FileStream::kCreate)) {
+  if (const std::string clash = foundation::OutputClash(path_); !clash.empty()) {
+    error = clash;
+    return false;
+  }
+  if (!file_.Open(partPath_, foundation::FileStream::kCreateFresh)) {
     error = "cannot be created" + Why();
     return false;
   }

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <future>
@@ -18,6 +18,8 @@
 #include "stream/FrameRate.h"
 #include "evidence/TimeText.h"
 #include "foundation/BoundedQueue.h"
+#include "foundation/FolderLock.h"
+#include "foundation/JsonText.h"
 #include "foundation/PartFile.h"
 #include "foundation/RegularFile.h"
 #include "foundation/Sha256.h"
@@ -224,7 +226,7 @@ ChannelFileSetup EvidenceJob::Setup(std::span<RangeFrame> frames, size_t first) 
       {"creation_time", IsoUtc(key.timeUs)},
       {"title", channel + " " + LocalText(request_.range.from) + " - " + LocalText(request_.range.to)},
       {"channel", channel},
-      {"source", source_.path + " (" + SourceKindName(source_.kind) + ")"},
+      {"source", foundation::EscapeInvalidUtf8(source_.path) + " (" + SourceKindName(source_.kind) + ")"},
       {"orvanto_version", ORVANTO_VERSION},
   };
   setup.cueTitle = "Recorder time, event and watermark";
@@ -279,7 +281,7 @@ void EvidenceJob::WriteSound(ChannelJob& c, const RangeFrame& f) {
 }
 
 // Each file's digest is taken in the background while the next one is completed and synced; the files
-// take their names once every digest is in.
+// keep their .part names (CommitExport gives them theirs).
 bool EvidenceJob::FinishFiles(std::vector<ExportedFile>& written, std::vector<ExportedFile>& startless) {
   std::vector<std::pair<ChannelJob*, std::future<std::optional<std::string>>>> digests;
   for (auto& channel : channels_) {
@@ -306,13 +308,8 @@ bool EvidenceJob::FinishFiles(std::vector<ExportedFile>& written, std::vector<Ex
       Fail(c->file->PartPath() + ": cannot be read back for its digest");
       return false;
     }
-    if (!foundation::CommitPartFile(c->file->Path())) {
-      Fail(c->file->PartPath() + ": cannot be renamed to its name: " + foundation::SystemError(errno));
-      return false;
-    }
     c->exported.sha256 = *digest;
     written.push_back(c->exported);
-    c->file.reset();
   }
   return true;
 }
@@ -325,41 +322,96 @@ std::vector<std::string> EvidenceJob::PartFiles() const {
   return parts;
 }
 
+void Tell(const EvidenceCallbacks& callbacks, ExportPhase phase) {
+  if (callbacks.phaseReached) {
+    callbacks.phaseReached(phase);
+  }
+}
+
 int64_t NowUs() {
   return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
-// manifest.json, then SHA256SUMS over every file and the manifest.
-bool WriteManifestAndSums(const ManifestData& data, const std::string& outDir, EvidenceResult& result) {
-  const std::string manifestPath = (fs::path(outDir) / kManifestName).string();
+// The export's files take their names last and all together: first everything is complete under .part
+// names (the channel files, manifest.json and SHA256SUMS over them), then the channel files are renamed,
+// then the manifest, then SHA256SUMS. A folder without SHA256SUMS thus never looks like a finished
+// export, and one that was interrupted says so by its .part names.
+bool CommitExport(const ManifestData& data, const std::string& outDir, const EvidenceCallbacks& callbacks,
+                  EvidenceResult& result) {
+  std::vector<std::string> names;
+  std::string sums;
+  for (const ExportedFile& file : data.files) {
+    names.push_back(file.name);
+    sums += foundation::Sha256SumsLine(file.sha256, file.name);
+  }
+  const auto path = [&outDir](const std::string& name) { return (fs::path(outDir) / name).string(); };
+  const auto leaveParts = [&](size_t from) {
+    for (size_t i = from; i < names.size(); ++i) result.partFiles.push_back(foundation::PartPath(path(names[i])));
+  };
   std::string reason;
-  if (!foundation::WriteFileThroughPart(manifestPath, ManifestJson(data), reason)) {
+  if (!foundation::WritePartFile(path(kManifestName), ManifestJson(data), reason)) {
     result.error = reason;
-    result.partFiles.push_back(foundation::PartPath(manifestPath));
+    leaveParts(0);
+    result.partFiles.push_back(foundation::PartPath(path(kManifestName)));
     return false;
   }
-  result.files.push_back(kManifestName);
-  std::string sums;
-  for (const std::string& name : result.files) {
-    const std::optional<std::string> digest = foundation::Sha256OfFile((fs::path(outDir) / name).string());
-    if (!digest) {
-      result.error = "'" + name + "' cannot be read back for its digest";
+  names.push_back(kManifestName);
+  const std::optional<std::string> manifestDigest = foundation::Sha256OfFile(foundation::PartPath(path(kManifestName)));
+  if (!manifestDigest) {
+    result.error = "'" + foundation::PartPath(path(kManifestName)) + "' cannot be read back for its digest";
+    leaveParts(0);
+    return false;
+  }
+  sums += foundation::Sha256SumsLine(*manifestDigest, kManifestName);
+  if (!foundation::WritePartFile(path(kSumsName), sums, reason)) {
+    result.error = reason;
+    leaveParts(0);
+    result.partFiles.push_back(foundation::PartPath(path(kSumsName)));
+    return false;
+  }
+  names.push_back(kSumsName);
+  Tell(callbacks, ExportPhase::kSumsWritten);
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (!foundation::CommitPartFile(path(names[i]))) {
+      result.error = "'" + foundation::PartPath(path(names[i])) + "' cannot be renamed to its name: " +
+                     foundation::SystemError(errno);
+      leaveParts(i);
       return false;
     }
-    sums += foundation::Sha256SumsLine(*digest, name);
+    result.files.push_back(names[i]);
+    Tell(callbacks, names[i] == kSumsName ? ExportPhase::kDone : ExportPhase::kRenamed);
   }
-  const std::string sumsPath = (fs::path(outDir) / kSumsName).string();
-  if (!foundation::WriteFileThroughPart(sumsPath, sums, reason)) {
-    result.error = reason;
-    result.partFiles.push_back(foundation::PartPath(sumsPath));
-    return false;
-  }
-  result.files.push_back(kSumsName);
   return true;
 }
 
-// The checks before anything is read: a sensible range and a folder that holds no earlier export.
-bool CheckRequest(const EvidenceRequest& request, std::string& error) {
+// What an earlier export left in the folder, in words (empty: nothing): a finished one has SHA256SUMS;
+// anything else of an export's names there is an interrupted one.
+std::string EarlierExport(const std::string& outDir) {
+  std::error_code error;
+  if (fs::exists(fs::path(outDir) / kSumsName, error)) {
+    return "'" + outDir + "' holds an earlier export (its SHA256SUMS is there)";
+  }
+  std::vector<std::string> found;
+  for (const fs::directory_entry& entry : fs::directory_iterator(outDir, error)) {
+    const std::string name = entry.path().filename().string();
+    const std::string bare = name.ends_with(".part") ? name.substr(0, name.size() - 5) : name;
+    if (bare == kManifestName || bare == kSumsName || (bare.starts_with("CAM-") && (bare.ends_with(".mkv") || bare.ends_with(".mp4")))) {
+      found.push_back(name);
+    }
+  }
+  if (found.empty()) {
+    return {};
+  }
+  std::sort(found.begin(), found.end());
+  std::string list;
+  for (size_t i = 0; i < found.size() && i < 4; ++i) list += (i ? ", " : "") + found[i];
+  if (found.size() > 4) list += " and " + std::to_string(found.size() - 4) + " more";
+  return "'" + outDir + "' holds an interrupted export without SHA256SUMS (" + list + ")";
+}
+
+// The checks before anything is read: a sensible range and a folder of the job's own, which holds no
+// earlier export (checked once the folder is locked).
+bool CheckRequest(const EvidenceRequest& request, foundation::FolderLock& lock, std::string& error) {
   if (request.range.from > request.range.to) {
     error = "the range ends before it starts";
   } else if (request.format == ContainerFormat::kMp4 &&
@@ -372,9 +424,11 @@ bool CheckRequest(const EvidenceRequest& request, std::string& error) {
     fs::create_directories(request.outDir, fsError);
     if (fsError) {
       error = "cannot create '" + request.outDir + "': " + fsError.message();
-    } else if (fs::exists(fs::path(request.outDir) / kManifestName, fsError) ||
-               fs::exists(fs::path(request.outDir) / kSumsName, fsError)) {
-      error = "'" + request.outDir + "' holds an earlier export: export into a folder of its own";
+    } else if (lock.Take(request.outDir, error)) {
+      error = EarlierExport(request.outDir);
+      if (!error.empty()) {
+        error += ": export into a folder of its own";
+      }
     }
   }
   return error.empty();
@@ -429,7 +483,8 @@ std::string EvidenceFileName(int channel, const TimeRange& range, ContainerForma
 
 EvidenceResult ExportEvidence(const EvidenceRequest& request, const EvidenceCallbacks& callbacks) {
   EvidenceResult result;
-  if (!CheckRequest(request, result.error)) {
+  foundation::FolderLock lock;
+  if (!CheckRequest(request, lock, result.error)) {
     return result;
   }
   std::optional<EvidenceSource> source = OpenEvidenceSource(request.source, request.range, request.sourceSettings, result.error);
@@ -452,9 +507,6 @@ EvidenceResult ExportEvidence(const EvidenceRequest& request, const EvidenceCall
   if (!job.Failed() && outcome == RangeReader::Outcome::kDone) {
     job.FinishFiles(data.files, startless);
   }
-  for (const ExportedFile& file : data.files) {
-    result.files.push_back(file.name);
-  }
   result.exported = data.files;
   if (job.Failed() || outcome == RangeReader::Outcome::kStopped) {
     result.status = job.Failed() ? EvidenceResult::Status::kFailed : EvidenceResult::Status::kStopped;
@@ -467,8 +519,9 @@ EvidenceResult ExportEvidence(const EvidenceRequest& request, const EvidenceCall
     result.error = "nothing to export, no file was written (" + WhyNoFile(data.withoutFile) + ")";
     return result;
   }
-  result.status = WriteManifestAndSums(data, request.outDir, result) ? EvidenceResult::Status::kDone
-                                                                      : EvidenceResult::Status::kFailed;
+  Tell(callbacks, ExportPhase::kFilesWritten);
+  result.status = CommitExport(data, request.outDir, callbacks, result) ? EvidenceResult::Status::kDone
+                                                                        : EvidenceResult::Status::kFailed;
   return result;
 }
 

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "evidence/TimeText.h"
+#include "foundation/JsonText.h"
 
 namespace orvanto::evidence {
 
@@ -117,7 +118,7 @@ std::string ManifestJson(const ManifestData& data) {
       {"files", files},
       {"channelsWithoutFile", leftOut},
       {"damagedGops", damaged}};
-  return manifest.dump(2) + "\n";
+  return foundation::JsonText(manifest, 2) + "\n";
 }
 
 }  // namespace orvanto::evidence

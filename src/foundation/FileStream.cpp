@@ -8,6 +8,8 @@
 #include <cstring>
 #include <new>
 
+#include "foundation/PartFile.h"
+
 namespace orvanto::foundation {
 
 namespace {
@@ -65,6 +67,8 @@ bool FileStream::Open(const std::string& path, int flags) {
     descriptor_ = ::open(path.c_str(), O_RDONLY);
   } else if (flags & kCreate) {
     descriptor_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
+  } else if (flags & kCreateFresh) {
+    descriptor_ = CreateFresh(path);
   }
   flags_ = flags;
   return IsOpen() || Failed(errno);

@@ -17,7 +17,8 @@ class FileStream : public ByteStream {
  public:
   enum OpenFlag : int {
     kRead = 0x1,    // an existing file, read only
-    kCreate = 0x2,  // create or truncate, read and write
+    kCreate = 0x2,       // create or truncate, read and write
+    kCreateFresh = 0x4,  // a new file, read and write, never through a link (foundation::CreateFresh)
   };
 
   explicit FileStream(int bufferCapacity = 0);

@@ -5,22 +5,13 @@
 #include <filesystem>
 
 #include "playback/BlockReading.h"
+#include "playback/SourceProblem.h"
 
 namespace orvanto::playback {
 
 namespace {
 
 constexpr int GridFor(int channels) { return channels > 8 ? 4 : channels > 4 ? 3 : 2; }
-
-// A block header's "used" mark: a field in version 3, the low nibble of a byte in version 4.
-template <class BlkHdr>
-int UsedOf(const BlkHdr& hdr) {
-  if constexpr (requires { hdr.used(); }) {
-    return hdr.used();
-  } else {
-    return hdr.used;
-  }
-}
 
 template <class Tr>
 int BlockNumberOfLast(const typename Tr::BlkGrpHdr& g) {
@@ -63,6 +54,12 @@ std::optional<OpenedRecording> DiskSource::OpenVersion(recdb::BasicDisk<Tr>& dis
     failure.notices.push_back(OpenFailedMessage());
     return std::nullopt;
   };
+  const uint32_t groupCount = disk.masterIdx().totalBlkGrpCount;
+  if (chosen_.group >= groupCount || chosen_.block >= Tr::kBlkCount) {
+    disk.close();
+    failure.detail = problem::NotOnDisk(path_, chosen_.group, chosen_.block, groupCount, Tr::kBlkCount);
+    return std::nullopt;
+  }
   std::vector<typename Tr::BlkGrpHdr> groups;
   if (disk.readBlkGrpHdrList(groups) < 0 || groups.empty()) {
     return fail();
@@ -85,7 +82,7 @@ std::optional<OpenedRecording> DiskSource::OpenVersion(recdb::BasicDisk<Tr>& dis
   for (const auto& g : groups) {
     channels_ = std::max(channels_, ChannelCountOf(static_cast<uint16_t>(g.ch)));
   }
-  groupCount_ = disk.masterIdx().totalBlkGrpCount;
+  groupCount_ = groupCount;
   start_ = {v4 ? oldest.blkGrpNo : chosen_.group, chosen_.block};
   end_ = {newest.blkGrpNo, static_cast<uint32_t>(BlockNumberOfLast<Tr>(newest))};
   cursor_ = chosen_;
@@ -94,7 +91,7 @@ std::optional<OpenedRecording> DiskSource::OpenVersion(recdb::BasicDisk<Tr>& dis
   opened.gridSize = GridFor(channels_);
   // The range takes in a chosen block that holds recordings: a minute chosen in the oldest group before its
   // last written block would otherwise lie before the range, and playing would begin at the range start.
-  const uint32_t start = UsedOf(chosen) == 1 ? std::min(first.start, chosen.start) : first.start;
+  const uint32_t start = UsedMarkOf(chosen) == 1 ? std::min(first.start, chosen.start) : first.start;
   opened.first = foundation::DateTime(static_cast<int32_t>(start), 0);
   opened.last = foundation::DateTime(static_cast<int32_t>(v4 ? last.end : newest.end), 0);
   opened.lastPresented = foundation::DateTime(static_cast<int32_t>(chosen.start), 0);
@@ -140,7 +137,8 @@ int DiskSource::ReadBlock(recdb::BasicDisk<Tr>& disk, const foundation::DateTime
   if (disk.readDataBlk(cursor_.group, cursor_.block, *block) < 0) {
     return -1;
   }
-  return QueueBlockGops(*block, t, backward, sink, DiskBlockOrigin(disk, cursor_.group, cursor_.block));
+  // The ring passes blocks past a group's last: a blank one there is no damage.
+  return QueueBlockGops(*block, t, backward, sink, DiskBlockOrigin(disk, cursor_.group, cursor_.block), std::nullopt);
 }
 
 // One block on along the ring of groups; reading stops once the end (or, backward, the start) was read.
@@ -198,7 +196,7 @@ SeekTarget DiskSource::LocateIn(recdb::BasicDisk<Tr>& disk, foundation::DateTime
       const uint32_t firstBlock = (Tr::kVersion == 3 && g == start_.group) ? start_.block : 0;
       for (uint32_t b = firstBlock; b < Tr::kBlkCount; ++b) {
         typename Tr::BlkHdr hdr;
-        if (disk.readDataBlkHdr(g, b, hdr) < 0 || UsedOf(hdr) != 1) {
+        if (disk.readDataBlkHdr(g, b, hdr) < 0 || UsedMarkOf(hdr) != 1) {
           break;
         }
         if (static_cast<int64_t>(hdr.end) >= t.Seconds()) {

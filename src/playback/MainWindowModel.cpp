@@ -6,6 +6,7 @@
 #include "playback/BackupFileSource.h"
 #include "playback/DatPairSource.h"
 #include "playback/DiskSource.h"
+#include "playback/SourceProblem.h"
 #include "settings/StringTable.h"
 
 namespace orvanto::playback {
@@ -113,13 +114,18 @@ MainWindowModel::OpenPaths MainWindowModel::PathsToOpen(const std::string& chose
   if (backupdb != std::string::npos && backupdb > 0) {
     return {chosen, std::nullopt};
   }
-  // Everything up to the last dot, the dot kept.
-  const size_t dot = chosen.find_last_of('.');
-  const std::string stem = dot == std::string::npos ? std::string() : chosen.substr(0, dot + 1);
+  // Everything up to the last dot of the name, the dot kept (a name without one keeps all of it).
+  const size_t dot = name.find_last_of('.');
+  const std::string stem = dot == std::string::npos ? chosen + "." : chosen.substr(0, chosen.size() - name.size() + dot + 1);
   return {stem + "dat", stem + "idx"};
 }
 
 bool MainWindowModel::OpenFile(const std::string& path) {
+  // What was chosen is told about first: a folder or a pipe is no recording, whatever its name.
+  if (const std::string reason = problem::UnreadableReason(path); !reason.empty()) {
+    ShowMessage({settings::kFailed, "Failed.", problem::CannotRead(path, reason)});
+    return false;
+  }
   const OpenPaths paths = PathsToOpen(path);
   if (paths.indexPath) {
     return OpenSource(std::make_unique<DatPairSource>(paths.path, *paths.indexPath), paths.path);

@@ -12,6 +12,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/DateTime.h"
@@ -31,10 +32,23 @@ struct GopOrigin {
   int32_t block = -1;   // data block of a .dat file or a disk's group
 };
 
+// What a source found wrong while reading, past what it could still hand on: a block its group counts in
+// use whose header is blank, a GOP whose entry in a list does not agree with the GOP's own header, a list
+// entry that points outside its block.
+struct SourceDamage {
+  GopOrigin origin;
+  int channel = -1;  // -1: not known
+  // The stored [start, end] seconds the damaged part may span, each as one header says; none: not known.
+  std::vector<std::pair<uint32_t, uint32_t>> times;
+  std::string reason;
+};
+
 // Takes the GOP images a source reads: 0 when queued, -1 when refused.
 class GopSink {
  public:
   virtual int AddGop(std::span<const uint8_t> image, GopImageKind kind, const GopOrigin& origin) = 0;
+  // Playback goes on past damage without a word; readers that account for every frame hear of it.
+  virtual void Damaged(const SourceDamage& /*damage*/) {}
 
  protected:
   ~GopSink() = default;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <memory>
 
 #include "foundation/PartFile.h"
@@ -180,6 +181,10 @@ bool WriteDiskImage(const std::string& path, const DiskImageOptions& disk, const
   }
   if (disk.groups < 1 || disk.groups > 100000 || disk.days < 1) {
     error = "a disk image wants 1 to 100000 groups over at least one day";
+    return false;
+  }
+  if (int64_t{options.start} + int64_t{disk.days} * 86400 > std::numeric_limits<int32_t>::max()) {
+    error = "the groups' days would pass 2038-01-19, the last time a recorder's 32-bit seconds hold";
     return false;
   }
   return disk.version == 3 ? DiskImage<recdb::V3>(path, disk, options, summary, error)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -15,12 +16,14 @@
 
 #include "backup/BackupFile.h"
 #include "codec/NalUnits.h"
+#include "foundation/JsonText.h"
 #include "foundation/Sha256.h"
 #include "media/ChannelDecoder.h"
 #include "media/Watermark.h"
 #include "sample/RecorderDisk.h"
 #include "stream/GopLayout.h"
 #include "support/CliRun.h"
+#include "support/DiskImages.h"
 #include "support/GeneratedRecording.h"
 #include "support/H264TestStreams.h"
 
@@ -628,6 +631,146 @@ TEST(VerifyVerb, ExitsByTheWatermarksAndNamesEveryForgedFrame) {
   }
   const test::TempDir dir;
   EXPECT_EQ(test::RunCli("verify " + dir.File("missing.backupdb"), dir.Path()).exitCode, 2);
+}
+
+// Names are bytes: a source whose path is not UTF-8 is exported and reported, its path escaped (%XX) in
+// the JSON and kept exactly in base64 beside it; nothing aborts.
+TEST(EvidenceVerb, PathsThatAreNotUtf8AreEscapedAndKeptExactly) {
+  GeneratedRecording recording(SmallRecording(2));
+  const std::string folder = recording.Dir().File("bad\xff\xfename");
+  std::filesystem::create_directories(folder);
+  const std::string source = folder + "/s\x80.backupdb";
+  std::filesystem::copy_file(recording.Path(), source);
+  const std::string out = folder + "/out";
+  const std::string range = " --from " + std::to_string(kSampleStart) + " --to " + std::to_string(kSampleStart + 1) + " ";
+  const test::CliResult exported = test::RunCli("--json evidence '" + source + "'" + range + "'" + out + "'", recording.Dir().Path());
+  ASSERT_EQ(exported.exitCode, 0) << exported.err;
+  const Json manifest = Json::parse(test::ReadAll(out + "/manifest.json"));
+  const std::string escaped = manifest["source"]["path"];
+  EXPECT_NE(escaped.find("bad%FF%FEname/s%80.backupdb"), std::string::npos) << escaped;
+  const std::string exact = manifest["source"]["pathBase64"];
+  const test::CliResult decoded = test::RunCommand("printf %s '" + exact + "' | base64 -d", recording.Dir().Path());
+  EXPECT_EQ(decoded.out, source);
+  EXPECT_EQ(test::RunCommand("cd '" + out + "' && sha256sum -c SHA256SUMS", recording.Dir().Path()).exitCode, 0);
+
+  const test::CliResult verified = test::RunCli("--json verify '" + source + "'", recording.Dir().Path());
+  EXPECT_EQ(verified.exitCode, 0) << verified.err;
+  std::istringstream lines(verified.out);
+  for (std::string line; std::getline(lines, line);) {
+    EXPECT_NO_THROW(Json::parse(line)) << line;
+  }
+  const test::CliResult snapshot = test::RunCli("--json snapshot '" + source + "' --channel 0 --at " +
+                                                    std::to_string(kSampleStart) + " '" + folder + "/shot.bmp'",
+                                                recording.Dir().Path());
+  ASSERT_EQ(snapshot.exitCode, 0) << snapshot.err;
+  const Json shot = Json::parse(snapshot.out);
+  EXPECT_EQ(shot["path"], recording.Dir().File("bad%FF%FEname/shot.bmp"));
+  EXPECT_EQ(shot["pathBase64"], foundation::Base64(folder + "/shot.bmp"));
+}
+
+// One export at a time into a folder: another process holding it makes the export say so.
+TEST(EvidenceVerb, AFolderInUseIsRefused) {
+  GeneratedRecording recording(SmallRecording(2));
+  const std::string out = recording.Dir().File("out");
+  std::filesystem::create_directories(out);
+  const std::string range = " --from " + std::to_string(kSampleStart) + " --to " + std::to_string(kSampleStart + 1) + " ";
+  const test::CliResult held = test::RunCommand("flock " + out + " " + std::string(ORVANTO_CLI) + " evidence " +
+                                                    recording.Path() + range + out, recording.Dir().Path());
+  EXPECT_EQ(held.exitCode, 1);
+  EXPECT_NE(held.err.find("'" + out + "' is in use by another export or copy"), std::string::npos) << held.err;
+  EXPECT_TRUE(std::filesystem::is_empty(out));
+}
+
+// The verdict is one of holds, fails, damaged and nothing, and only "holds" exits 0: a damaged or altered
+// header never hides its GOP, and a block its group counts in use that is blank is damage too.
+TEST(VerifyVerb, DamageAndEmptyRangesNeverHold) {
+  GeneratedRecording recording(SmallRecording(2));
+  backup::BackupFile file;
+  std::vector<stream::v4::DBGopHdr> list;
+  ASSERT_EQ(file.open(recording.Path()), 0);
+  ASSERT_EQ(file.gopHdrList(list), 4);
+  file.close();
+  const test::TempDir& dir = recording.Dir();
+  const auto copyWith = [&](const std::string& name, int64_t at, std::vector<uint8_t> bytes) {
+    const std::string path = dir.File(name);
+    std::filesystem::copy_file(recording.Path(), path);
+    test::WriteAt(path, at, bytes.data(), bytes.size());
+    return path;
+  };
+  const std::vector<uint8_t> ones(8, 0xFF);
+  const int64_t entry1 = 512 + 512 + 4;  // the start and end of GOP 1's entry in the list
+  const std::string listTimes = copyWith("list-times.backupdb", entry1, ones);
+  const std::string ownTimes = copyWith("own-times.backupdb", int64_t{list[2].offset} + 4, ones);
+  const std::string fewerFrames = copyWith("fewer-frames.backupdb", int64_t{list[3].offset} + 21, {3});  // P count
+  const std::string typeless = copyWith("typeless.backupdb", int64_t{list[0].offset} + 512 + 5 * 512 + 1, {0});
+  const std::string fewerGops = copyWith("fewer-gops.backupdb", 8, {2});  // the header's GOP count
+  sample::SampleSummary summary;
+  std::string error;
+  std::filesystem::create_directories(dir.File("pair"));
+  ASSERT_TRUE(sample::WriteDatPair(dir.File("pair"), 4, SmallRecording(2), summary, error)) << error;
+  const std::string pair = summary.path;
+  const uint32_t fewer = 2;  // block 0's GOP count
+  test::WriteAt(pair, 12, &fewer, sizeof fewer);
+  sample::SampleOptions forged = SmallRecording(2);
+  forged.forgeEvery = 4;
+  GeneratedRecording forgedRecording(forged);
+
+  sample::DiskImageOptions disk;
+  disk.groups = 2;
+  const std::string image = test::WriteImage(dir.File("blank-blocks.img"), disk);
+  const test::V4Layout layout = test::LayoutOf(image);
+  const std::vector<uint8_t> blank(sizeof(recdb::v4::DBBlkHdr));
+  for (uint32_t g = 0; g < disk.groups; ++g) {
+    test::WriteAt(image, layout.base + layout.mi.dataBlkPos(g, 0), blank.data(), blank.size());
+  }
+  const std::string tz = "--tz-csv " + dir.File("none.csv") + " --zone-file " + dir.File("none") + " ";
+  const std::string later = " --from " + std::to_string(kSampleStart + 1000) + " --to " + std::to_string(kSampleStart + 2000);
+  const struct {
+    std::string args;
+    int exitCode;
+    std::string verdict;  // empty: none printed
+    int64_t damagedAt;    // a damaged record at this offset (-1: none expected)
+  } cases[] = {
+      {"verify " + recording.Path(), 0, "holds", -1},
+      {"verify " + forgedRecording.Path(), 1, "fails", -1},
+      {"verify " + listTimes, 1, "damaged", list[1].offset},
+      {"verify " + ownTimes, 1, "damaged", list[2].offset},
+      {"verify " + fewerFrames, 1, "damaged", list[3].offset},
+      {"verify " + typeless, 1, "damaged", list[0].offset},
+      {"verify " + fewerGops, 1, "damaged", 3 * 512},
+      {"verify " + pair, 1, "damaged", 0},
+      {tz + "verify " + image, 1, "damaged", layout.base + layout.mi.dataBlkPos(0, 0)},
+      {"verify " + recording.Path() + later, 3, "nothing", -1},
+      {"verify " + recording.Path() + " --from 10 --to 5", 2, "", -1},
+      {tz + "verify " + dir.Path().string(), 2, "", -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    const test::CliResult run = test::RunCli("--json " + c.args, dir.Path());
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+    EXPECT_EQ(run.err.find("(-"), std::string::npos) << run.err;
+    std::string verdict;
+    bool damagedThere = false;
+    std::istringstream lines(run.out);
+    for (std::string line; std::getline(lines, line);) {
+      const Json r = Json::parse(line);
+      if (r.contains("verdict")) verdict = r["verdict"];
+      if (r.contains("damaged") && r["gop"] == c.damagedAt) damagedThere = true;
+    }
+    EXPECT_EQ(verdict, c.verdict);
+    EXPECT_EQ(damagedThere, c.damagedAt >= 0) << run.out;
+  }
+
+  // The evidence manifest lists the same damage.
+  const std::string out = dir.File("out");
+  const test::CliResult exported =
+      test::RunCli("evidence " + listTimes + " --from " + std::to_string(kSampleStart) + " --to " +
+                       std::to_string(kSampleStart + 2) + " " + out, dir.Path());
+  ASSERT_EQ(exported.exitCode, 0) << exported.err;
+  EXPECT_NE(exported.out.find("damagedGops=1"), std::string::npos) << exported.out;
+  const Json damaged = Json::parse(test::ReadAll(out + "/manifest.json"))["damagedGops"];
+  ASSERT_EQ(damaged.size(), 1u);
+  EXPECT_EQ(damaged[0]["offset"], list[1].offset);
 }
 
 }  // namespace

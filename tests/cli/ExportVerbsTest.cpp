@@ -240,6 +240,50 @@ TEST(ExportAviVerb, FailuresAreReportedWithoutAFileLeft) {
   EXPECT_FALSE(fs::exists(recording.Dir().File("a.avi")));
 }
 
+// A recording that breaks off, a range that holds nothing, and a codec 0 channel's sound are never
+// silently short: what could be read is in the file and the verb says where it stopped (exit 3, as play
+// does), nothing exported is a failure without a file, and codec 0 sound is exported as codec 2's.
+TEST(ExportAviVerb, PartialAndEmptyResultsAreToldAndCodecZeroKeepsItsSound) {
+  SKIP_WITHOUT_FFPROBE();
+  test::ScopedTimeZone utc("UTC0");
+  sample::SampleOptions options = test::SmallRecording(5);
+  options.seconds = 4;
+  GeneratedRecording recording(options);
+  const std::string cut = recording.Dir().File("cut.backupdb");
+  fs::copy_file(recording.Path(), cut);
+  fs::resize_file(cut, fs::file_size(cut) / 2);
+  const std::string half = recording.Dir().File("half.avi");
+  const test::CliResult broken = test::RunCli("export-avi " + cut + " --channel 1 " + half, recording.Dir().Path());
+  EXPECT_EQ(broken.exitCode, 3) << broken.err;
+  EXPECT_NE(broken.err.find("could not be read to its end: the export stopped at 2025-06-01 12:00:0"), std::string::npos)
+      << broken.err;
+  const auto written = avitest::Probe(half);
+  ASSERT_TRUE(written.has_value());
+  EXPECT_GT((*written)[0].packets, 0);
+  EXPECT_LT((*written)[0].packets, 120);
+
+  const std::string none = recording.Dir().File("none.avi");
+  const test::CliResult empty =
+      test::RunCli("export-avi " + recording.Path() + " --channel 1 --from 1748779100 --to 1748779150 " + none,
+                   recording.Dir().Path());
+  EXPECT_EQ(empty.exitCode, 1);
+  EXPECT_NE(empty.err.find("nothing of channel 1 is recorded from"), std::string::npos) << empty.err;
+  EXPECT_FALSE(fs::exists(none));
+  EXPECT_FALSE(fs::exists(none + ".part"));
+
+  GeneratedRecording codecZero(test::SmallRecording(0));
+  const std::string sound = codecZero.Dir().File("zero.avi");
+  const test::CliResult zero =
+      test::RunCli("--json export-avi " + codecZero.Path() + " --channel 1 " + sound, codecZero.Dir().Path());
+  ASSERT_EQ(zero.exitCode, 0) << zero.err;
+  const auto streams = avitest::Probe(sound);
+  ASSERT_TRUE(streams.has_value());
+  ASSERT_EQ(streams->size(), 2u);
+  EXPECT_EQ((*streams)[1].type, "audio");
+  EXPECT_EQ((*streams)[1].codec, "adpcm_ima_wav");
+  EXPECT_GT(OneRecord(zero)["audioChunks"].get<int>(), 1);
+}
+
 // The disk fills up during the export: exit 1, the record names the .part, which stays.
 TEST(ExportAviVerb, AFullDiskKeepsThePartFile) {
   sample::SampleOptions options = test::SmallRecording(5);
