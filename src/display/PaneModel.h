@@ -69,6 +69,9 @@ class PaneModel {
   bool ShowTime() const { return showTime_.load(); }
   void SetShowTime(bool on) { showTime_.store(on); }
   bool ShowingPicture() const;
+  // No picture, and the pane says "No video": its channel has none at the clock.
+  void ShowNoVideo();
+  bool NoVideo() const;
   uint16_t StreamCode() const;
   void SetStreamCode(uint16_t code);
 
@@ -112,6 +115,7 @@ class PaneModel {
   std::atomic<bool> showEventLabel_{true};
   std::atomic<bool> showTime_{true};
   bool showingPicture_ = false;
+  bool noVideo_ = false;
   uint16_t streamCode_ = 0;
   Placement placement_;
   RedrawObserver redrawObserver_;

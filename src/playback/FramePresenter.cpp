@@ -47,7 +47,10 @@ void FramePresenter::SetAudio(bool on) {
 
 bool FramePresenter::ShowsAlone(int ch) const { return panes_.Layout() == 1 && panes_.FirstVisiblePane() == ch; }
 
-FrameSink* FramePresenter::SinkFor(int ch) const {
+FrameSink* FramePresenter::SinkFor(int ch, const PlaybackStatus& status) const {
+  if (status.hasController && (status.state == PlayState::kPaused || status.state == PlayState::kStopped)) {
+    return nullptr;
+  }
   FrameSink* sink = sink_.load();
   return sink && sink->Accepts(ch) ? sink : nullptr;
 }
@@ -84,7 +87,7 @@ void FramePresenter::PresentFrame(const stream::FrameHeader& h, uint8_t* p, cons
   if (knownSize) {
     switch (media::FamilyOf(h.codec)) {
       case media::StreamFamily::kWatermarked:
-        PresentWatermarked(h, p, width, height, *pane);
+        PresentWatermarked(h, p, width, height, *pane, status);
         break;
       case media::StreamFamily::kPlain:
         PresentPlain(h, p, width, height, *pane, status);
@@ -99,7 +102,7 @@ void FramePresenter::PresentFrame(const stream::FrameHeader& h, uint8_t* p, cons
 
 // Codec 0 and 2: the watermark is tested when asked; the sound plays while the channel is shown alone.
 void FramePresenter::PresentWatermarked(const stream::FrameHeader& h, uint8_t* p, int width, int height,
-                                        display::PaneModel& pane) {
+                                        display::PaneModel& pane, const PlaybackStatus& status) {
   media::VideoDecoder& decoder = *decoders_[h.ch];
   const display::PictureDescription shown = pane.Description();
   if (shown.width != width || shown.height != height) {
@@ -118,7 +121,7 @@ void FramePresenter::PresentWatermarked(const stream::FrameHeader& h, uint8_t* p
   if (decoded.forged) {
     pane.SetStateText("Forged");
   }
-  if (FrameSink* sink = SinkFor(h.ch); sink && split.videoBytes >= media::kWatermarkedPrefixBytes) {
+  if (FrameSink* sink = SinkFor(h.ch, status); sink && split.videoBytes >= media::kWatermarkedPrefixBytes) {
     sink->Write({h, (h.type & stream::kFrameI) != 0, media::AccessUnit(split), {split.sound, split.soundBytes}});
   }
   if (decoded.shown) {
@@ -137,7 +140,7 @@ void FramePresenter::PresentPlain(const stream::FrameHeader& h, uint8_t* p, int 
       decoder.Initialize(width, height, pane.BitsPerPixel(), pane.Stride());
     }
     pane.SetPictureFormat(width, height, h.ips);
-    if (FrameSink* sink = SinkFor(h.ch)) {
+    if (FrameSink* sink = SinkFor(h.ch, status)) {
       sink->FormatChanged();
     }
   }
@@ -162,7 +165,7 @@ void FramePresenter::PresentPlain(const stream::FrameHeader& h, uint8_t* p, int 
   if (!Decode(h, split, width, height, pane, false).shown) {
     return;
   }
-  if (FrameSink* sink = SinkFor(h.ch)) {
+  if (FrameSink* sink = SinkFor(h.ch, status)) {
     const std::span<const uint8_t> sound = soundPlays ? std::span<const uint8_t>(split.sound, split.soundBytes)
                                                       : std::span<const uint8_t>();
     sink->Write({h, (h.type & stream::kFrameI) != 0, media::AccessUnit(split), sound});

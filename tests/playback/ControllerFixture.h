@@ -90,6 +90,7 @@ class QuietView : public PlaybackView {
   void PositionChanged() override {}
   void InitDecoders(int, int) override {}
   void PresentFrame(const stream::FrameHeader&, uint8_t*) override {}
+  void ShowNoVideo(int) override {}
 };
 
 // Records the frames presented and the state texts shown.

@@ -247,6 +247,7 @@ TEST(PlaybackControllerTest, ReadEndWithEmptyQueueEndsStopped) {
   rig.tasks.DeliverPending();
   EXPECT_EQ(ctrl.State(), PlayState::kStopped);
   EXPECT_EQ(ctrl.PositionMs(), clock);
+  rig.Ticks(1);  // the pictures at the clock, and the timer stops
   EXPECT_FALSE(ctrl.TimerArmed());
   EXPECT_EQ(rig.view.stateText, "S");
 }
