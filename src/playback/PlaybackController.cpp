@@ -86,7 +86,7 @@ void PlaybackController::ResetKeeping(unsigned keep) {
   position_.store(0);
   endReached_.store(false);
   stepPending_.store(false);
-  picturesPending_.store(true);
+  picturesPending_.store(false);
   picturesLandingMs_.store(0);
   endsEarly_.store(false);
   ClearQueue();
@@ -561,7 +561,7 @@ void PlaybackController::PresentChannelsAt(int64_t clockMs) {
 // then starts over); the queue emptied and the timer stopped.
 void PlaybackController::OnEnd() {
   Pause();
-  picturesPending_.store(true);
+  picturesPending_.store(false);
   if (lastPresented_ != DateTime(0, 0)) {
     PresentPicturesAt(int64_t{lastPresented_.Seconds()} * 1000 + lastPresented_.Milliseconds(), false);
   }
