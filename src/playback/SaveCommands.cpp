@@ -25,7 +25,11 @@ bool SameFolder(const std::string& a, const std::string& b) {
 
 }  // namespace
 
+// The XDG documents folder where the environment names it, else ~/Documents.
 std::string DefaultDocumentsFolder() {
+  if (const char* documents = std::getenv("XDG_DOCUMENTS_DIR"); documents && *documents == '/') {
+    return documents;
+  }
   const char* home = std::getenv("HOME");
   return Join(home && *home ? home : ".", "Documents");
 }
@@ -42,8 +46,19 @@ SaveCommands::SaveCommands(display::PaneGrid& panes, platform::Ui& ui, const set
   export_.SetFailureObserver([this] { Message(settings::kFailed, "Failed."); });
 }
 
-void SaveCommands::Message(int textId, const std::string& english) {
-  ui_.MessageBox(settings::LocalizedText(textId, english, settings_.UseJapaneseText()));
+void SaveCommands::Message(int textId, const std::string& english, const std::string& detail) {
+  ui_.MessageBox(settings::LocalizedText(textId, english, settings_.UseJapaneseText()), detail);
+}
+
+// The documents folder, made when it is missing; nothing (after "Failed." and why) when it cannot be.
+std::optional<std::string> SaveCommands::DocumentsFolder() {
+  std::error_code error;
+  std::filesystem::create_directories(options_.documentsFolder, error);
+  if (error) {
+    Message(settings::kFailed, "Failed.", "The folder '" + options_.documentsFolder + "' cannot be made: " + error.message());
+    return std::nullopt;
+  }
+  return options_.documentsFolder;
 }
 
 std::string SaveCommands::InDocuments(const std::string& fileName) const {
@@ -68,11 +83,14 @@ void SaveCommands::Snapshot() {
   if (PlaybackController* c = controller_(); c && c->State() != PlayState::kPaused) {
     c->Pause();
   }
+  if (!DocumentsFolder()) {
+    return;
+  }
   const std::string fileName = still->Name() + ".bmp";
   const std::string path = InDocuments(fileName);
   const auto [width, height] = still->SaveSize();
   if (!display::SaveBitmap(*still, path, width, height, options_.writeScaledBitmap)) {
-    Message(settings::kFailed, "Failed.");
+    Message(settings::kFailed, "Failed.", "The picture could not be written to '" + path + "'.");
     return;
   }
   const std::optional<std::string> folder = ui_.BrowseForFolder("", options_.documentsFolder);
@@ -102,7 +120,7 @@ void SaveCommands::ToggleAviExport() {
   bool resume = false;
   if (c) {
     if (IsBackward(c->State())) {
-      Message(settings::kFailed, "Failed.");
+      Message(settings::kFailed, "Failed.", "An AVI file records playback forward: play forward, then start it.");
       return;
     }
     if (c->State() != PlayState::kPaused) {
@@ -113,11 +131,18 @@ void SaveCommands::ToggleAviExport() {
   if (resume) {
     c->Forward();
   }
+  if (!DocumentsFolder()) {
+    return;
+  }
   const bool started = export_.Start(pane->Index(), [this](const display::PaneModel& shown, int /*index*/) {
     const std::string name = shown.SnapshotName();
     return name.empty() ? std::string() : InDocuments(name + ".avi");
   });
-  Message(started ? settings::kAviStart : settings::kFailed, started ? "AVI Start" : "Failed.");
+  if (!started) {
+    Message(settings::kFailed, "Failed.", "The AVI file could not be started in '" + options_.documentsFolder + "'.");
+    return;
+  }
+  Message(settings::kAviStart, "AVI Start");
 }
 
 }  // namespace orvanto::playback

@@ -30,6 +30,10 @@ std::vector<PaneTextItem> PaneTexts(const display::PaneModel& pane, const displa
     // Drawn as written: Qt gives '&' no mnemonic meaning here.
     items.push_back({QRect(4, 4, w - 8, 20), QString::fromStdString(pane.Title()), Qt::white, left});
   }
+  if (pane.Exporting()) {
+    items.push_back({QRect(4, 24, w - 8, 20), QStringLiteral("\u25CF REC ") + QString::fromStdString(pane.Title()),
+                     QColor(255, 40, 40), right});
+  }
   if (!showingPicture) {
     if (pane.NoVideo()) {
       items.push_back({QRect(4, h / 2 - 10, w - 8, 20), QStringLiteral("No video"), Qt::white, Qt::AlignCenter});

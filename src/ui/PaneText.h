@@ -37,8 +37,8 @@ struct PaneTextItem {
 // "YYYY-MM-DD hh:mm:ss" of UTC seconds in local time, as a pane shows the time of its picture.
 QString LocalDateTimeText(int32_t seconds);
 
-// The texts of a pane of size w x h, in drawing order: title, event label, time, state text; a pane
-// without a picture whose channel has none at the clock says "No video".
+// The texts of a pane of size w x h, in drawing order: title, the export's red mark ("\u25CF REC CAM-1"), event
+// label, time, state text; a pane without a picture whose channel has none at the clock says "No video".
 std::vector<PaneTextItem> PaneTexts(const display::PaneModel& pane, const display::PictureDescription& description, bool showingPicture,
                                     int w, int h, const EventLabels& labels);
 
