@@ -334,6 +334,23 @@ TEST_F(SliderTest, AClickOnTheTrackSeeksThereAndTheWheelMovesTenSeconds) {
   EXPECT_EQ(slider.value(), clicked);
 }
 
+// A range over midnight: the labels and the thumb's tip say the month and day too.
+TEST_F(SliderTest, LabelsShowDatesWhereTheRangeSpansDays) {
+  Viewer v;
+  std::vector<fixture::Gop> gops;
+  for (int s = 0; s < 40; ++s) gops.push_back(fixture::MakeGop(0, 86400 - 20 + s, 5, 200));
+  const std::string path = v.dir.File("midnight.backupdb");
+  fixture::WriteBackupFile(path, gops, 4, 0x1);
+  v.dlg->OpenFile(path);
+  const SliderTimeLabels& labels = v.dlg->TimeLabels();
+  EXPECT_EQ(labels.Position().text(), QStringLiteral("01-01 23:59:40"));
+  EXPECT_EQ(labels.End().text(), QStringLiteral("01-02 00:00:19"));
+  EXPECT_EQ(v.dlg->Slider().ToolTipText(), QStringLiteral("01-01 23:59:40"));
+
+  v.dlg->OpenFile(WriteRecording(v, 1, 4, 0x1, 60));  // within a day: times alone
+  EXPECT_EQ(labels.End().text(), QStringLiteral("00:17:39"));
+}
+
 TEST_F(SliderTest, LabelsShowThePositionAndTheRangeEndAsLocalTimes) {
   Viewer v;
   const SliderTimeLabels& labels = v.dlg->TimeLabels();
