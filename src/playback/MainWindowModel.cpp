@@ -101,8 +101,8 @@ void MainWindowModel::FileCommand() {
 
 std::optional<std::string> MainWindowModel::ChooseFile() {
   platform::OpenFileRequest request;
-  request.filter = settings_.IsRestrictedProduct() ? "DVR DB Files (*.backupdb)|*.backupdb|"
-                                                   : "DVR DB Files (*.dat;*.backupdb)|*.dat;*.backupdb|";
+  // Shown as "Recordings (*.backupdb *.dat)": the dialog adds the patterns to the description.
+  request.filter = settings_.IsRestrictedProduct() ? "Recordings|*.backupdb|" : "Recordings|*.backupdb;*.dat|";
   return ui_.OpenFileDialog(request);
 }
 

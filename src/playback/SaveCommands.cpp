@@ -74,6 +74,10 @@ display::PaneModel* SaveCommands::SinglePane() {
 }
 
 void SaveCommands::Snapshot() {
+  if (const PlaybackController* c = controller_(); (!c || !c->IsOpen()) && !panes_.Pane(panes_.FirstVisiblePane())->ShowingPicture()) {
+    ui_.MessageBox("There is nothing to save: no recording is open.");
+    return;
+  }
   const display::PaneModel* pane = SinglePane();
   // The picture is taken before playback pauses, so that the file holds the picture it is named after.
   const std::optional<display::Still> still = pane ? pane->TakeStill() : std::nullopt;

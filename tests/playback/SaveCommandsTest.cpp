@@ -81,6 +81,7 @@ class SaveCommandsTest : public ::testing::Test {
 };
 
 TEST_F(SaveCommandsTest, BothCommandsWantOnePane) {
+  OpenRecording();
   h.main.Panes().SetLayout(2, 0);
   h.main.Command(MainWindowModel::kBmpCommand);
   h.main.Command(MainWindowModel::kAviCommand);
@@ -89,10 +90,17 @@ TEST_F(SaveCommandsTest, BothCommandsWantOnePane) {
 }
 
 TEST_F(SaveCommandsTest, WithoutAPictureNothingHappens) {
+  OpenRecording();
   h.main.Panes().SetLayout(1, 0);
   h.main.Command(MainWindowModel::kBmpCommand);
   h.main.Command(MainWindowModel::kAviCommand);
   EXPECT_TRUE(h.ui.Requests().empty());
+  EXPECT_TRUE(Files(docs).empty());
+}
+
+TEST_F(SaveCommandsTest, WithoutARecordingASnapshotSaysThereIsNothingToSave) {
+  h.main.Command(MainWindowModel::kBmpCommand);
+  EXPECT_EQ(h.ui.MessageTexts(), std::vector<std::string>{"There is nothing to save: no recording is open."});
   EXPECT_TRUE(Files(docs).empty());
 }
 
@@ -268,6 +276,7 @@ TEST_F(SaveCommandsTest, AnExportThatFailsWhileRunningSaysFailedAndKeepsThePart)
 TEST_F(SaveCommandsTest, JapaneseTexts) {
   h.settings.SetProductType(settings::kRestrictedProductType);
   const auto text = [](int id) { return std::string(settings::ResourceText(id)); };
+  OpenRecording();
   h.main.Panes().SetLayout(2, 0);
   h.main.Command(MainWindowModel::kBmpCommand);
   ShowAlone(0, 352, 240, shotTime);

@@ -289,6 +289,12 @@ TEST(ViewerOpeningTest, TheOpenMenuKeepsTheLastEightFiles) {
   EXPECT_EQ(v.Model().RecordingName(), "rec7.backupdb");
   EXPECT_EQ(v.dlg->Recent().Paths().front(), QString::fromStdString(paths[7]));
   EXPECT_EQ(v.dlg->Recent().Paths().size(), 7);
+
+  // Two files of one name are told apart by their folders.
+  const QStringList same{"/x/a/sample.backupdb", "/x/b/sample.backupdb", "/y/b/sample.backupdb", "/y/other.dat"};
+  EXPECT_EQ(RecentFiles::ShortName(same, 0), QStringLiteral("a/sample.backupdb"));
+  EXPECT_EQ(RecentFiles::ShortName(same, 1), QStringLiteral("x/b/sample.backupdb"));
+  EXPECT_EQ(RecentFiles::ShortName(same, 3), QStringLiteral("other.dat"));
 }
 
 // ---- the slider ----
