@@ -92,7 +92,7 @@ void PlaybackController::ResetKeeping(unsigned keep) {
   ClearQueue();
   lastPresented_ = DateTime(0, 0);
   jumpPending_ = false;
-  readForPictures_ = false;
+  readForPictures_.store(false);
   if (keep & kKeepPlayState) {
     state_.store(state);
     speed_.store(speed);
@@ -259,7 +259,7 @@ void PlaybackController::PlayCommand(bool backward) {
     const PlayState previous = previousState_.load();
     reposition = previous == opposite || previous == PlayState::kStopped;
   }
-  if (reposition || (backward && readForPictures_)) {
+  if (reposition || (backward && readForPictures_.load())) {
     Reposition(backward);
   }
   previousState_.store(state_.load());
@@ -271,7 +271,7 @@ void PlaybackController::StepCommand(bool backward) {
   const PlayState oppositeStep = backward ? PlayState::kSteppingForward : PlayState::kSteppingBackward;
   const PlayState state = state_.load();
   if (state == PlayState::kStopped || state == opposite || state == oppositeStep ||
-      (state == PlayState::kPaused && previousState_.load() == opposite) || (backward && readForPictures_)) {
+      (state == PlayState::kPaused && previousState_.load() == opposite) || (backward && readForPictures_.load())) {
     Reposition(backward);
   }
   previousState_.store(state_.load());
@@ -549,7 +549,7 @@ void PlaybackController::PresentChannelsAt(int64_t clockMs) {
   position_.store(clockMs);
   lastPresented_ = FromMs(clockMs);
   jumpPending_ = false;
-  readForPictures_ = true;
+  readForPictures_.store(true);
   if (moved) {
     Send(Event::kPositionChanged);
   }

@@ -173,6 +173,7 @@ class PlaybackController final : public GopSink {
   std::atomic<bool> picturesPending_{false};
   std::atomic<int64_t> picturesLandingMs_{0};
   std::atomic<bool> timerForPicturesOnly_{false};  // the timer was started for the pictures alone
+  std::atomic<bool> readForPictures_{false};  // the queue was read forward for the pictures: backward repositions
   std::atomic<bool> endsEarly_{false};  // a read met the end of what can be read; told when playback ends
   std::atomic<bool> endReached_{false};
   std::atomic<int> resyncThreshold_{0};
@@ -193,7 +194,6 @@ class PlaybackController final : public GopSink {
   std::array<foundation::DateTime, kChannels> lastFrameTime_;
   foundation::DateTime lastPresented_{0, 0};
   bool jumpPending_ = false;  // the next frame presented moves the clock to its time
-  bool readForPictures_ = false;  // the queue was read forward for the pictures: going backward repositions
   int64_t latestQueuedStartMs_ = 0;  // of the GOPs queued since the queue was cleared
   int64_t longestQueuedSpanMs_ = 0;
 };

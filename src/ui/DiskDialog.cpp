@@ -141,6 +141,7 @@ void DiskDialog::Connect() {
   calendar_->onDayClicked = [this](int day) { OnDayClicked(day); };
   map_->onSelectionShown = [this](int hour, int minute) { OnSelectionShown(hour, minute); };
   map_->onMinuteChosen = [this](int hour, int minute, int channel) { OnMinuteChosen(hour, minute, channel); };
+  map_->onEmptyMinute = [this](int hour, int minute) { SayNothingAt(hour, minute); };
 }
 
 // Enter closes the dialog with OK, as a dialog's default button would; a focused push button takes
@@ -328,6 +329,10 @@ void DiskDialog::OnMinuteChosen(int hour, int minute, int channel) {
     accept();
     return;
   }
+  SayNothingAt(hour, minute);
+}
+
+void DiskDialog::SayNothingAt(int hour, int minute) {
   ui_.MessageBox(QString::asprintf("Nothing is recorded at %02d:%02d.", hour, minute).toStdString());
 }
 

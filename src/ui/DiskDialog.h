@@ -77,6 +77,7 @@ class DiskDialog : public QDialog {
   void FillDay();
   void OnSelectionShown(int hour, int minute);
   void OnMinuteChosen(int hour, int minute, int channel);
+  void SayNothingAt(int hour, int minute);
 
   platform::Ui& ui_;
   const settings::AppSettings& settings_;

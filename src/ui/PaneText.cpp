@@ -44,7 +44,7 @@ std::vector<PaneTextItem> PaneTexts(const display::PaneModel& pane, const displa
     const int label = display::EventLabelIndex(description.event);
     if (label >= 0 && !labels.texts[static_cast<size_t>(label)].isEmpty()) {
       items.push_back({QRect(w / 2, 4, w / 2 - 4, 20), labels.texts[static_cast<size_t>(label)],
-                       labels.colors[static_cast<size_t>(label)], right});
+                       labels.colors[static_cast<size_t>(label)], right, true});
     }
   }
   if (pane.ShowTime()) {

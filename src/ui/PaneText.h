@@ -32,6 +32,7 @@ struct PaneTextItem {
   QString text;
   QColor color;
   int alignment = 0;  // Qt::AlignmentFlag bits; always a single line
+  bool boxed = false;  // white text in a box of `color`, which reads on any picture (the event labels)
 };
 
 // "YYYY-MM-DD hh:mm:ss" of UTC seconds in local time, as a pane shows the time of its picture.
