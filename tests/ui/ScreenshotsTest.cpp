@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QImage>
+#include <QSpinBox>
 #include <QTest>
 #include <cstdlib>
 #include <string>
