@@ -11,7 +11,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev libqt6opengl6-dev libgl-dev
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libsdl2-dev zlib1g-dev libssl-dev
-  libcli11-dev nlohmann-json3-dev fonts-liberation
+  libcli11-dev nlohmann-json3-dev fonts-liberation tzdata
   ffmpeg libspandsp-dev xvfb xauth hyperfine
   dpkg-dev shared-mime-info desktop-file-utils
 )

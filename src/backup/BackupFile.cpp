@@ -36,7 +36,7 @@ constexpr uint32_t kHeadersPerRead = 128;
 }  // namespace
 
 BackupFile::~BackupFile() {
-  foundation::diag::Write("DBBackupFile::~DBBackupFile m_curGopPos: %llu\n", static_cast<unsigned long long>(m_curGopPos));
+  foundation::diag::Detail("DBBackupFile::~DBBackupFile m_curGopPos: %llu\n", static_cast<unsigned long long>(m_curGopPos));
   close();
 }
 

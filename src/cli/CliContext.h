@@ -18,6 +18,7 @@ struct GlobalOptions {
   bool json = false;
   bool repairIndex = false;  // write rebuilt index blocks back to the disk (off: disks are only read)
   bool verbose = false;  // the engine's diagnostic lines on standard error
+  std::string localZone = "UTC";  // the zone local times are shown in, and where it was found
 };
 
 // Ends a verb that failed: "orvanto-cli: VERB: MESSAGE" on standard error, then the exit code.

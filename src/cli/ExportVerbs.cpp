@@ -81,8 +81,8 @@ PlaybackController& OpenAlone(HeadlessViewer& viewer, const std::string& verb, c
   return *ctrl;
 }
 
-// Seeks to t (without t, stays where playback starts) and steps frame by frame until the channel's pane
-// shows a picture of it.
+// Seeks to t (without t, stays where playback starts); the first tick shows the pictures at the clock,
+// and from there it steps frame by frame until the channel's pane shows a picture of it.
 bool ShowFirstPicture(HeadlessViewer& viewer, PlaybackController& ctrl, int channel, const std::optional<DateTime>& t) {
   if (t && !viewer.model.SeekTo(*t)) {
     return false;
@@ -94,7 +94,9 @@ bool ShowFirstPicture(HeadlessViewer& viewer, PlaybackController& ctrl, int chan
     if (!ctrl.TimerArmed()) {
       break;
     }
-    viewer.model.Command(MainWindowModel::kStepForwardButton);
+    if (tick > 0) {
+      viewer.model.Command(MainWindowModel::kStepForwardButton);
+    }
     ctrl.StepTimer();
   }
   return shown();

@@ -33,7 +33,8 @@ void AddTimeVerb(CLI::App& app, GlobalOptions& options) {
     RecordPrinter(options, std::cout)
         .Print(Record{{"seconds", value.Seconds()},
                       {"usec", value.Microseconds()},
-                      {"text", value.Text(arguments->gmt)}});
+                      {"text", value.Text(arguments->gmt)},
+                      {"zone", arguments->gmt ? std::string("GMT") : options.localZone}});
   });
 }
 

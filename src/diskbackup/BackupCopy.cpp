@@ -1,5 +1,7 @@
 #include "diskbackup/BackupCopy.h"
 
+#include <filesystem>
+
 #include "diskbackup/GroupCopy.h"
 #include "diskbackup/Messages.h"
 #include "foundation/Diagnostics.h"
@@ -54,6 +56,11 @@ void BackupCopy::Run() {
 
 template <class Tr>
 Outcome BackupCopy::CopyRows(recdb::BasicDB<Tr>& db) {
+  // A folder typed that does not exist yet is made.
+  std::error_code error;
+  if (!std::filesystem::exists(folder_, error) && !std::filesystem::create_directories(folder_, error) && error) {
+    return Outcome{std::string(text::kBackupFailed), "cannot make the folder '" + folder_ + "': " + error.message(), false};
+  }
   foundation::FolderLock lock;
   std::string busy;
   if (!lock.Take(folder_, busy)) {

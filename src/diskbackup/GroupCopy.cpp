@@ -114,7 +114,7 @@ class GroupCopier {
     if (!control_.StopRequested()) {
       return false;
     }
-    Fail(text::kBackupFailed, "stopped: block group " + Group() + " is incomplete; its .part files stay in '" + folder_ + "'");
+    Fail(text::kBackupStopped, "Block group " + Group() + " is incomplete; its .part files stay in '" + folder_ + "'.");
     return true;
   }
 

@@ -28,6 +28,7 @@ void PaneModel::ClearPicture() {
 
 void PaneModel::ClearPictureLocked() {
   showingPicture_ = false;
+  noVideo_ = false;
   streamCode_ = 0;
   const int width = description_.width;
   const int height = description_.height;
@@ -82,6 +83,7 @@ void PaneModel::ShowPicture(const PictureDescription& description) {
     AllocateBuffers();
     description_ = description;
     showingPicture_ = true;
+    noVideo_ = false;
     std::swap(front_, back_);
     frontStride_ = stride_;
   }
@@ -133,6 +135,20 @@ void PaneModel::SetStateText(std::string text) {
 bool PaneModel::ShowingPicture() const {
   std::lock_guard lock(mutex_);
   return showingPicture_;
+}
+
+void PaneModel::ShowNoVideo() {
+  {
+    std::lock_guard lock(mutex_);
+    ClearPictureLocked();
+    noVideo_ = true;
+  }
+  Redraw();
+}
+
+bool PaneModel::NoVideo() const {
+  std::lock_guard lock(mutex_);
+  return noVideo_;
 }
 
 uint16_t PaneModel::StreamCode() const {

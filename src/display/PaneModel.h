@@ -68,7 +68,16 @@ class PaneModel {
   void SetShowEventLabel(bool on) { showEventLabel_.store(on); }
   bool ShowTime() const { return showTime_.load(); }
   void SetShowTime(bool on) { showTime_.store(on); }
+  // Its channel is being exported: the pane shows a mark.
+  bool Exporting() const { return exporting_.load(); }
+  void SetExporting(bool on) {
+    exporting_.store(on);
+    Redraw();
+  }
   bool ShowingPicture() const;
+  // No picture, and the pane says "No video": its channel has none at the clock.
+  void ShowNoVideo();
+  bool NoVideo() const;
   uint16_t StreamCode() const;
   void SetStreamCode(uint16_t code);
 
@@ -113,7 +122,9 @@ class PaneModel {
   std::atomic<bool> showTitle_{true};
   std::atomic<bool> showEventLabel_{true};
   std::atomic<bool> showTime_{true};
+  std::atomic<bool> exporting_{false};
   bool showingPicture_ = false;
+  bool noVideo_ = false;
   uint16_t streamCode_ = 0;
   Placement placement_;
   RedrawObserver redrawObserver_;

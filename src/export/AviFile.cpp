@@ -119,7 +119,7 @@ AviFile::WriteResult AviFile::writeVideo(std::span<const uint8_t> data, bool key
     return WriteResult::kRefused;
   }
   if (!videoStarted_ && !key) {
-    foundation::diag::Write("DBAVIFile::writeVideo not I frame\n");
+    foundation::diag::Detail("DBAVIFile::writeVideo not I frame\n");
     return WriteResult::kRefused;
   }
   // A key frame starts the next file when this one is nearly full, so that nothing of its GOP is lost.
@@ -136,7 +136,7 @@ AviFile::WriteResult AviFile::writeVideo(std::span<const uint8_t> data, bool key
     foundation::diag::Write("DBAVIFile::writeVideo index full\n");
     return WriteResult::kFull;
   }
-  foundation::diag::Write("DBAVIFile::writeVideo AVIStreamWrite : Video %d\n", static_cast<int>(result));
+  foundation::diag::Detail("DBAVIFile::writeVideo AVIStreamWrite : Video %d\n", static_cast<int>(result));
   Fail("write", foundation::PartPath(path_), writer_->Error());
   return WriteResult::kFailed;
 }

@@ -146,7 +146,9 @@ DateTime FindRuleDay(int year, int month, int n, int weekday) {
 
 TimeZoneDB::TimeZoneDB(std::string csvPath, std::string zoneFilePath)
     : csvPath_(std::move(csvPath)), zoneFilePath_(std::move(zoneFilePath)) {
-  load(csvPath_);
+  if (!csvPath_.empty()) {
+    load(csvPath_);
+  }
   readZoneFile();
 }
 

@@ -38,7 +38,7 @@ bool AviExport::Start(int paneIndex, Namer namer) {
     return false;
   }
   exportedPane_ = paneIndex;
-  pane_.store(paneIndex);
+  SetExportedPane(paneIndex);
   return true;
 }
 
@@ -47,8 +47,18 @@ bool AviExport::Stop() {
   if (!Running()) {
     return false;
   }
-  pane_.store(-1);
+  SetExportedPane(-1);
   return CloseLocked();
+}
+
+// The pane that is exported says so ("REC").
+void AviExport::SetExportedPane(int paneIndex) {
+  if (display::PaneModel* pane = panes_.Pane(pane_.exchange(paneIndex))) {
+    pane->SetExporting(false);
+  }
+  if (display::PaneModel* pane = panes_.Pane(paneIndex)) {
+    pane->SetExporting(true);
+  }
 }
 
 // The file takes the pane's picture size, its rate code's frame rate and its stream code's sound.
@@ -98,7 +108,7 @@ bool AviExport::CloseLocked() {
 
 bool AviExport::FailLocked() {
   const bool running = Running();
-  pane_.store(-1);
+  SetExportedPane(-1);
   if (file_.isOpen()) {
     CloseLocked();  // the failed file keeps its .part name
   }

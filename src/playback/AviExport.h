@@ -82,6 +82,7 @@ class AviExport final : public FrameSink {
   // Ends the export after a failure; true when it was running (the observer is then told).
   bool FailLocked();
   void TellFailure();
+  void SetExportedPane(int paneIndex);
   std::string DistinctPath(std::string path, int index) const;
 
   display::PaneGrid& panes_;

@@ -53,7 +53,10 @@ void FramePresenter::SetAudio(bool on) {
 
 bool FramePresenter::ShowsAlone(int ch) const { return panes_.Layout() == 1 && panes_.FirstVisiblePane() == ch; }
 
-FrameSink* FramePresenter::SinkFor(int ch) const {
+FrameSink* FramePresenter::SinkFor(int ch, const PlaybackStatus& status) const {
+  if (status.hasController && (status.state == PlayState::kPaused || status.state == PlayState::kStopped)) {
+    return nullptr;
+  }
   FrameSink* sink = sink_.load();
   return sink && sink->Accepts(ch) ? sink : nullptr;
 }
@@ -92,7 +95,7 @@ bool FramePresenter::PresentFrame(const stream::FrameHeader& h, uint8_t* p, cons
   if (knownSize) {
     switch (media::FamilyOf(h.codec)) {
       case media::StreamFamily::kWatermarked:
-        shown = PresentWatermarked(h, p, width, height, *pane);
+        shown = PresentWatermarked(h, p, width, height, *pane, status);
         break;
       case media::StreamFamily::kPlain:
         shown = PresentPlain(h, p, width, height, *pane, status);
@@ -111,7 +114,7 @@ bool FramePresenter::PresentFrame(const stream::FrameHeader& h, uint8_t* p, cons
 
 // Codec 0 and 2: the watermark is tested when asked; the sound plays while the channel is shown alone.
 bool FramePresenter::PresentWatermarked(const stream::FrameHeader& h, uint8_t* p, int width, int height,
-                                        display::PaneModel& pane) {
+                                        display::PaneModel& pane, const PlaybackStatus& status) {
   const display::PictureDescription format = pane.Description();
   if (format.width != width || format.height != height) {
     // Kept as the pane's format at once: with B-frames the first picture comes some frames later.
@@ -132,7 +135,7 @@ bool FramePresenter::PresentWatermarked(const stream::FrameHeader& h, uint8_t* p
   if (decoded.forged) {
     pane.SetStateText("Forged");
   }
-  if (FrameSink* sink = SinkFor(h.ch); sink && split.videoBytes >= media::kWatermarkedPrefixBytes) {
+  if (FrameSink* sink = SinkFor(h.ch, status); sink && split.videoBytes >= media::kWatermarkedPrefixBytes) {
     sink->Write({h, (h.type & stream::kFrameI) != 0, media::AccessUnit(split), {split.sound, split.soundBytes}});
   }
   return (decoded.shown && ShowNextPicture(h, width, height)) || drained;
@@ -148,7 +151,7 @@ bool FramePresenter::PresentPlain(const stream::FrameHeader& h, uint8_t* p, int 
       RestartDecoder(h.ch, width, height, pane);
     }
     pane.SetPictureFormat(width, height, h.ips);
-    if (FrameSink* sink = SinkFor(h.ch)) {
+    if (FrameSink* sink = SinkFor(h.ch, status)) {
       sink->FormatChanged();
     }
   }
@@ -175,7 +178,7 @@ bool FramePresenter::PresentPlain(const stream::FrameHeader& h, uint8_t* p, int 
   if (!decoded.taken) {
     return drained;
   }
-  if (FrameSink* sink = SinkFor(h.ch)) {
+  if (FrameSink* sink = SinkFor(h.ch, status)) {
     const std::span<const uint8_t> sound = soundPlays ? std::span<const uint8_t>(split.sound, split.soundBytes)
                                                       : std::span<const uint8_t>();
     sink->Write({h, (h.type & stream::kFrameI) != 0, media::AccessUnit(split), sound});

@@ -68,7 +68,8 @@ class FramePresenter {
   media::AudioOutput& Audio() { return audio_; }
 
  private:
-  bool PresentWatermarked(const stream::FrameHeader& h, uint8_t* p, int width, int height, display::PaneModel& pane);
+  bool PresentWatermarked(const stream::FrameHeader& h, uint8_t* p, int width, int height, display::PaneModel& pane,
+                          const PlaybackStatus& status);
   bool PresentPlain(const stream::FrameHeader& h, uint8_t* p, int width, int height, display::PaneModel& pane,
                     const PlaybackStatus& status);
   void PlayBlocks(int rate, size_t blockSamples, bool amplify);
@@ -80,7 +81,9 @@ class FramePresenter {
   bool ShowNextPicture(const stream::FrameHeader& h, int width, int height);
   void ShowPicture(const stream::FrameHeader& h, int width, int height);
   void BlankLaggingPanes(const stream::FrameHeader& h, const PlaybackStatus& status);
-  FrameSink* SinkFor(int ch) const;
+  // The export, when it takes the channel and playback moves (the pictures shown while paused or
+  // stopped were exported when they played).
+  FrameSink* SinkFor(int ch, const PlaybackStatus& status) const;
 
   display::PaneGrid& panes_;
   std::array<std::unique_ptr<media::VideoDecoder>, kChannels> decoders_;

@@ -26,7 +26,7 @@ MainWindowModel::MainWindowModel(platform::TaskQueue& tasks, platform::Ui& ui, c
 // No tick runs once the controller has stopped: a running export is then completed with the window.
 MainWindowModel::~MainWindowModel() {
   if (controller_) {
-    controller_->Stop();
+    controller_->Close();
   }
   controller_.reset();
   presenter_.SetFrameSink(nullptr);
@@ -102,8 +102,8 @@ void MainWindowModel::FileCommand() {
 
 std::optional<std::string> MainWindowModel::ChooseFile() {
   platform::OpenFileRequest request;
-  request.filter = settings_.IsRestrictedProduct() ? "DVR DB Files (*.backupdb)|*.backupdb|"
-                                                   : "DVR DB Files (*.dat;*.backupdb)|*.dat;*.backupdb|";
+  // Shown as "Recordings (*.backupdb *.dat)": the dialog adds the patterns to the description.
+  request.filter = settings_.IsRestrictedProduct() ? "Recordings|*.backupdb|" : "Recordings|*.backupdb;*.dat|";
   return ui_.OpenFileDialog(request);
 }
 
@@ -179,7 +179,7 @@ std::optional<OpenedRecording> MainWindowModel::OpenOrReport(RecordingSource& so
 // The previous controller goes; a new one plays the opened source on the grid's page.
 void MainWindowModel::SwitchTo(std::unique_ptr<RecordingSource> source, const OpenedRecording& opened) {
   if (controller_) {
-    controller_->Stop();
+    controller_->Close();
     controller_.reset();
   }
   zoomed_ = false;
@@ -263,6 +263,12 @@ bool MainWindowModel::PresentFrame(const stream::FrameHeader& h, uint8_t* p, boo
   return shown;
 }
 
+void MainWindowModel::ShowNoVideo(int channel) {
+  if (display::PaneModel* pane = panes_.Pane(channel)) {
+    pane->ShowNoVideo();
+  }
+}
+
 // ---- layouts ----
 
 void MainWindowModel::LayoutCommand(int n) {
@@ -332,10 +338,24 @@ void MainWindowModel::PaneDoubleClicked(int pane) {
   PauseOnEmptyPage();
 }
 
+// While playing, the panes that come into view are cleared until their channels' frames come; while
+// not playing, the controller shows them the pictures at the clock.
 void MainWindowModel::LayoutChanged(int n, int first) {
   PlaybackController* c = controller_.get();
+  if (c && IsPlaying(c->State())) {
+    const int last = std::min(first + n * n, c->ChannelCount());
+    for (int i = first; i < last; ++i) {
+      display::PaneModel* pane = panes_.Pane(i);
+      if (pane && pane->ShowingPicture()) {
+        pane->ClearPicture();
+      }
+    }
+  }
   if (c) {
     c->SetPage(first, n);
+    if (!IsPlaying(c->State())) {
+      c->ShowPicturesAtClock();
+    }
   }
   if (n == 1 && c) {
     c->SetResyncThreshold(5);
@@ -346,15 +366,6 @@ void MainWindowModel::LayoutChanged(int n, int first) {
     }
     if (presenter_.AudioOn()) {
       SetAudio(false);
-    }
-  }
-  if (c) {
-    const int last = std::min(first + n * n, c->ChannelCount());
-    for (int i = first; i < last; ++i) {
-      display::PaneModel* pane = panes_.Pane(i);
-      if (pane && pane->ShowingPicture()) {
-        pane->ClearPicture();
-      }
     }
   }
 }
@@ -381,9 +392,6 @@ bool MainWindowModel::SeekTo(const foundation::DateTime& t) {
     return false;
   }
   const bool found = controller_->Seek(t, IsBackward(controller_->State()));
-  if (found && !IsPlaying(controller_->State())) {
-    controller_->ShowFramesAtPosition();
-  }
   presenter_.ResetLastFrameTimes();
   return found;
 }

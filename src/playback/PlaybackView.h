@@ -3,8 +3,8 @@
 // The controller never reaches past this interface to the windows.
 //
 // Threads: the controller calls ShowMessage, ShowPlayState, SetAudio and PositionChanged from the thread
-// that runs the command (the UI thread, or the tick thread when a tick pauses or reads), PresentFrame
-// and PositionChanged from the tick thread, the rest from the UI thread. An implementation hops to its
+// that runs the command (the UI thread, or the tick thread when a tick pauses or reads), PresentFrame,
+// ShowNoVideo and PositionChanged from the tick thread, the rest from the UI thread. An implementation hops to its
 // UI thread where it needs to (messages and the slider do).
 
 #include <cstdint>
@@ -45,6 +45,8 @@ class PlaybackView {
   // the frame's GOP now, so a decoder that holds pictures back (B-frames) gives them out. True when a
   // picture was shown; with B-frames the first frames of a GOP show none.
   virtual bool PresentFrame(const stream::FrameHeader& header, uint8_t* payload, bool endsGop) = 0;
+  // The channel has no picture at the clock (tick thread): its pane shows none, and says so.
+  virtual void ShowNoVideo(int channel) = 0;
 
  protected:
   ~PlaybackView() = default;

@@ -4,7 +4,8 @@
 // finds the place of a time, and says which transport commands it refuses in its present state.
 //
 // Threads: Open, Locate and the command gates run on the UI thread; Read runs on the tick thread, and on
-// the UI thread inside a seek while the timer is stopped. The cursor may be read by a gate while a tick
+// the UI thread inside a seek while the timer is stopped. Locate and Read also run on the tick thread for
+// the pictures at the clock (never at the same time as a seek: a seek stops the timer first). The cursor may be read by a gate while a tick
 // reads, so sources keep it in atomics.
 
 #include <atomic>

@@ -25,7 +25,11 @@ bool SameFolder(const std::string& a, const std::string& b) {
 
 }  // namespace
 
+// The XDG documents folder where the environment names it, else ~/Documents.
 std::string DefaultDocumentsFolder() {
+  if (const char* documents = std::getenv("XDG_DOCUMENTS_DIR"); documents && *documents == '/') {
+    return documents;
+  }
   const char* home = std::getenv("HOME");
   return Join(home && *home ? home : ".", "Documents");
 }
@@ -46,6 +50,17 @@ void SaveCommands::Message(int textId, const std::string& english, const std::st
   ui_.MessageBox(settings::LocalizedText(textId, english, settings_.UseJapaneseText()), detail);
 }
 
+// The documents folder, made when it is missing; nothing (after "Failed." and why) when it cannot be.
+std::optional<std::string> SaveCommands::DocumentsFolder() {
+  std::error_code error;
+  std::filesystem::create_directories(options_.documentsFolder, error);
+  if (error) {
+    Message(settings::kFailed, "Failed.", "The folder '" + options_.documentsFolder + "' cannot be made: " + error.message());
+    return std::nullopt;
+  }
+  return options_.documentsFolder;
+}
+
 std::string SaveCommands::InDocuments(const std::string& fileName) const {
   return Join(options_.documentsFolder, fileName);
 }
@@ -59,6 +74,10 @@ display::PaneModel* SaveCommands::SinglePane() {
 }
 
 void SaveCommands::Snapshot() {
+  if (const PlaybackController* c = controller_(); (!c || !c->IsOpen()) && !panes_.Pane(panes_.FirstVisiblePane())->ShowingPicture()) {
+    ui_.MessageBox("There is nothing to save: no recording is open.");
+    return;
+  }
   const display::PaneModel* pane = SinglePane();
   // The picture is taken before playback pauses, so that the file holds the picture it is named after.
   const std::optional<display::Still> still = pane ? pane->TakeStill() : std::nullopt;
@@ -67,6 +86,9 @@ void SaveCommands::Snapshot() {
   }
   if (PlaybackController* c = controller_(); c && c->State() != PlayState::kPaused) {
     c->Pause();
+  }
+  if (!DocumentsFolder()) {
+    return;
   }
   const std::string fileName = still->Name() + ".bmp";
   const std::string path = InDocuments(fileName);
@@ -104,7 +126,7 @@ void SaveCommands::ToggleAviExport() {
   bool resume = false;
   if (c) {
     if (IsBackward(c->State())) {
-      Message(settings::kFailed, "Failed.");
+      Message(settings::kFailed, "Failed.", "An AVI file records playback forward: play forward, then start it.");
       return;
     }
     if (c->State() != PlayState::kPaused) {
@@ -115,12 +137,18 @@ void SaveCommands::ToggleAviExport() {
   if (resume) {
     c->Forward();
   }
+  if (!DocumentsFolder()) {
+    return;
+  }
   const bool started = export_.Start(pane->Index(), [this](const display::PaneModel& shown, int /*index*/) {
     const std::string name = shown.SnapshotName();
     return name.empty() ? std::string() : InDocuments(name + ".avi");
   });
-  Message(started ? settings::kAviStart : settings::kFailed, started ? "AVI Start" : "Failed.",
-          started ? std::string() : export_.Failure());
+  if (!started) {
+    Message(settings::kFailed, "Failed.", export_.Failure());
+    return;
+  }
+  Message(settings::kAviStart, "AVI Start");
 }
 
 }  // namespace orvanto::playback

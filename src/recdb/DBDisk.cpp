@@ -189,7 +189,8 @@ int BasicDisk<Tr>::open() {
   const int rc = readMasterIdx();
   if (rc < 0) {
     closeFd();
-    foundation::diag::Write("DBDisk::open failed to readMasterIdx n:%d\n", rc);
+    // Another version (-2) is what the probe of a disk's version expects: no error, a detail.
+    (rc == -2 ? foundation::diag::Detail : foundation::diag::Write)("DBDisk::open failed to readMasterIdx n:%d\n", rc);
     return rc;
   }
   if constexpr (Tr::kVersion == 3) {
@@ -225,7 +226,7 @@ int BasicDisk<Tr>::readMasterIdx() {
     return -1;
   }
   if (masterIdx_.version != Tr::kVersion) {
-    foundation::diag::Write("DBDisk::readMasterIdx old database '%s' version:0x%02X\n", path_.c_str(), masterIdx_.version);
+    foundation::diag::Detail("DBDisk::readMasterIdx old database '%s' version:0x%02X\n", path_.c_str(), masterIdx_.version);
     return -2;
   }
   return 0;

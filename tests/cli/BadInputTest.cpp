@@ -423,15 +423,16 @@ TEST_F(BadInputTest, ParsingAndMessages) {
   }
   const test::CliResult shown = test::RunCli("--json time 16", dir_.Path());
   EXPECT_EQ(shown.exitCode, 0);
-  EXPECT_EQ(shown.out, "{\"seconds\":16,\"usec\":0,\"text\":\"1970-01-01 00:00:16.000\"}\n");
+  EXPECT_EQ(shown.out.rfind("{\"seconds\":16,\"usec\":0,\"text\":\"1970-01-01 00:00:16.000\"", 0), 0u) << shown.out;
 
   // A local time the clocks skip when daylight-saving time starts never happened.
   if (!fs::exists("/usr/share/zoneinfo/America/New_York")) {
     GTEST_SKIP() << "no time-zone data for America/New_York";
   }
-  Check({"mkdemo " + out + " --start \"2025-03-09 02:30:00\"", 1,
+  const std::string newYork = dir_.Write("new-york", std::string("America/New_York\n"));
+  Check({"--zone-file " + newYork + " mkdemo " + out + " --start \"2025-03-09 02:30:00\"", 1,
          "mkdemo: --start: 02:30 does not exist on 2025-03-09 in the local time zone: the clocks go from 02:00 to 03:00",
-         "", {}, {out + "/sample.backupdb"}, "TZ=America/New_York "});
+         "", {}, {out + "/sample.backupdb"}});
 }
 
 // The engine's diagnostic lines print only with --verbose (before or after the verb); a verb's own error

@@ -92,6 +92,7 @@ class QuietView : public PlaybackView {
   void PositionChanged() override {}
   void InitDecoders(int, int) override {}
   bool PresentFrame(const stream::FrameHeader&, uint8_t*, bool) override { return true; }
+  void ShowNoVideo(int) override {}
 };
 
 // Records the frames presented and the state texts shown.

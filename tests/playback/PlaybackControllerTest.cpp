@@ -230,33 +230,26 @@ TEST(PlaybackControllerTest, TheLastFramePresentedOfEachGopEndsIt) {
 }
 
 // With B-frames a GOP's first frames show no picture yet: a step goes on to the frame that shows one,
-// but not past the end of its GOP; so does a seek's presentation while paused.
+// but not past the end of its GOP. (The pictures at the clock after a paused seek do the same: see
+// BFrameVerbs.SnapshotSavesThePictureOfItsTime, which needs a source that can be read again.)
 TEST(PlaybackControllerTest, AStepGoesOnToTheNextPictureButNotPastItsGop) {
   struct Case {
     const char* name;
     std::set<int32_t> held;  // usec of the frames that show nothing
-    bool step;               // else: the frames at the position, while paused
     size_t presented;
   };
   const Case cases[] = {
-      {"step over two held frames", {0, 100000}, true, 3},
-      {"step over a whole GOP held", {0, 100000, 200000}, true, 3},
-      {"at the position over two held frames", {0, 100000}, false, 3},
-      {"step without held frames", {}, true, 1},
+      {"step over two held frames", {0, 100000}, 3},
+      {"step over a whole GOP held", {0, 100000, 200000}, 3},
+      {"step without held frames", {}, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Rig rig({fixture::MakeGop(0, 1000, 3), fixture::MakeGop(0, 1001, 3)}, 1000, 1002);
     rig.view.heldFrames = c.held;
     Peer::SetLastPresented(rig.ctrl, DateTime(1000, 0));
-    if (c.step) {
-      Peer::SetPositionMs(rig.ctrl, 990000);  // far from the frames: only the step makes them due
-      rig.ctrl.StepForward();
-    } else {
-      Peer::SetState(rig.ctrl, PlayState::kPaused);
-      rig.ctrl.Seek(DateTime(1000, 0), false);
-      rig.ctrl.ShowFramesAtPosition();
-    }
+    Peer::SetPositionMs(rig.ctrl, 990000);  // far from the frames: only the step makes them due
+    rig.ctrl.StepForward();
     rig.Ticks(10);
     EXPECT_EQ(rig.view.presented.size(), c.presented);
   }
@@ -293,6 +286,7 @@ TEST(PlaybackControllerTest, ReadEndWithEmptyQueueEndsStopped) {
   rig.tasks.DeliverPending();
   EXPECT_EQ(ctrl.State(), PlayState::kStopped);
   EXPECT_EQ(ctrl.PositionMs(), clock);
+  rig.Ticks(1);  // the pictures at the clock, and the timer stops
   EXPECT_FALSE(ctrl.TimerArmed());
   EXPECT_EQ(rig.view.stateText, "S");
 }
