@@ -197,7 +197,7 @@ TEST(ExportRealTimerTest, StartAndStopWhileTheTimerFeedsTheExport) {
   SKIP_WITHOUT_FFPROBE();
   sample::SampleOptions options = test::SmallRecording(5);
   options.channels = 1;
-  options.seconds = 3;
+  options.seconds = 30;  // long enough that a slow (sanitized) run never plays to the end
   test::GeneratedRecording recording(options);
   ExportPlayback run(foundation::TickTimer::Mode::Thread);
   run.h.main.Presenter().SetExportOnly(true);
