@@ -82,7 +82,9 @@ TEST(FramePayload, SplitsBothFamiliesAsTheFramePathReadsThemAndTellsTheStoredH26
     const size_t storedAt = c.codec == 5 ? 64 : 8;
     const size_t storedBytes = !c.splits ? 0 : c.codec == 5 ? (c.prefixWord & 0xFFFFF) : c.videoBytes < 8 ? 0 : c.videoBytes - 8;
     ASSERT_EQ(stored.size(), storedBytes);
-    if (storedBytes > 0) EXPECT_EQ(stored.data() - payload.data(), storedAt);
+    if (storedBytes > 0) {
+      EXPECT_EQ(stored.data() - payload.data(), storedAt);
+    }
     FramePayload split;
     ASSERT_EQ(SplitFramePayload(h, payload.data(), split), c.splits);
     if (!c.splits) continue;
