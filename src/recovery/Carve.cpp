@@ -131,10 +131,9 @@ bool WriteSums(const std::string& outDir, const std::vector<std::string>& names,
   return true;
 }
 
-// The recovered files, their GOPs into carve.json as they go, then carve.json's end and SHA256SUMS.
-void WriteOut(const CarveRequest& request, const DiskScanner& scanner, const CarveCallbacks& callbacks,
-              CarveResult& result) {
-  CarveReport report(request.outDir);
+// The recovered files, each GOP's entry in carve.json as it is written.
+bool WriteFiles(const CarveRequest& request, const DiskScanner& scanner, const CarveCallbacks& callbacks,
+                CarveReport& report, CarveResult& result) {
   RecoveredFileWriter writer(request.disk, result.version, scanner.MasterIdx(), request.outDir);
   RecoveredFileWriter::Callbacks written;
   written.progress = [&](double fraction) {
@@ -144,41 +143,50 @@ void WriteOut(const CarveRequest& request, const DiskScanner& scanner, const Car
   written.written = [&](uint32_t g, const PlannedFile& file, const std::string& sha256, std::string& error) {
     return report.AddGop(result.gops[g], file.name, sha256) || (error = report.Error(), false);
   };
-  if (!report.Begin(Head(request, scanner))) {
-    result.error = report.Error();
-    result.partFiles.push_back(report.PartName());
-    return;
-  }
   const RecoveredFileWriter::Outcome outcome = writer.Write(result.gops, result.files, written);
   if (outcome != RecoveredFileWriter::Outcome::kDone) {
     result.status = outcome == RecoveredFileWriter::Outcome::kStopped ? CarveResult::Status::kStopped : CarveResult::Status::kFailed;
     result.error = writer.Error();
     result.partFiles = writer.PartFiles();
-    result.partFiles.push_back(report.PartName());
-    return;
+    return false;
   }
+  return true;
+}
+
+// carve.json's end with the files' digests (read back from the medium), then SHA256SUMS over both.
+bool FinishReport(const std::string& outDir, CarveReport& report, CarveResult& result) {
   std::vector<std::string> names;
   for (const PlannedFile& f : result.files) names.push_back(f.name);
-  std::optional<std::vector<std::string>> digests = Digests(request.outDir, names);
+  std::optional<std::vector<std::string>> digests = Digests(outDir, names);
   if (!digests) {
-    result.error = "a recovered file in '" + request.outDir + "' cannot be read back for its digest";
-    result.partFiles.push_back(report.PartName());
-    return;
+    result.error = "a recovered file in '" + outDir + "' cannot be read back for its digest";
+    return false;
   }
   if (!report.Finish(Tail(result, *digests))) {
     result.error = report.Error();
-    result.partFiles.push_back(report.PartName());
-    return;
+    return false;
   }
-  names.push_back(kReportName);
-  const std::optional<std::vector<std::string>> reportDigest = Digests(request.outDir, {kReportName});
+  const std::optional<std::vector<std::string>> reportDigest = Digests(outDir, {kReportName});
   if (!reportDigest) {
     result.error = "'" + report.Path() + "' cannot be read back for its digest";
+    return false;
+  }
+  names.push_back(kReportName);
+  digests->push_back(reportDigest->front());
+  return WriteSums(outDir, names, *digests, result);
+}
+
+void WriteOut(const CarveRequest& request, const DiskScanner& scanner, const CarveCallbacks& callbacks,
+              CarveResult& result) {
+  CarveReport report(request.outDir);
+  if (!report.Begin(Head(request, scanner))) {
+    result.error = report.Error();
+  } else if (WriteFiles(request, scanner, callbacks, report, result) && FinishReport(request.outDir, report, result)) {
+    result.status = CarveResult::Status::kDone;
     return;
   }
-  digests->push_back(reportDigest->front());
-  if (WriteSums(request.outDir, names, *digests, result)) {
-    result.status = CarveResult::Status::kDone;
+  if (std::error_code ignored; fs::exists(report.PartName(), ignored)) {
+    result.partFiles.push_back(report.PartName());
   }
 }
 

@@ -35,8 +35,11 @@ DiskDialog::DiskDialog(const recdb::DriveTable& drives, platform::Ui& ui, const 
   year_->setValue(calendar_->Year());
   months_->setCurrentIndex(calendar_->Month() - 1);
   backup_->setEnabled(false);
+  recover_->setEnabled(false);
   Connect();
 }
+
+std::string DiskDialog::ChosenDisk() const { return disks_->currentIndex() >= 1 ? disks_->currentText().toStdString() : std::string(); }
 
 DiskDialog::~DiskDialog() = default;
 
@@ -71,6 +74,7 @@ void DiskDialog::Build() {
   place(disks_, "disks", 34, 11, 200, 13);  // closed height; the template's 117 is the list dropped
   scan_ = button("Scan", "scan", 237, 11, 47, 13);
   backup_ = button("Backup", "backup", 237, 27, 47, 13);
+  recover_ = button("Recover...", "recover", 186, 27, 48, 13);
 
   // The year edit with its up-down buddy: changed by the arrows only, wrapping round the range.
   year_ = new QSpinBox(this);
@@ -105,6 +109,11 @@ void DiskDialog::Connect() {
   connect(backup_, &QPushButton::clicked, this, [this] {
     if (onBackup) {
       onBackup();
+    }
+  });
+  connect(recover_, &QPushButton::clicked, this, [this] {
+    if (onRecover) {
+      onRecover();
     }
   });
   // activated, not currentIndexChanged: choosing the selected disk again must reach the handler.
@@ -153,6 +162,7 @@ void DiskDialog::OnScan() {
     disks_->addItem(QString::fromStdString(path));
   }
   disks_->setCurrentIndex(0);
+  recover_->setEnabled(false);
 }
 
 void DiskDialog::OnDiskSelected(int n) {
@@ -161,6 +171,7 @@ void DiskDialog::OnDiskSelected(int n) {
   if (selection == playback::DiskBrowser::Selection::kUnchanged) {
     return;
   }
+  recover_->setEnabled(n >= 1);
   ResetDiskView();
   if (selection == playback::DiskBrowser::Selection::kFailed) {
     ui_.MessageBox(message);
