@@ -44,9 +44,29 @@ const std::string& ImagePath() {
         std::abort();
       }
     }
+    // Into the page cache: the figures are of reading from memory, as dd's are in the side-by-side script.
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    std::vector<uint8_t> chunk(size_t{4} << 20);
+    while (::read(fd, chunk.data(), chunk.size()) > 0) {
+    }
+    ::close(fd);
     return file;
   }();
   return path;
+}
+
+// The scanner of the image, opened once.
+recovery::DiskScanner& Scanner() {
+  static recovery::DiskScanner* scanner = [] {
+    auto* opened = new recovery::DiskScanner;
+    std::string error;
+    if (!opened->Open(ImagePath(), error)) {
+      std::fprintf(stderr, "bench_carve: %s\n", error.c_str());
+      std::abort();
+    }
+    return opened;
+  }();
+  return *scanner;
 }
 
 class NoHandler final : public recovery::DiskScanner::Handler {
@@ -63,12 +83,7 @@ recovery::GroupSelection Selection(bool recordedOnly) {
 
 // The scan of the recorded groups (arg 1) or of every group (arg 0).
 void BM_Scan(benchmark::State& state) {
-  recovery::DiskScanner scanner;
-  std::string error;
-  if (!scanner.Open(ImagePath(), error)) {
-    state.SkipWithError(error.c_str());
-    return;
-  }
+  recovery::DiskScanner& scanner = Scanner();
   const recovery::GroupSelection groups = Selection(state.range(0) == 1);
   uint64_t bytes = 0;
   for (auto _ : state) {
@@ -82,12 +97,7 @@ BENCHMARK(BM_Scan)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()
 
 // What `dd bs=4M` does with the same bytes: sequential 4 MiB reads into one buffer, nothing else.
 void BM_PlainRead(benchmark::State& state) {
-  recovery::DiskScanner scanner;
-  std::string error;
-  if (!scanner.Open(ImagePath(), error)) {
-    state.SkipWithError(error.c_str());
-    return;
-  }
+  const recovery::DiskScanner& scanner = Scanner();
   const uint64_t length = scanner.BytesToScan(Selection(state.range(0) == 1));
   const int64_t first = scanner.DiskBytes() - int64_t(scanner.BytesToScan(Selection(false)));
   const int fd = ::open(ImagePath().c_str(), O_RDONLY | O_CLOEXEC);
@@ -112,11 +122,8 @@ void BM_NextCandidate(benchmark::State& state) {
     std::mt19937 random(7);
     for (auto& b : block) b = uint8_t(random());
   } else if (state.range(0) == 2) {
-    recovery::DiskScanner scanner;
-    std::string error;
-    scanner.Open(ImagePath(), error);
     const int fd = ::open(ImagePath().c_str(), O_RDONLY | O_CLOEXEC);
-    const int64_t dataArea = scanner.DiskBytes() - int64_t(scanner.BytesToScan(Selection(false)));
+    const int64_t dataArea = Scanner().DiskBytes() - int64_t(Scanner().BytesToScan(Selection(false)));
     benchmark::DoNotOptimize(::pread(fd, block.data(), block.size(), dataArea));
     ::close(fd);
   }

@@ -100,7 +100,7 @@ bool DiskScanner::Prepare(std::string& error) {
   std::vector<Hdr> run(kTableRun / sizeof(Hdr));
   for (uint32_t first = 0; first < total; first += uint32_t(run.size())) {
     const size_t want = std::min<size_t>(run.size(), total - first) * sizeof(Hdr);
-    const int64_t got = ReadAt(base_ + grid.blkGrpHdrPos(first), reinterpret_cast<uint8_t*>(run.data()), want);
+    const int64_t got = recdb::ReadAt(fd_, base_ + grid.blkGrpHdrPos(first), run.data(), want);
     // What cannot be read reaches nothing: its groups' GOPs count as recovered.
     for (size_t j = 0; got > 0 && j < size_t(got) / sizeof(Hdr); ++j) {
       const Hdr& h = run[j];
@@ -114,24 +114,6 @@ bool DiskScanner::Prepare(std::string& error) {
   }
   buffer_ = std::make_unique<uint8_t[]>(kReadSize);
   return true;
-}
-
-int64_t DiskScanner::ReadAt(int64_t pos, uint8_t* buffer, size_t size) const {
-  size_t done = 0;
-  while (done < size) {
-    const ssize_t n = ::pread(fd_, buffer + done, size - done, pos + int64_t(done));
-    if (n < 0 && errno == EINTR) {
-      continue;
-    }
-    if (n < 0) {
-      return -1;
-    }
-    if (n == 0) {
-      break;
-    }
-    done += size_t(n);
-  }
-  return int64_t(done);
 }
 
 uint64_t DiskScanner::BytesToScan(const GroupSelection& groups) const {
@@ -182,7 +164,7 @@ ScanSummary DiskScanner::ScanAs(const GroupSelection& groups, Handler& handler) 
       }
       const int64_t pos = base_ + dataArea_ + int64_t(g) * int64_t(recdb::kBlkGrpSize) + int64_t(b) * Tr::kBlkSize;
       const size_t want = size_t(std::min(kBlocksPerRead, Tr::kBlkCount - b)) * Tr::kBlkSize;
-      const int64_t got = ReadAt(pos, buffer_.get(), want);
+      const int64_t got = recdb::ReadAt(fd_, pos, buffer_.get(), want);
       if (got >= 0 && !scanRead(g, b, pos, buffer_.get(), want, got)) {
         return summary;
       }
@@ -190,7 +172,7 @@ ScanSummary DiskScanner::ScanAs(const GroupSelection& groups, Handler& handler) 
       // are lost.
       for (uint32_t i = 0; got < 0 && i < want / Tr::kBlkSize; ++i) {
         const int64_t at = pos + int64_t(i) * Tr::kBlkSize;
-        const int64_t one = ReadAt(at, buffer_.get(), Tr::kBlkSize);
+        const int64_t one = recdb::ReadAt(fd_, at, buffer_.get(), Tr::kBlkSize);
         if (one < 0) {
           summary.unreadable.push_back({g, b + i, foundation::SystemError(errno)});
         } else if (!scanRead(g, b + i, at, buffer_.get(), Tr::kBlkSize, one)) {

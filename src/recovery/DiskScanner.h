@@ -86,8 +86,6 @@ class DiskScanner {
   ScanSummary ScanAs(const GroupSelection& groups, Handler& handler);
   template <class Tr>
   void ScanBlock(uint32_t g, uint32_t b, std::span<const uint8_t> bytes, int64_t diskOffset, Handler& handler);
-  // Reads up to size bytes at pos: the count read (short only where the disk ends), or -1 with errno.
-  int64_t ReadAt(int64_t pos, uint8_t* buffer, size_t size) const;
 
   std::string path_;
   int fd_ = -1;

@@ -52,8 +52,9 @@ RecoveredFileWriter::RecoveredFileWriter(std::string diskPath, int version, cons
 
 bool RecoveredFileWriter::ReadBack(int fd, const FoundGop& gop, std::span<uint8_t> buffer) {
   const std::string where = "the GOP at byte " + std::to_string(gop.diskOffset) + " of '" + diskPath_ + "'";
-  if (gop.size > buffer.size() || ::pread(fd, buffer.data(), gop.size, gop.diskOffset) != ssize_t(gop.size)) {
-    error_ = where + " cannot be read again: " + foundation::SystemError(errno);
+  const int64_t got = gop.size > buffer.size() ? -1 : recdb::ReadAt(fd, gop.diskOffset, buffer.data(), gop.size);
+  if (got != int64_t(gop.size)) {
+    error_ = where + " cannot be read again: " + (got < 0 ? foundation::SystemError(errno) : "the disk ends before it");
     return false;
   }
   const auto bytes = buffer.first(gop.size);
