@@ -79,14 +79,14 @@ Record GopRecord(const recovery::CarveResult& result, size_t i) {
 
 // By stored time (then channel, then place on the disk).
 void PrintByTime(const recovery::CarveResult& result, RecordPrinter& printer) {
-  std::vector<size_t> order(result.gops.size());
-  std::iota(order.begin(), order.end(), size_t{0});
-  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+  std::vector<uint32_t> order(result.gops.size());
+  std::iota(order.begin(), order.end(), uint32_t{0});
+  std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
     const recovery::FoundGop& x = result.gops[a];
     const recovery::FoundGop& y = result.gops[b];
     return std::make_tuple(int32_t(x.start), x.channel) < std::make_tuple(int32_t(y.start), y.channel);
   });
-  for (size_t i : order) printer.Print(GopRecord(result, i));
+  for (uint32_t i : order) printer.Print(GopRecord(result, i));
 }
 
 // In disk order, each GOP with the run of its channel it belongs to and where the channel's clock breaks.
