@@ -54,6 +54,18 @@ bool NoneExists(const std::string& outDir, const std::vector<PlannedFile>& files
   return true;
 }
 
+// Groups asked for that the disk has: at least one.
+bool SelectsAGroup(const CarveRequest& request, const DiskScanner& scanner, std::string& error) {
+  const uint32_t total = scanner.MasterIdx().totalBlkGrpCount;
+  const auto& ranges = request.groups.ranges;
+  if (!ranges.empty() && std::none_of(ranges.begin(), ranges.end(), [total](const auto& r) { return r.first < total; })) {
+    error = "'" + request.disk + "' has " + std::to_string(total) + " block groups (0 to " + std::to_string(total - 1) +
+            "): --groups names none of them";
+    return false;
+  }
+  return true;
+}
+
 Json Head(const CarveRequest& request, const DiskScanner& scanner) {
   Json groups = "all";
   if (!request.groups.ranges.empty()) {
@@ -199,7 +211,8 @@ size_t CarveResult::Count(GopStatus kind) const {
 CarveResult Carve(const CarveRequest& request, const CarveCallbacks& callbacks) {
   CarveResult result;
   DiskScanner scanner;
-  if (!CheckFolder(request.outDir, result.error) || !scanner.Open(request.disk, result.error)) {
+  if (!CheckFolder(request.outDir, result.error) || !scanner.Open(request.disk, result.error) ||
+      !SelectsAGroup(request, scanner, result.error)) {
     return result;
   }
   result.version = scanner.Version();

@@ -39,7 +39,9 @@ DiskDialog::DiskDialog(const recdb::DriveTable& drives, platform::Ui& ui, const 
   Connect();
 }
 
-std::string DiskDialog::ChosenDisk() const { return disks_->currentIndex() >= 1 ? disks_->currentText().toStdString() : std::string(); }
+std::string DiskDialog::ChosenDisk() const {
+  return disks_->currentIndex() >= 1 ? disks_->currentText().toStdString() : std::string();
+}
 
 DiskDialog::~DiskDialog() = default;
 

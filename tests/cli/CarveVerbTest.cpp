@@ -143,6 +143,7 @@ TEST_F(CarveVerb, WhatCannotBeCarvedIsSaidInWords) {
       {dir_.File("missing.img") + " " + dir_.File("b"), 1, "cannot be opened"},
       {image + " " + out, 1, "holds an earlier carve"},
       {image + " " + dir_.File("c") + " --groups 2-1", 2, "--groups takes block group numbers"},
+      {image + " " + dir_.File("f") + " --groups 5,7-9", 1, "has 5 block groups (0 to 4): --groups names none"},
       {image + " " + dir_.File("d") + " --by channel", 105, "--by"},
   };
   for (const Case& c : cases) {
