@@ -11,7 +11,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev libqt6opengl6-dev libgl-dev
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libsdl2-dev zlib1g-dev libssl-dev
-  libcli11-dev nlohmann-json3-dev fonts-liberation
+  libcli11-dev nlohmann-json3-dev fonts-liberation tzdata
   ffmpeg libspandsp-dev xvfb xauth hyperfine
   dpkg-dev shared-mime-info desktop-file-utils
 )
@@ -80,6 +80,7 @@ cmd_demo() {
   local viewer=build/src/app/orvanto
   local sample=build/demo/sample.backupdb
   log "making a 4-channel sample with sound and events: $sample"
+  rm -f "$sample"  # mkdemo writes new files only
   build/src/cli/orvanto-cli mkdemo build/demo --channels 4 --events --seconds 120 >/dev/null
   if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
     exec "$viewer" "$@" "$sample"
@@ -112,7 +113,7 @@ cmd_package() {
   (cd build && ctest --output-on-failure -R DebPackageTest)
 }
 
-FUZZ_TARGETS=(fuzz_backup fuzz_decode fuzz_recdb_dat fuzz_recdb_disk fuzz_carve)
+FUZZ_TARGETS=(fuzz_backup fuzz_decode fuzz_recdb_dat fuzz_recdb_disk fuzz_verify fuzz_carve)
 
 # The libFuzzer targets and the seed tools, with clang, AddressSanitizer and UndefinedBehaviorSanitizer.
 build_fuzz() {

@@ -16,7 +16,7 @@ extern "C" {
 }
 
 #include "media/H264Codec.h"
-#include "media/H264TestStreams.h"
+#include "support/H264TestStreams.h"
 
 using namespace orvanto;
 

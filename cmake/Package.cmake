@@ -30,6 +30,6 @@ set(CPACK_DEBIAN_PACKAGE_SECTION video)
 # The shared libraries' packages come from dpkg-shlibdeps; the rest is what the programs use at run
 # time without linking it: the metric-compatible Arial of the on-screen texts.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation, tzdata")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libgl1-mesa-dri, shared-mime-info")
 include(CPack)

@@ -1,5 +1,6 @@
 #include "app/Application.h"
 
+#include <QDialog>
 #include <QFileInfo>
 #include <filesystem>
 
@@ -12,6 +13,23 @@
 namespace orvanto::app {
 
 namespace {
+
+// A signal closes every open dialog and message box first, innermost first, so that each one's own loop
+// ends and the window's can; each closes as if the person had cancelled it.
+void CloseEverything(ui::MainWindow& window) {
+  for (int guard = 0; guard < 32; ++guard) {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || modal == &window) {
+      break;
+    }
+    if (auto* dialog = qobject_cast<QDialog*>(modal)) {
+      dialog->done(QDialog::Rejected);
+    } else {
+      modal->close();
+    }
+  }
+  window.reject();
+}
 
 QString ExecutableName(char** argv) {
   return argv && argv[0] ? QFileInfo(QString::fromLocal8Bit(argv[0])).completeBaseName() : QStringLiteral("orvanto");
@@ -40,11 +58,15 @@ int Application::InitInstance(const std::string& file, const std::function<void(
   ui::MainWindow::Options options;
   options.diskImages = diskImages_;
   ui::MainWindow window(tasks, ui, settings_, profile_, options);
-  const TerminationSignals termination([&window] { window.reject(); });
+  bool ended = false;  // a signal came before the window's own loop ran (a message box of the opening)
+  const TerminationSignals termination([&window, &ended] {
+    ended = true;
+    CloseEverything(window);
+  });
   window.show();
   if (!file.empty()) window.OpenFile(file);
   if (beforeRun) beforeRun(window);
-  window.exec();  // closing the window ends the program, whichever way it closed
+  if (!ended) window.exec();  // closing the window ends the program, whichever way it closed
   return 0;
 }
 

@@ -32,6 +32,7 @@ class Application final : public QApplication {
   // Disk images named with --disk, first in the drive table of the disk dialog.
   const std::vector<std::string>& DiskImages() const { return diskImages_; }
   void SetDiskImages(std::vector<std::string> images) { diskImages_ = std::move(images); }
+  void SetLocalZone(std::string description) { settings_.SetLocalZone(std::move(description)); }
 
   static Application* Instance();
 

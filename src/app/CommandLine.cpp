@@ -12,10 +12,11 @@ CommandLineParser::CommandLineParser()
       version_(parser_.addVersionOption()),
       disk_("disk", "Disk image or device, first in the drive table (repeatable).", "PATH"),
       verbose_("verbose", "Print the diagnostic lines on standard output instead of the log."),
+      diskDialog_("disk-dialog", "Open the disk dialog once the window stands."),
       screenshot_("screenshot", "Save a picture of the window to PATH, then quit.", "PATH"),
       screenshotDelay_("screenshot-delay", "Milliseconds before the screenshot.", "MS", "1500") {
   parser_.setApplicationDescription(QStringLiteral("Viewer for the recordings of multi-channel digital video recorders."));
-  parser_.addOptions({disk_, verbose_, screenshot_, screenshotDelay_});
+  parser_.addOptions({disk_, diskDialog_, verbose_, screenshot_, screenshotDelay_});
   parser_.addPositionalArgument("FILE", "Backup file (.backupdb) or data file (.dat, with its .idx beside it) to play.",
                                 "[FILE]");
 }
@@ -48,6 +49,7 @@ CommandLine CommandLineParser::Parse(const QCoreApplication& application) {
   line.screenshot = parser_.value(screenshot_);
   line.screenshotDelayMs = parser_.value(screenshotDelay_).toInt();
   line.verbose = parser_.isSet(verbose_);
+  line.diskDialog = parser_.isSet(diskDialog_);
   return line;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// The viewer's command line: orvanto [--disk PATH]... [--verbose] [--screenshot PATH [--screenshot-delay MS]]
-// [FILE].
+// The viewer's command line: orvanto [--disk PATH]... [--disk-dialog] [--verbose]
+// [--screenshot PATH [--screenshot-delay MS]] [FILE].
 // --help and --version are answered before any window system is touched, so that they work without a
 // display; the rest is read once the application object has taken Qt's own options out.
 
@@ -20,6 +20,7 @@ struct CommandLine {
   QString screenshot;                   // save a picture of the window here, then quit; empty: none
   int screenshotDelayMs = 1500;
   bool verbose = false;  // the diagnostic lines on standard output instead of the log
+  bool diskDialog = false;  // the disk dialog opens once the window stands
 };
 
 class CommandLineParser {
@@ -37,6 +38,7 @@ class CommandLineParser {
   QCommandLineOption version_;
   const QCommandLineOption disk_;
   const QCommandLineOption verbose_;
+  const QCommandLineOption diskDialog_;
   const QCommandLineOption screenshot_;
   const QCommandLineOption screenshotDelay_;
 };

@@ -36,7 +36,7 @@ constexpr uint32_t kHeadersPerRead = 128;
 }  // namespace
 
 BackupFile::~BackupFile() {
-  foundation::diag::Write("DBBackupFile::~DBBackupFile m_curGopPos: %llu\n", static_cast<unsigned long long>(m_curGopPos));
+  foundation::diag::Detail("DBBackupFile::~DBBackupFile m_curGopPos: %llu\n", static_cast<unsigned long long>(m_curGopPos));
   close();
 }
 
@@ -87,6 +87,10 @@ std::string BackupFile::whyNotBackupFile() const {
     return "its header lists " + std::to_string(m_hdr.m_gopCount) + " GOPs, but the file of " +
            std::to_string(status.st_size) + " bytes has room for " +
            std::to_string(static_cast<uint64_t>(status.st_size) / kRecordSize - 1) + " GOP headers";
+  }
+  if (m_hdr.m_gopCount > kMaxGopCount) {
+    return "its header lists " + std::to_string(m_hdr.m_gopCount) + " GOPs, more than the " +
+           std::to_string(kMaxGopCount) + " a backup file's 4 GiB of 32-bit offsets can hold";
   }
   return {};
 }

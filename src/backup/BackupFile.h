@@ -11,6 +11,7 @@
 #include "backup/BackupFileHeader.h"
 #include "foundation/DescriptorFile.h"
 #include "stream/DBGopHdr.h"
+#include "stream/GopLayout.h"
 
 namespace orvanto::backup {
 
@@ -18,6 +19,10 @@ class BackupFile {
  public:
   static constexpr uint32_t kRecordSize = 512;
   static constexpr size_t kGopBufferSize = 2 * 1024 * 1024;  // the GOP buffer callers read into
+  // Every GOP takes an entry in the list and at least the header area of its image, and every image
+  // starts below 4 GiB (offsets are 32 bits): no backup file lists more GOPs than this (262,144).
+  static constexpr uint32_t kMaxGopCount =
+      uint32_t((uint64_t{1} << 32) / (kRecordSize + stream::gop_layout::kV4PayloadStart));
 
   BackupFile() = default;
   ~BackupFile();
@@ -28,8 +33,8 @@ class BackupFile {
   // file is opened (a FIFO or a device is refused without waiting). 0 or -1, with openProblem() saying why.
   int open(const std::string& path);
   const std::string& openProblem() const { return m_openProblem; }
-  // Why the open file cannot be a backup file, in words: a wrong signature, or a GOP header list that
-  // passes the end of the file. Empty when it can be one. The reader itself takes any header; callers
+  // Why the open file cannot be a backup file, in words: a wrong signature, a GOP header list that passes
+  // the end of the file, or one longer than any backup file holds (kMaxGopCount). Empty when it can be one. The reader itself takes any header; callers
   // ask this before listing, so that nothing else is read as GOP headers.
   std::string whyNotBackupFile() const;
   bool isOpen() const { return file_.IsOpen(); }

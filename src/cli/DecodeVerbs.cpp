@@ -43,12 +43,12 @@ std::string ChannelList(const std::vector<stream::v4::DBGopHdr>& headers) {
   return text;
 }
 
-// Hands every frame of the channel's GOPs, in file order, to visit; the payload may be written to. A GOP
-// that cannot be read is left out with a line on standard error, as playback goes on without it; when
-// any was, or the channel has no GOPs, the verb fails once the rest is done.
-void ForEachChannelFrame(const std::string& verb, const std::string& path, int channel, const FrameVisitor& visit) {
-  backup::BackupFile file;
-  OpenBackupFile(file, path, verb);
+// Hands every frame of the channel's GOPs in the opened file, in file order, to visit (the payload may be
+// written to), and calls endGop (when given) after each GOP. A GOP that cannot be read is left out with a
+// line on standard error, as playback goes on without it; when any was, or the channel has no GOPs, the
+// verb fails once the rest is done.
+void ForEachChannelFrame(const std::string& verb, backup::BackupFile& file, const std::string& path, int channel,
+                         const FrameVisitor& visit, const std::function<void()>& endGop = {}) {
   const std::vector<stream::v4::DBGopHdr> headers = ListGops(file, path, verb);
   std::vector<uint8_t> buffer(backup::BackupFile::kGopBufferSize);
   size_t channelGops = 0;
@@ -71,6 +71,9 @@ void ForEachChannelFrame(const std::string& verb, const std::string& path, int c
       if (h.ch == channel && payload.size() == h.size && h.size > 0) {
         visit(h, all.data() + (payload.data() - all.data()));
       }
+    }
+    if (endGop) {
+      endGop();
     }
   }
   if (channelGops == 0) {
@@ -139,21 +142,34 @@ void RunDecode(const DecodeArgs& args, const GlobalOptions& options) {
   media::ChannelPictureDecoder decoder(kBitsPerPixel, !args.noWatermark, !args.noDeinterlace);
   RecordPrinter printer(options, std::cout);
   size_t pictures = 0;
-  ForEachChannelFrame("decode", args.path, args.channel, [&](const stream::FrameHeader& h, uint8_t* p) {
-    if ((h.type & (stream::kFrameI | stream::kFrameP)) == 0 || !decoder.Decode(h, p)) {
-      return;
-    }
+  backup::BackupFile file;  // open while the pictures are written: none may replace it
+  OpenBackupFile(file, args.path, "decode");
+  // Pictures come in the order they are shown, each with the stored time it takes.
+  const auto emit = [&] {
     if (output == PictureOutput::kPpm) {
       WritePpm((std::filesystem::path(args.ppmDir) /
                 ("ch" + std::to_string(args.channel) + "_" + std::to_string(pictures) + ".ppm"))
                    .string(),
                decoder);
     } else if (output == PictureOutput::kCrc) {
+      const stream::FrameHeader& h = decoder.Shown().header;
       printer.Print(Record{{"sec", h.timeSec}, {"usec", h.timeUsec}, {"crc", PictureCrc(decoder)},
-                           {"forged", decoder.Forged() ? 1 : 0}});
+                           {"forged", decoder.Shown().forged ? 1 : 0}});
     }
     ++pictures;
-  });
+  };
+  ForEachChannelFrame(
+      "decode", file, args.path, args.channel,
+      [&](const stream::FrameHeader& h, uint8_t* p) {
+        if ((h.type & (stream::kFrameI | stream::kFrameP)) != 0 && decoder.Decode(h, p)) {
+          emit();
+        }
+      },
+      [&] {
+        while (decoder.Drain()) {
+          emit();
+        }
+      });
   if (pictures == 0) {
     Fail("decode", "channel " + std::to_string(args.channel) + " of '" + args.path + "' has no picture that decodes");
   }
@@ -202,11 +218,14 @@ void WriteWav(const std::string& path, int rate, const std::vector<int16_t>& sam
 // The WAV file takes the rate of the first frame with sound; sound of the other family (another rate)
 // is left out and counted.
 void RunSound(const SoundArgs& args) {
+  backup::BackupFile file;  // open until the WAV file is written: it may not replace the recording
+  OpenBackupFile(file, args.path, "sound");
+  RefuseOutputOverSource("sound", args.wavPath);
   media::ChannelSoundDecoder decoder;
   std::vector<int16_t> samples;
   int rate = 0;
   size_t otherRate = 0;
-  ForEachChannelFrame("sound", args.path, args.channel, [&](const stream::FrameHeader& h, uint8_t* p) {
+  ForEachChannelFrame("sound", file, args.path, args.channel, [&](const stream::FrameHeader& h, uint8_t* p) {
     media::FramePayload split;
     if (!(h.type & stream::kFrameAudio) || !media::SplitFramePayload(h, p, split) || split.soundBytes == 0) {
       return;
@@ -219,7 +238,7 @@ void RunSound(const SoundArgs& args) {
       ++otherRate;
       return;
     }
-    decoder.Decode(h.codec, split, samples);
+    decoder.Decode(h, split, samples);
   });
   if (rate == 0) {
     Fail("sound", "channel " + std::to_string(args.channel) + " of '" + args.path + "' has no sound");

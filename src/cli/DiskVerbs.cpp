@@ -37,10 +37,22 @@ std::string LocalText(uint32_t seconds) {
 
 foundation::DateTime ParseOrFail(const std::string& text) {
   int32_t seconds = 0;
-  if (!sample::ParseLocalTime(text, seconds)) {
-    Fail("a time is a local \"YYYY-MM-DD HH:MM:SS\" from 1970 to 2038-01-19, not '" + text + "'");
+  std::string why;
+  if (!sample::ParseLocalTime(text, seconds, &why)) {
+    Fail(why.empty() ? "a time is a local \"YYYY-MM-DD HH:MM:SS\" from 1970 to 2038-01-19, not '" + text + "'" : why);
   }
   return foundation::DateTime(seconds, 0);
+}
+
+// A query answered from rebuilt indexes says so: the disk's own are damaged.
+template <class Tr>
+void TellRebuilds(const recdb::BasicReader<Tr>& reader) {
+  for (const auto& entry : reader.idxRebuilds()) {
+    const auto& rebuild = entry.second;
+    std::cerr << "orvanto-cli: disk: the index of block group " << rebuild.group << " is damaged; it was rebuilt from the "
+              << "group's blocks" << (rebuild.written ? " and written back to the disk\n"
+                                                       : " in memory (--repair-index writes it back)\n");
+  }
 }
 
 template <class Hdr>
@@ -53,18 +65,6 @@ Record GroupRecord(const Hdr& g) {
 // What a verb needs of the image: a recorder database, or one holding recordings.
 enum class Needs { kDatabase, kRecordings };
 
-// What a failed database load means, in words.
-std::string DatabaseProblem(int rc) {
-  switch (rc) {
-    case -2:
-    case -4:
-      return "its database is of neither version 3 nor version 4";
-    default:
-      return "it cannot be opened, or no master index with the recorder's signature was found "
-             "(--verbose shows the reader's lines)";
-  }
-}
-
 // A date the queries can answer for: a real day whose start the recorder's 32-bit seconds hold.
 void CheckDate(int year, int month, int day) {
   if (day > foundation::DateTime::DaysInMonth(year, month)) {
@@ -74,7 +74,8 @@ void CheckDate(int year, int month, int day) {
   char text[40];
   std::snprintf(text, sizeof text, "%04d-%02d-%02d 00:00:00", year, month, day);
   int32_t seconds = 0;
-  if (!sample::ParseLocalTime(text, seconds)) {
+  std::string skipped;  // a midnight the clocks skipped: the day itself exists
+  if (!sample::ParseLocalTime(text, seconds, &skipped) && skipped.empty()) {
     const std::string date(text);
     Fail("the recorder's times run from 1970-01-01 to 2038-01-19, not " + date.substr(0, date.find(' ')));
   }
@@ -93,7 +94,8 @@ void WithDatabase(const GlobalOptions& options, const std::string& image, Needs 
     run(db);
   });
   if (rc != 0) {
-    Fail("'" + image + "' holds no readable recorder database: " + DatabaseProblem(rc));
+    Fail("'" + image + "' holds no readable recorder database: " + recdb::LoadFailure(rc) +
+         " (--verbose shows the reader's lines)");
   }
 }
 
@@ -164,7 +166,9 @@ void Month(recdb::BasicDB<Tr>& db, int year, int month, RecordPrinter& printer) 
   recdb::BasicReader reader(db);
   recdb::DBMonth result;
   result.set(year, month);
-  if (reader.month(year, month, result) < 0) {
+  const int rc = reader.month(year, month, result);
+  TellRebuilds(reader);
+  if (rc < 0) {
     Fail("the month query failed");
   }
   for (int d = 1; d <= 31; ++d) {
@@ -181,7 +185,9 @@ void Day(recdb::BasicDB<Tr>& db, int year, int month, int day, bool view, Record
   recdb::BasicReader reader(db);
   auto result = std::make_unique<recdb::DBDay>();
   result->set(year, month, day);
-  if (reader.day(year, month, day, recdb::DBMonthCell{}, *result, view) < 0) {
+  const int rc = reader.day(year, month, day, recdb::DBMonthCell{}, *result, view);
+  TellRebuilds(reader);
+  if (rc < 0) {
     Fail("the day query failed");
   }
   size_t minutes = 0;
@@ -238,18 +244,22 @@ class CliEvents final : public diskbackup::BackupEvents {
   }
   void GroupCopied(const diskbackup::CopiedGroup& g) override {
     const auto rounded = [](double seconds) { return std::round(seconds * 1000) / 1000; };
-    printer_.Print(Record{{"diskNo", g.diskNo},
-                          {"blkGrpNo", g.blkGrpNo},
-                          {"dat", g.dat},
-                          {"idx", g.idx},
-                          {"bytes", g.datBytes},
-                          {"sha256", g.datSha256},
-                          {"idxBytes", g.idxBytes},
-                          {"idxSha256", g.idxSha256},
-                          {"seconds", rounded(g.seconds)},
-                          {"verifySeconds", rounded(g.verifySeconds)},
-                          {"hashSeconds", rounded(g.hashSeconds)},
-                          {"MiBps", std::round(double(g.datBytes) / 1048576 / g.seconds)}});
+    Record r{{"diskNo", g.diskNo},
+             {"blkGrpNo", g.blkGrpNo},
+             {"dat", g.dat},
+             {"idx", g.idx},
+             {"bytes", g.datBytes},
+             {"sha256", g.datSha256},
+             {"idxBytes", g.idxBytes},
+             {"idxSha256", g.idxSha256},
+             {"seconds", rounded(g.seconds)},
+             {"verifySeconds", rounded(g.verifySeconds)},
+             {"hashSeconds", rounded(g.hashSeconds)},
+             {"MiBps", std::round(double(g.datBytes) / 1048576 / g.seconds)}};
+    if (!g.idxOriginal.empty()) {
+      r["idxOriginal"] = g.idxOriginal;  // the disk's own index block, beside an .idx rebuilt from the blocks
+    }
+    printer_.Print(r);
   }
   void Finished(const diskbackup::Outcome& o) override {
     if (shown_ >= 0) {

@@ -27,8 +27,9 @@ using evidence::IsoUtc;
 
 int32_t TimeOrFail(const std::string& verb, const std::string& text) {
   foundation::DateTime t;
-  if (!ParseTimeArgument(text, t)) {
-    Fail(verb, "a time is unix seconds or a local \"YYYY-MM-DD HH:MM:SS\", not '" + text + "'", 2);
+  std::string why;
+  if (!ParseTimeArgument(text, t, &why)) {
+    Fail(verb, why.empty() ? "a time is unix seconds or a local \"YYYY-MM-DD HH:MM:SS\", not '" + text + "'" : why, 2);
   }
   return t.Seconds();
 }
@@ -126,6 +127,9 @@ void RunVerify(const VerifyArgs& args, const GlobalOptions& options) {
   evidence::TimeRange range;
   if (!args.from.empty()) range.from = TimeOrFail("verify", args.from);
   if (!args.to.empty()) range.to = TimeOrFail("verify", args.to);
+  if (range.from > range.to) {
+    Fail("verify", "the range ends before it starts", 2);
+  }
   std::string error;
   const std::optional<evidence::VerificationReport> report = evidence::VerifyRecording(args.source, range, SettingsOf(options), error);
   if (!report) {
@@ -140,11 +144,17 @@ void RunVerify(const VerifyArgs& args, const GlobalOptions& options) {
                          {"gop", gop.origin.offset}, {"group", gop.origin.group}, {"block", gop.origin.block},
                          {"reason", gop.reason}});
   }
-  const bool holds = report->Holds();
-  printer.Print(Record{{"verdict", holds ? "holds" : "fails"}});
+  const evidence::Verdict verdict = evidence::VerdictOf(*report);
+  printer.Print(Record{{"verdict", evidence::VerdictName(verdict)}});
   std::cout.flush();
-  if (!holds) {
-    throw CLI::RuntimeError(1);
+  switch (verdict) {
+    case evidence::Verdict::kHolds:
+      return;
+    case evidence::Verdict::kNothing:
+      Fail("verify", "no frame of '" + args.source + "' lies in the range", 3);
+    case evidence::Verdict::kFails:
+    case evidence::Verdict::kDamaged:
+      throw CLI::RuntimeError(1);
   }
 }
 

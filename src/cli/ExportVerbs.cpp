@@ -54,8 +54,9 @@ struct ExportArgs {
 
 DateTime TimeArgument(const std::string& verb, const std::string& option, const std::string& text) {
   DateTime t(0, 0);
-  if (!ParseTimeArgument(text, t)) {
-    Fail(verb, option + ": '" + text + "' is neither unix seconds nor local \"YYYY-MM-DD HH:MM:SS\"", 2);
+  std::string why;
+  if (!ParseTimeArgument(text, t, &why)) {
+    Fail(verb, option + ": " + (why.empty() ? "'" + text + "' is neither unix seconds nor local \"YYYY-MM-DD HH:MM:SS\"" : why), 2);
   }
   return t;
 }
@@ -68,7 +69,8 @@ PlaybackController& OpenAlone(HeadlessViewer& viewer, const std::string& verb, c
   viewer.tasks.DeliverPending();
   PlaybackController* ctrl = viewer.model.Controller();
   if (!ctrl || !ctrl->IsOpen()) {
-    Fail(verb, "cannot play '" + args.file + "'");
+    const std::string why = viewer.WhyNotOpened();
+    Fail(verb, "cannot play '" + args.file + "'" + (why.empty() ? "" : ": " + why));
   }
   if (args.channel >= ctrl->ChannelCount()) {
     Fail(verb, "'" + args.file + "' has " + std::to_string(ctrl->ChannelCount()) + " channels, not channel " +
@@ -79,9 +81,10 @@ PlaybackController& OpenAlone(HeadlessViewer& viewer, const std::string& verb, c
   return *ctrl;
 }
 
-// Seeks to t and steps frame by frame until the channel's pane shows a picture of it.
-bool ShowFirstPicture(HeadlessViewer& viewer, PlaybackController& ctrl, int channel, const DateTime& t) {
-  if (!viewer.model.SeekTo(t)) {
+// Seeks to t (without t, stays where playback starts); the first tick shows the pictures at the clock,
+// and from there it steps frame by frame until the channel's pane shows a picture of it.
+bool ShowFirstPicture(HeadlessViewer& viewer, PlaybackController& ctrl, int channel, const std::optional<DateTime>& t) {
+  if (t && !viewer.model.SeekTo(*t)) {
     return false;
   }
   const display::PaneModel& pane = *viewer.model.Panes().Pane(channel);
@@ -91,7 +94,9 @@ bool ShowFirstPicture(HeadlessViewer& viewer, PlaybackController& ctrl, int chan
     if (!ctrl.TimerArmed()) {
       break;
     }
-    viewer.model.Command(MainWindowModel::kStepForwardButton);
+    if (tick > 0) {
+      viewer.model.Command(MainWindowModel::kStepForwardButton);
+    }
     ctrl.StepTimer();
   }
   return shown();
@@ -107,13 +112,15 @@ void RunSnapshot(const SnapshotArgs& args, const GlobalOptions& options) {
   const DateTime at = TimeArgument("snapshot", "--at", args.at);
   HeadlessViewer viewer(foundation::TickTimer::Mode::Manual);
   PlaybackController& ctrl = OpenAlone(viewer, "snapshot", args.source);
-  if (!ShowFirstPicture(viewer, ctrl, args.source.channel, at)) {
+  RefuseOutputOverSource("snapshot", args.out);
+  if (!ShowFirstPicture(viewer, ctrl, args.source.channel, std::optional(at))) {
     Fail("snapshot", "no picture of channel " + std::to_string(args.source.channel) + " at or after " + args.at);
   }
   const std::optional<display::Still> still = viewer.model.Panes().Pane(args.source.channel)->TakeStill();
   const auto [width, height] = still->SaveSize();
-  if (!display::SaveBitmap(*still, args.out, width, height, exporting::WriteScaledBitmap)) {
-    Fail("snapshot", "cannot write '" + args.out + "'");
+  std::string reason;
+  if (!display::SaveBitmap(*still, args.out, width, height, exporting::WriteScaledBitmap, reason)) {
+    Fail("snapshot", reason);
   }
   RecordPrinter(options, std::cout)
       .Print(Record{{"path", args.out},
@@ -160,9 +167,10 @@ class Progress {
       : startMs_(start.Seconds() * int64_t{1000}),
         spanMs_(std::max<int64_t>((int64_t{end.Seconds()} - start.Seconds()) * 1000, 1)) {}
 
+  // A clock of 0 (after a seek, before the first frame) says nothing yet.
   void Show(int64_t positionMs, int64_t frames) {
     const int64_t percent = std::clamp<int64_t>((positionMs - startMs_) * 100 / spanMs_, 0, 100);
-    if (percent == shown_) {
+    if (positionMs == 0 || percent == shown_) {
       return;
     }
     shown_ = percent;
@@ -202,32 +210,42 @@ void RunExportAvi(const ExportArgs& args, const GlobalOptions& options) {
   HeadlessViewer viewer(foundation::TickTimer::Mode::Manual);
   // The file takes the stored bytes: no picture needs decoding, no sound playing.
   viewer.model.Presenter().SetExportOnly(true);
-  PlaybackController& ctrl = OpenAlone(viewer, "export-avi", args.source);
-  const DateTime start = from.value_or(ctrl.RangeStart());
+  PlaybackController& first = OpenAlone(viewer, "export-avi", args.source);
+  RefuseOutputOverSource("export-avi", args.out);
   const int channel = args.source.channel;
   // The pane learns the format the file takes from the first picture ...
-  if (!ShowFirstPicture(viewer, ctrl, channel, start)) {
-    Fail("export-avi", "nothing of channel " + std::to_string(channel) + " is recorded at or after " +
-                           start.Text(false));
+  if (!ShowFirstPicture(viewer, first, channel, from)) {
+    Fail("export-avi", "nothing of channel " + std::to_string(channel) + " is recorded" +
+                           (from ? " at or after " + from->Text(false) : std::string()));
+  }
+  const DateTime firstPicture = viewer.model.Panes().Pane(channel)->Description().time;
+  const DateTime start = from.value_or(firstPicture);
+  if (to && firstPicture >= *to) {
+    Fail("export-avi", "nothing of channel " + std::to_string(channel) + " is recorded from " + start.Text(false) +
+                           " up to " + to->Text(false) + " (the next picture is at " + firstPicture.Text(false) + ")");
   }
   playback::AviExport& avi = viewer.model.Save().Export();
   UntilTime range(avi, to);
   viewer.model.Presenter().SetFrameSink(&range);
   if (!avi.Start(channel, [&args](const display::PaneModel&, int) { return args.out; })) {
-    Fail("export-avi", "cannot write '" + args.out + ".part'");
+    Fail("export-avi", avi.Failure());
   }
-  // ... and that picture is the file's first.
-  viewer.model.SeekTo(start);
+  // ... and that picture is the file's first: with --from by a seek there again, else by opening FILE
+  // (and its block) again, so that the file takes exactly the frames `play` presents from there.
+  PlaybackController& player = from ? first : OpenAlone(viewer, "export-avi", args.source);
+  if (from) {
+    viewer.model.SeekTo(start);
+  }
   viewer.model.Command(MainWindowModel::kForwardButton);
-  Progress progress(start, to.value_or(DateTime(ctrl.RangeEnd().Seconds() + 1, 0)));
+  Progress progress(start, to.value_or(DateTime(player.RangeEnd().Seconds() + 1, 0)));
   for (uint64_t tick = 0;; ++tick) {
     viewer.tasks.DeliverPending();
-    if (range.Reached() || !avi.Running() || (!ctrl.TimerArmed() && viewer.tasks.PendingCount() == 0)) {
+    if (range.Reached() || !avi.Running() || (!player.TimerArmed() && viewer.tasks.PendingCount() == 0)) {
       break;
     }
-    ctrl.StepTimer();
+    player.StepTimer();
     if (tick % 40 == 0) {
-      progress.Show(ctrl.PositionMs(), FramesWritten(avi));
+      progress.Show(player.PositionMs(), FramesWritten(avi));
     }
   }
   progress.Done();
@@ -241,7 +259,15 @@ void RunExportAvi(const ExportArgs& args, const GlobalOptions& options) {
     complete = complete && file.complete;
   }
   if (!complete) {
-    Fail("export-avi", "the export could not be completed; what was written is kept as .part");
+    Fail("export-avi", "the export could not be completed: " + avi.Failure() + "; what was written is kept as .part");
+  }
+  // As play does: what could be read is in the file, and the verb says where the recording broke off.
+  if (player.ReadFailures() > 0) {
+    std::cout.flush();
+    Fail("export-avi", "'" + args.source.file + "' could not be read to its end: the export stopped at " +
+                           DateTime(static_cast<int32_t>(player.PositionMs() / 1000), 0).Text(false) + " after " +
+                           std::to_string(FramesWritten(avi)) + " frames (--verbose shows the reader's lines)",
+         3);
   }
 }
 

@@ -1,7 +1,9 @@
 #include "cli/HeadlessViewer.h"
 
-#include <cstdio>
+#include <cstdint>
+#include <string_view>
 
+#include "cli/CliContext.h"
 #include "playback/DiskBrowser.h"
 
 namespace orvanto::cli {
@@ -11,14 +13,28 @@ bool HeadlessViewer::Open(const std::string& file, const std::string& block) {
     model.OpenFile(file);
     return true;
   }
-  int32_t group = 0;
-  int32_t blockNo = 0;
-  char tail = 0;
-  if (std::sscanf(block.c_str(), "%d,%d%c", &group, &blockNo, &tail) != 2 || group < 0 || blockNo < 0) {
+  const size_t comma = block.find(',');
+  int64_t group = 0;
+  int64_t blockNo = 0;
+  if (comma == std::string::npos || !ParseDecimal(std::string_view(block).substr(0, comma), 0, INT32_MAX, group) ||
+      !ParseDecimal(std::string_view(block).substr(comma + 1), 0, INT32_MAX, blockNo)) {
     return false;
   }
-  model.OpenDisk(file, group, blockNo, playback::DiskBrowser::ChannelCountOfDisk(file));
+  model.OpenDisk(file, static_cast<int32_t>(group), static_cast<int32_t>(blockNo),
+                 playback::DiskBrowser::ChannelCountOfDisk(file));
   return true;
+}
+
+std::string HeadlessViewer::WhyNotOpened() const {
+  std::string why;
+  for (const platform::ScriptedUi::Request& box : ui.Requests()) {
+    if (box.kind != platform::ScriptedUi::RequestKind::kMessageBox) {
+      continue;
+    }
+    const std::string said = box.detail.empty() ? box.text : box.detail.substr(0, box.detail.find('\n'));
+    why += (why.empty() ? "" : "; ") + said;
+  }
+  return why;
 }
 
 }  // namespace orvanto::cli

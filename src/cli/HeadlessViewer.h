@@ -23,6 +23,8 @@ struct HeadlessViewer {
   // Opens FILE as "&File" does; with block "G,B", the recorder disk (or its image) FILE from that block
   // with the disk dialog's channel count, as "&Disk" does. False when block is not of that form.
   bool Open(const std::string& file, const std::string& block);
+  // What the message boxes said about a recording that did not open (each box's detail, else its text).
+  std::string WhyNotOpened() const;
 
   static playback::MainWindowModel::Options Options(foundation::TickTimer::Mode timerMode) {
     playback::MainWindowModel::Options options;

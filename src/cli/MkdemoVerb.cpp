@@ -5,10 +5,14 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
+#include <sys/stat.h>
+#include <vector>
 
 #include "cli/Verbs.h"
 #include "foundation/DateTime.h"
+#include "recdb/BackupPair.h"
 #include "sample/RecorderDisk.h"
 #include "sample/SampleRecording.h"
 
@@ -18,28 +22,60 @@ namespace {
 struct MkdemoArgs {
   std::string outDir;
   std::string outName = "sample.backupdb";
-  std::string start;
+  std::optional<std::string> start;
   sample::SampleOptions sample;
   std::string dat;   // "v3" or "v4": a .dat/.idx pair instead of a backup file
   std::string disk;  // "v3" or "v4": a disk image instead of a backup file
   sample::DiskImageOptions image;
 };
 
+std::string DiskImagePath(const MkdemoArgs& args) {
+  return (std::filesystem::path(args.outDir) / ("disk-" + args.disk + ".img")).string();
+}
+
+// The files the verb writes.
+std::vector<std::string> OutputPaths(const MkdemoArgs& args) {
+  if (!args.disk.empty()) {
+    return {DiskImagePath(args)};
+  }
+  if (!args.dat.empty()) {
+    return {recdb::BackupPairPath(args.outDir, 0, 0, "dat"), recdb::BackupPairPath(args.outDir, 0, 0, "idx")};
+  }
+  return {(std::filesystem::path(args.outDir) / args.outName).string()};
+}
+
+// Samples are only ever new files: whatever has a sample's name already (a recording, another sample) stays.
+void RefuseExistingOutputs(const MkdemoArgs& args) {
+  if (args.outName.empty() || args.outName.find('/') != std::string::npos || args.outName == "." ||
+      args.outName == "..") {
+    Fail("mkdemo", "--out-name wants a file name without a folder, not '" + args.outName + "'", 2);
+  }
+  for (const std::string& path : OutputPaths(args)) {
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) == 0) {
+      Fail("mkdemo", "'" + path + "' exists already: mkdemo writes new files only (remove it, or choose another "
+                     "folder or --out-name)");
+    }
+  }
+}
+
 // The recorder-database material: a .dat/.idx pair or a disk image in OUTDIR.
 bool WriteRecorderMaterial(MkdemoArgs& args, sample::SampleSummary& summary, std::string& reason) {
   if (!args.disk.empty()) {
     args.image.version = args.disk == "v3" ? 3 : 4;
-    const std::string path = (std::filesystem::path(args.outDir) / ("disk-" + args.disk + ".img")).string();
-    return sample::WriteDiskImage(path, args.image, args.sample, summary, reason);
+    return sample::WriteDiskImage(DiskImagePath(args), args.image, args.sample, summary, reason);
   }
   return sample::WriteDatPair(args.outDir, args.dat == "v3" ? 3 : 4, args.sample, summary, reason);
 }
 
 void Run(MkdemoArgs& args, const GlobalOptions& options) {
-  if (!args.start.empty() && !sample::ParseLocalTime(args.start, args.sample.start)) {
-    Fail("mkdemo", "--start wants a local time \"YYYY-MM-DD HH:MM:SS\" from 1970 to 2038-01-19 (a recorder "
-                   "stores times as 32-bit seconds), not '" + args.start + "'");
+  std::string why;
+  if (args.start && !sample::ParseLocalTime(*args.start, args.sample.start, &why)) {
+    Fail("mkdemo", why.empty() ? "--start wants a local time \"YYYY-MM-DD HH:MM:SS\" from 1970 to 2038-01-19 (a "
+                                 "recorder stores times as 32-bit seconds), not '" + *args.start + "'"
+                               : "--start: " + why);
   }
+  RefuseExistingOutputs(args);
   std::error_code error;
   std::filesystem::create_directories(args.outDir, error);
   if (error) {

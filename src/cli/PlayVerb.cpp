@@ -20,6 +20,7 @@
 #include "cli/HeadlessViewer.h"
 #include "cli/TimeArgument.h"
 #include "cli/Verbs.h"
+#include "foundation/JsonText.h"
 #include "foundation/RegularFile.h"
 
 namespace orvanto::cli {
@@ -64,9 +65,10 @@ std::vector<Command> ParseCommands(const std::string& list) {
     }
     if (item.rfind("SEEK=", 0) == 0) {
       c.name = "SEEK";
-      if (!ParseTimeArgument(item.substr(5), c.at)) {
-        Fail("bad time in command '" + item + "': a time is unix seconds from 0 to 2147483647 or a local "
-             "\"YYYY-MM-DD HH:MM:SS\" from 1970 to 2038-01-19", 2);
+      std::string why;
+      if (!ParseTimeArgument(item.substr(5), c.at, &why)) {
+        Fail("bad time in command '" + item + "': " + (why.empty() ? "a time is unix seconds from 0 to 2147483647 or a local "
+             "\"YYYY-MM-DD HH:MM:SS\" from 1970 to 2038-01-19" : why), 2);
       }
     } else if (item == "F" || item == "B" || item == "P" || item == "S" || item == "SF" || item == "SB" ||
                item == "L1" || item == "L2" || item == "L3" || item == "L4") {
@@ -101,7 +103,8 @@ uint32_t PictureCrc(const display::PaneModel& pane) {
 // ": REASON" for a recording the viewer's "&File" could not open, when the files tell why.
 std::string WhyNotPlayable(const std::string& chosen) {
   const playback::MainWindowModel::OpenPaths paths = playback::MainWindowModel::PathsToOpen(chosen);
-  for (const std::string& path : {paths.path, paths.indexPath.value_or(std::string())}) {
+  // What was chosen first: a pipe or a folder is told as such, whatever its name makes of it.
+  for (const std::string& path : {chosen, paths.path, paths.indexPath.value_or(std::string())}) {
     if (path.empty()) {
       continue;
     }
@@ -292,7 +295,7 @@ class Player {
 
   void Print(const Record& r) {
     std::lock_guard lock(outputMutex_);
-    std::cout << r.dump() << '\n';
+    std::cout << foundation::JsonText(r) << '\n';
   }
 
   const PlayArgs& args_;

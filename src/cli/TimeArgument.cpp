@@ -7,10 +7,10 @@
 
 namespace orvanto::cli {
 
-bool ParseTimeArgument(const std::string& text, foundation::DateTime& t) {
+bool ParseTimeArgument(const std::string& text, foundation::DateTime& t, std::string* why) {
   int32_t seconds = 0;
   if (text.find(':') != std::string::npos) {
-    if (!sample::ParseLocalTime(text, seconds)) return false;
+    if (!sample::ParseLocalTime(text, seconds, why)) return false;
   } else {
     const char* end = text.data() + text.size();
     const auto [stop, error] = std::from_chars(text.data(), end, seconds);

@@ -5,6 +5,7 @@
 
 #include "cli/Verbs.h"
 #include "foundation/Diagnostics.h"
+#include "foundation/LocalZone.h"
 
 int main(int argc, char** argv) {
   CLI::App app{"Orvanto: recordings of multi-channel digital video recorders, without a window"};
@@ -13,7 +14,9 @@ int main(int argc, char** argv) {
   // know fall through to the top; the verbs made below inherit this.
   app.fallthrough();
   orvanto::cli::GlobalOptions options;
-  app.add_option("--tz-csv", options.tzCsv, "Time-zone rules (CSV)")->capture_default_str();
+  CLI::Option* tzCsv = app.add_option("--tz-csv", options.tzCsv,
+                                      "Time-zone rules (CSV); its row for the zone decides local times")
+                           ->capture_default_str();
   app.add_option("--zone-file", options.zoneFile, "File naming the current zone")->capture_default_str();
   app.add_option("--disk", options.disks, "Disk image or device, first in the drive table (repeatable)");
   app.add_flag("--json", options.json, "Records as one JSON object per line");
@@ -39,6 +42,19 @@ int main(int argc, char** argv) {
   orvanto::foundation::diag::SetSink([&options](std::string_view text) {
     if (options.verbose) {
       std::cerr << text << std::flush;
+    }
+  });
+  // Local times are in the system's zone (or the rules given), set before any verb runs; a zone that
+  // cannot be told is said once.
+  app.parse_complete_callback([&options, tzCsv] {
+    orvanto::foundation::LocalZonePaths paths;
+    paths.zoneFile = options.zoneFile;
+    paths.rulesCsv = tzCsv->count() > 0 ? options.tzCsv : std::string();
+    const orvanto::foundation::LocalZone zone = orvanto::foundation::FindLocalZone(paths);
+    orvanto::foundation::UseLocalZone(zone);
+    options.localZone = zone.Description();
+    if (!zone.known) {
+      std::cerr << "orvanto-cli: local times are in " << zone.Description() << '\n';
     }
   });
   try {

@@ -1,8 +1,11 @@
 #include "diskbackup/BackupCopy.h"
 
+#include <filesystem>
+
 #include "diskbackup/GroupCopy.h"
 #include "diskbackup/Messages.h"
 #include "foundation/Diagnostics.h"
+#include "foundation/FolderLock.h"
 
 namespace orvanto::diskbackup {
 
@@ -53,7 +56,18 @@ void BackupCopy::Run() {
 
 template <class Tr>
 Outcome BackupCopy::CopyRows(recdb::BasicDB<Tr>& db) {
+  // A folder typed that does not exist yet is made.
+  std::error_code error;
+  if (!std::filesystem::exists(folder_, error) && !std::filesystem::create_directories(folder_, error) && error) {
+    return Outcome{std::string(text::kBackupFailed), "cannot make the folder '" + folder_ + "': " + error.message(), false};
+  }
+  foundation::FolderLock lock;
+  std::string busy;
+  if (!lock.Take(folder_, busy)) {
+    return Outcome{std::string(text::kBackupFailed), busy, false};
+  }
   Control control(*this, rows_.size() * kBytesPerRow);
+  std::string notes;
   for (const Row& row : rows_) {
     if (row.diskNo >= db.diskCount()) {
       return Outcome{std::string(text::kBackupFailed), "the database has no disk " + std::to_string(row.diskNo), false};
@@ -70,8 +84,11 @@ Outcome BackupCopy::CopyRows(recdb::BasicDB<Tr>& db) {
       return failure;
     }
     events_.GroupCopied(copied);
+    if (!copied.note.empty()) {
+      notes += (notes.empty() ? "" : "; ") + copied.note;
+    }
   }
-  return Outcome{std::string(text::kBackupDone), {}, true};
+  return Outcome{std::string(text::kBackupDone), notes, true};
 }
 
 }  // namespace orvanto::diskbackup

@@ -30,12 +30,14 @@ struct CopiedGroup {
   double seconds = 0;        // the whole group: read, hash, write, flush, verify, rename
   double verifySeconds = 0;  // of which reading back, hashing and comparing
   double hashSeconds = 0;    // hashing what was read from the disk (on a second core, beside the writes)
+  std::string idxOriginal;   // the disk's own index block, kept beside an .idx rebuilt from the blocks
+  std::string note;          // what the person must know of this copy (a rebuilt index); empty: nothing
 };
 
 // How a run ended: the text to show exactly as shown, and for a failure what failed in plain words.
 struct Outcome {
   std::string text;    // "Done.", "No Data!", "Backup done.", "Backup failed.", ...
-  std::string reason;  // empty unless something failed
+  std::string reason;  // what failed in plain words; after a success, what the person must know (notes)
   bool ok = false;     // "Done." and "Backup done."
 };
 

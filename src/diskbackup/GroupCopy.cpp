@@ -5,6 +5,7 @@
 #include <memory>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include "diskbackup/Messages.h"
 #include "foundation/PartFile.h"
@@ -44,7 +45,8 @@ class GroupCopier {
         copied_(copied),
         failure_(failure),
         dat_(recdb::BackupPairPath(folder, row.diskNo, row.blkGrpNo, "dat"), text::kDataBackupFailed),
-        idx_(recdb::BackupPairPath(folder, row.diskNo, row.blkGrpNo, "idx"), text::kIdxBackupFailed) {}
+        idx_(recdb::BackupPairPath(folder, row.diskNo, row.blkGrpNo, "idx"), text::kIdxBackupFailed),
+        original_(recdb::BackupPairPath(folder, row.diskNo, row.blkGrpNo, "idx.original"), text::kIdxBackupFailed) {}
 
   bool Run() {
     const auto start = Clock::now();
@@ -52,12 +54,19 @@ class GroupCopier {
     if (disk_.readBlkGrpHdr(row_.blkGrpNo, hdr) < 0) {
       return Fail(text::kBackupFailed, "cannot read the header of block group " + Group() + " from '" + disk_.path() + "'");
     }
-    if (!Create(dat_) || !Create(idx_) || !CopyData() || !CopyIndex() || !Flush(dat_) || !Flush(idx_)) {
+    if (!Create(dat_) || !Create(idx_) || !CopyData() || !CopyIndex()) {
       return false;
     }
+    for (Written* w : Files()) {
+      if (!Flush(*w)) {
+        return false;
+      }
+    }
     const auto verifyStart = Clock::now();
-    if (!Verify(dat_) || !Verify(idx_)) {
-      return false;
+    for (Written* w : Files()) {
+      if (!Verify(*w)) {
+        return false;
+      }
     }
     copied_.verifySeconds = SecondsSince(verifyStart);
     if (!PutInPlace() || !RecordSums()) {
@@ -71,6 +80,12 @@ class GroupCopier {
     copied_.idxBytes = idx_.bytes;
     copied_.datSha256 = dat_.sha256;
     copied_.idxSha256 = idx_.sha256;
+    if (idxRebuilt_) {
+      copied_.idxOriginal = original_.file.Path();
+      copied_.note = "the index block of block group " + Group() + " on the disk is damaged: '" + NameIn(idx_.file.Path()) +
+                     "' holds the index rebuilt from its blocks, and the disk's own bytes are kept as '" +
+                     NameIn(original_.file.Path()) + "'";
+    }
     copied_.seconds = SecondsSince(start);
     copied_.hashSeconds = hashSeconds_;
     return true;
@@ -81,6 +96,15 @@ class GroupCopier {
 
   std::string Group() const { return std::to_string(row_.blkGrpNo); }
 
+  // The files of the copy: the pair, and the disk's own index block beside a rebuilt one.
+  std::vector<Written*> Files() {
+    std::vector<Written*> files{&dat_, &idx_};
+    if (idxRebuilt_) {
+      files.push_back(&original_);
+    }
+    return files;
+  }
+
   bool Fail(std::string_view text, std::string reason) {
     failure_ = Outcome{std::string(text), std::move(reason), false};
     return false;
@@ -90,7 +114,7 @@ class GroupCopier {
     if (!control_.StopRequested()) {
       return false;
     }
-    Fail(text::kBackupFailed, "stopped: block group " + Group() + " is incomplete; its .part files stay in '" + folder_ + "'");
+    Fail(text::kBackupStopped, "Block group " + Group() + " is incomplete; its .part files stay in '" + folder_ + "'.");
     return true;
   }
 
@@ -141,14 +165,31 @@ class GroupCopier {
     return true;
   }
 
+  // The index as the queries answer it: rebuilt from the blocks when the disk's own is damaged, which is
+  // then kept beside it byte for byte.
   bool CopyIndex() {
     const auto index = std::make_unique<recdb::BasicDataIdxBlk<Tr>>();
-    if (disk_.readDataIdxBlk(row_.blkGrpNo, *index) < 0) {
+    if (disk_.readDataIdxBlk(row_.blkGrpNo, *index, &idxRebuilt_) < 0) {
       return Fail(text::kBackupFailed, "cannot read the index block of block group " + Group() + " from '" +
                                            disk_.path() + "'");
     }
-    Hash(idx_.hash, index->bytes());
-    return Append(idx_, index->bytes()) && (idx_.file.StillInFolder() || Fail(idx_.failedText, idx_.file.Error()));
+    if (!WriteWhole(idx_, index->bytes())) {
+      return false;
+    }
+    if (!idxRebuilt_) {
+      return true;
+    }
+    std::vector<uint8_t> stored;
+    if (disk_.readStoredDataIdxBlk(row_.blkGrpNo, stored) < 0) {
+      return Fail(text::kBackupFailed, "cannot read the index block of block group " + Group() + " from '" +
+                                           disk_.path() + "'");
+    }
+    return Create(original_) && WriteWhole(original_, stored);
+  }
+
+  bool WriteWhole(Written& w, std::span<const uint8_t> bytes) {
+    Hash(w.hash, bytes);
+    return Append(w, bytes) && (w.file.StillInFolder() || Fail(w.failedText, w.file.Error()));
   }
 
   bool Flush(Written& w) { return w.file.Flush() || Fail(w.failedText, w.file.Error()); }
@@ -183,8 +224,8 @@ class GroupCopier {
     const foundation::DateTime now;
     const Sha256Sums sums(folder_);
     std::string reason;
-    for (Written* w : {&dat_, &idx_}) {
-      const std::string ext = w == &dat_ ? "dat" : "idx";
+    for (Written* w : Files()) {
+      const std::string ext = w == &dat_ ? "dat" : w == &idx_ ? "idx" : "idx.original";
       const std::string aside = recdb::MovedAsidePath(folder_, row_.diskNo, row_.blkGrpNo, ext, now);
       if (!foundation::MoveAside(w->file.Path(), aside, reason)) {
         return Fail(text::CannotCreate(w->file.Path()), reason);
@@ -192,6 +233,9 @@ class GroupCopier {
       if (!sums.Rename(NameIn(w->file.Path()), NameIn(aside), reason)) {
         return Fail(text::kBackupFailed, reason);
       }
+    }
+    if (idxRebuilt_ && !original_.file.Commit()) {
+      return Fail(original_.failedText, original_.file.Error());
     }
     if (!idx_.file.Commit()) {
       return Fail(idx_.failedText, idx_.file.Error());
@@ -206,7 +250,11 @@ class GroupCopier {
   bool RecordSums() {
     std::string reason;
     const Sha256Sums sums(folder_);
-    return sums.Append({{dat_.sha256, NameIn(dat_.file.Path())}, {idx_.sha256, NameIn(idx_.file.Path())}}, reason) ||
+    std::vector<Sha256Sums::Entry> lines;
+    for (Written* w : Files()) {
+      lines.push_back({w->sha256, NameIn(w->file.Path())});
+    }
+    return sums.Append(lines, reason) ||
            Fail(text::kBackupFailed, "the pair of block group " + Group() + " is complete, but " + reason);
   }
 
@@ -219,6 +267,8 @@ class GroupCopier {
   const std::unique_ptr<recdb::BasicDataBlk<Tr>> block_ = std::make_unique<recdb::BasicDataBlk<Tr>>();
   Written dat_;
   Written idx_;
+  Written original_;  // written only when the index was rebuilt
+  bool idxRebuilt_ = false;
   double hashSeconds_ = 0;
 };
 

@@ -10,6 +10,7 @@ inline constexpr std::string_view kDone = "Done.";
 inline constexpr std::string_view kNoData = "No Data!";
 inline constexpr std::string_view kBackupDone = "Backup done.";
 inline constexpr std::string_view kBackupFailed = "Backup failed.";
+inline constexpr std::string_view kBackupStopped = "Backup stopped.";
 inline constexpr std::string_view kDataBackupFailed = "Data backup failed!";
 inline constexpr std::string_view kIdxBackupFailed = "Idx backup failed!";
 

@@ -28,6 +28,7 @@ void PaneModel::ClearPicture() {
 
 void PaneModel::ClearPictureLocked() {
   showingPicture_ = false;
+  noVideo_ = false;
   streamCode_ = 0;
   const int width = description_.width;
   const int height = description_.height;
@@ -82,6 +83,7 @@ void PaneModel::ShowPicture(const PictureDescription& description) {
     AllocateBuffers();
     description_ = description;
     showingPicture_ = true;
+    noVideo_ = false;
     std::swap(front_, back_);
     frontStride_ = stride_;
   }
@@ -135,6 +137,20 @@ bool PaneModel::ShowingPicture() const {
   return showingPicture_;
 }
 
+void PaneModel::ShowNoVideo() {
+  {
+    std::lock_guard lock(mutex_);
+    ClearPictureLocked();
+    noVideo_ = true;
+  }
+  Redraw();
+}
+
+bool PaneModel::NoVideo() const {
+  std::lock_guard lock(mutex_);
+  return noVideo_;
+}
+
 uint16_t PaneModel::StreamCode() const {
   std::lock_guard lock(mutex_);
   return streamCode_;
@@ -168,10 +184,14 @@ std::optional<Still> PaneModel::TakeStill() const {
   return still;
 }
 
-bool PaneModel::SaveBitmap(const std::string& path, int width, int height,
-                           const ScaledBitmapWriter& writeScaled) const {
+bool PaneModel::SaveBitmap(const std::string& path, int width, int height, const ScaledBitmapWriter& writeScaled,
+                           std::string& reason) const {
   const std::optional<Still> still = TakeStill();
-  return still && display::SaveBitmap(*still, path, width, height, writeScaled);
+  if (!still) {
+    reason = "the pane shows no picture";
+    return false;
+  }
+  return display::SaveBitmap(*still, path, width, height, writeScaled, reason);
 }
 
 void PaneModel::SetRedrawObserver(RedrawObserver observer) {

@@ -68,7 +68,16 @@ class PaneModel {
   void SetShowEventLabel(bool on) { showEventLabel_.store(on); }
   bool ShowTime() const { return showTime_.load(); }
   void SetShowTime(bool on) { showTime_.store(on); }
+  // Its channel is being exported: the pane shows a mark.
+  bool Exporting() const { return exporting_.load(); }
+  void SetExporting(bool on) {
+    exporting_.store(on);
+    Redraw();
+  }
   bool ShowingPicture() const;
+  // No picture, and the pane says "No video": its channel has none at the clock.
+  void ShowNoVideo();
+  bool NoVideo() const;
   uint16_t StreamCode() const;
   void SetStreamCode(uint16_t code);
 
@@ -77,8 +86,10 @@ class PaneModel {
   std::string SnapshotName() const;
   // A copy of the shown picture and its description; nothing while no picture is shown.
   std::optional<Still> TakeStill() const;
-  // Saves the shown picture to path at width x height (see display::SaveBitmap); false without one.
-  bool SaveBitmap(const std::string& path, int width, int height, const ScaledBitmapWriter& writeScaled) const;
+  // Saves the shown picture to path at width x height (see display::SaveBitmap); false, with the reason,
+  // without one or when the file cannot be written.
+  bool SaveBitmap(const std::string& path, int width, int height, const ScaledBitmapWriter& writeScaled,
+                  std::string& reason) const;
 
   void SetRedrawObserver(RedrawObserver observer);
   uint64_t RedrawCount() const;
@@ -111,7 +122,9 @@ class PaneModel {
   std::atomic<bool> showTitle_{true};
   std::atomic<bool> showEventLabel_{true};
   std::atomic<bool> showTime_{true};
+  std::atomic<bool> exporting_{false};
   bool showingPicture_ = false;
+  bool noVideo_ = false;
   uint16_t streamCode_ = 0;
   Placement placement_;
   RedrawObserver redrawObserver_;

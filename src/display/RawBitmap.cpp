@@ -1,11 +1,9 @@
 #include "display/RawBitmap.h"
 
 #include <array>
-#include <cstdio>
 #include <cstring>
 
 #include "foundation/PartFile.h"
-#include "foundation/FileStream.h"
 
 namespace orvanto::display {
 namespace {
@@ -25,37 +23,31 @@ std::array<uint8_t, kRawBitmapHeaderBytes - foundation::kBitmapFileHeaderBytes> 
   return bytes;
 }
 
-bool WriteAll(foundation::FileStream& file, const PackedPicture& p) {
+bool WriteAll(foundation::PartFile& file, const PackedPicture& p) {
   const auto imageBytes = static_cast<uint32_t>(p.RowBytes()) * static_cast<uint32_t>(p.height);
   const auto head = foundation::BitmapFileHeader(imageBytes + kRawBitmapHeaderBytes, kRawBitmapHeaderBytes);
   const auto info = InfoBytes(p, imageBytes);
-  if (file.Write(head.data(), static_cast<int>(head.size())) != static_cast<int>(head.size()) ||
-      file.Write(info.data(), static_cast<int>(info.size())) != static_cast<int>(info.size())) {
+  if (!file.Write(head.data(), head.size()) || !file.Write(info.data(), info.size())) {
     return false;
   }
   for (int y = p.height - 1; y >= 0; --y) {
-    if (file.Write(p.Row(y), p.RowBytes()) != p.RowBytes()) {
+    if (!file.Write(p.Row(y), static_cast<size_t>(p.RowBytes()))) {
       return false;
     }
   }
-  return file.Sync();
+  return true;
 }
 
 }  // namespace
 
-bool WriteRawBitmap(const std::string& path, const PackedPicture& picture) {
+bool WriteRawBitmap(const std::string& path, const PackedPicture& picture, std::string& reason) {
   if (path.empty() || !picture.Valid()) {
+    reason = "no picture to save";
     return false;
   }
-  const std::string part = foundation::PartPath(path);
-  foundation::FileStream file;  // unbuffered: every Write is one write to the file
-  if (!file.Open(part, foundation::FileStream::kCreate)) {
-    std::remove(part.c_str());
-    return false;
-  }
-  const bool written = WriteAll(file, picture);
-  if (!file.Close() || !written || !foundation::CommitPartFile(path)) {
-    std::remove(part.c_str());
+  foundation::PartFile file(path);
+  if (!file.Create() || !WriteAll(file, picture) || !file.Commit()) {
+    reason = file.Error();
     return false;
   }
   return true;

@@ -12,8 +12,9 @@ namespace orvanto::display {
 inline constexpr int kRawBitmapHeaderBytes = 58;
 
 // Writes the file as NAME.part (headers in a 14-byte and a 44-byte write, then one write per row,
-// last row first), syncs it and renames it to path, replacing a file there. A failed creation,
-// write, sync or close deletes the .part and gives false; so does an empty path or an invalid picture.
-bool WriteRawBitmap(const std::string& path, const foundation::PackedPicture& picture);
+// last row first), syncs it and renames it to path, replacing a file there. False, with the reason in
+// words (the file and the system's reason), when an empty path or an invalid picture is given or a
+// step fails; what was written then stays as NAME.part.
+bool WriteRawBitmap(const std::string& path, const foundation::PackedPicture& picture, std::string& reason);
 
 }  // namespace orvanto::display

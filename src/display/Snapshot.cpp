@@ -27,12 +27,11 @@ foundation::PackedPicture Still::Picture() const {
 }
 
 bool SaveBitmap(const Still& still, const std::string& path, int width, int height,
-                const ScaledBitmapWriter& writeScaled) {
-  const foundation::PackedPicture picture = still.Picture();
-  if (path.empty() || !picture.Valid() || !WriteRawBitmap(path, picture)) {
+                const ScaledBitmapWriter& writeScaled, std::string& reason) {
+  if (!WriteRawBitmap(path, still.Picture(), reason)) {
     return false;
   }
-  if (!writeScaled || !writeScaled(path, picture, width, height)) {
+  if (!writeScaled || !writeScaled(path, still.Picture(), width, height, reason)) {
     std::remove(path.c_str());
     return false;
   }

@@ -15,10 +15,10 @@
 
 namespace orvanto::display {
 
-// Saves `picture` scaled smoothly to width x height as a BMP file at path, through path.part; false
-// when the file could not be completed.
-using ScaledBitmapWriter =
-    std::function<bool(const std::string& path, const foundation::PackedPicture& picture, int width, int height)>;
+// Saves `picture` scaled smoothly to width x height as a BMP file at path, through path.part; false,
+// with the reason in words (the file and the system's reason), when the file could not be completed.
+using ScaledBitmapWriter = std::function<bool(const std::string& path, const foundation::PackedPicture& picture,
+                                              int width, int height, std::string& reason)>;
 
 // "DVR_CH-<pane+1>_YYYY-MM-DD HH.MM.SS.mmm" of the picture's local time.
 std::string SnapshotName(int pane, const PictureDescription& description);
@@ -46,9 +46,10 @@ struct Still {
 };
 
 // Writes the raw file of the still at path (WriteRawBitmap), then the picture scaled to width x height
-// by writeScaled over it. False when the raw file cannot be written or the scaled file cannot be
-// completed; the raw file is then removed, so that a failure never leaves a complete-looking file.
+// by writeScaled over it. False, with the reason, when the raw file cannot be written or the scaled file
+// cannot be completed; a complete raw file is then removed, so that a failure never leaves a
+// complete-looking file (what could not be completed stays as path.part).
 bool SaveBitmap(const Still& still, const std::string& path, int width, int height,
-                const ScaledBitmapWriter& writeScaled);
+                const ScaledBitmapWriter& writeScaled, std::string& reason);
 
 }  // namespace orvanto::display

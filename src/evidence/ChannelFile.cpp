@@ -8,6 +8,8 @@
 #include "evidence/LibavHandles.h"
 #include "evidence/SoundTrack.h"
 #include "foundation/PartFile.h"
+#include "foundation/RegularFile.h"
+#include "media/LibavLog.h"
 
 namespace orvanto::evidence {
 
@@ -21,6 +23,7 @@ constexpr int64_t kWriteBackStep = 16 << 20;
 }  // namespace
 
 std::unique_ptr<ChannelFile> ChannelFile::Create(const ChannelFileSetup& setup, std::string& error) {
+  media::RouteLibavLog();
   std::unique_ptr<ChannelFile> file(new ChannelFile(setup.path));
   if (!file->Start(setup, error)) {
     error = file->PartPath() + ": " + error;
@@ -102,8 +105,12 @@ bool ChannelFile::AddVideo(const ChannelFileSetup& setup) {
 }
 
 bool ChannelFile::Start(const ChannelFileSetup& setup, std::string& error) {
-  if (!file_.Open(partPath_, foundation::FileStream::kCreate)) {
-    error = "cannot be created";
+  if (const std::string clash = foundation::OutputClash(path_); !clash.empty()) {
+    error = clash;
+    return false;
+  }
+  if (!file_.Open(partPath_, foundation::FileStream::kCreateFresh)) {
+    error = "cannot be created" + Why();
     return false;
   }
   auto* buffer = static_cast<uint8_t*>(av_malloc(kIoBufferBytes));
@@ -153,26 +160,33 @@ bool ChannelFile::Start(const ChannelFileSetup& setup, std::string& error) {
   return true;
 }
 
-bool ChannelFile::WriteVideo(std::span<const uint8_t> accessUnit, bool key, int64_t ptsUs) {
+bool ChannelFile::WriteVideo(std::span<const uint8_t> accessUnit, bool key, int64_t ptsUs, int64_t dtsUs,
+                             int64_t durationUs) {
   if (accessUnit.empty() || accessUnit.size() > INT_MAX || av_new_packet(packet_, static_cast<int>(accessUnit.size())) < 0) {
     return false;
   }
   std::memcpy(packet_->data, accessUnit.data(), accessUnit.size());
-  packet_->pts = packet_->dts = ToStreamTime(ptsUs, *video_);
+  packet_->pts = ToStreamTime(ptsUs, *video_);
+  packet_->dts = ToStreamTime(dtsUs, *video_);
+  packet_->duration = ToStreamTime(durationUs, *video_);
   packet_->flags = key ? AV_PKT_FLAG_KEY : 0;
   packet_->stream_index = video_->index;
   return av_interleaved_write_frame(container_, packet_) == 0;
 }
 
-bool ChannelFile::WriteSound(std::span<const int16_t> samples, int64_t frameUs) {
-  return !sound_ || sound_->Write(samples, frameUs);
+bool ChannelFile::WriteSound(std::span<const int16_t> samples, int64_t startUs) {
+  return !sound_ || sound_->Write(samples, startUs);
 }
 
 bool ChannelFile::WriteCue(const Cue& cue) { return cues_->Write(cue); }
 
+std::string ChannelFile::Why() const {
+  return file_.Error() != 0 ? ": " + foundation::SystemError(file_.Error()) : std::string();
+}
+
 bool ChannelFile::Finish(std::string& error) {
   const auto fail = [&](const std::string& what) {
-    error = partPath_ + ": " + what;
+    error = partPath_ + ": " + what + Why();
     Release();
     return false;
   };

@@ -47,13 +47,19 @@ class ChannelFile {
   ChannelFile(const ChannelFile&) = delete;
   ChannelFile& operator=(const ChannelFile&) = delete;
 
-  // Times are microseconds from the file's start; each call's later than the last of its kind.
-  bool WriteVideo(std::span<const uint8_t> accessUnit, bool key, int64_t ptsUs);
-  bool WriteSound(std::span<const int16_t> samples, int64_t frameUs);
+  // Times are microseconds from the file's start; each call's later than the last of its kind (video:
+  // its decoding time, dtsUs, which is never after its presentation time, ptsUs). A picture stands for
+  // durationUs unless the next one comes before: the last picture of the file keeps it.
+  bool WriteVideo(std::span<const uint8_t> accessUnit, bool key, int64_t ptsUs, int64_t dtsUs, int64_t durationUs);
+  bool WriteSound(std::span<const int16_t> samples, int64_t startUs);
   bool WriteCue(const Cue& cue);
 
   // Writes the trailer, syncs the .part and checks its size. False, with error, when any step fails.
   bool Finish(std::string& error);
+
+  // The system's words for the first failed operation on the file, as ": No space left on device"
+  // (empty when none failed), to follow what could not be done.
+  std::string Why() const;
 
   const std::string& Path() const { return path_; }
   const std::string& PartPath() const { return partPath_; }

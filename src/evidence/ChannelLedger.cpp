@@ -1,6 +1,6 @@
 #include "evidence/ChannelLedger.h"
 
-#include "evidence/FrameTiming.h"
+#include "stream/FrameRate.h"
 
 namespace orvanto::evidence {
 
@@ -13,7 +13,7 @@ void ChannelLedger::Add(const RangeFrame& frame) {
   } else if (frame.timeUs <= lastUs_) {
     outOfOrder_.push_back(frame.timeUs);
   } else {
-    if (frame.timeUs - lastUs_ > GapThresholdUs(frame.header.ips)) {
+    if (frame.timeUs - lastUs_ > stream::GapThresholdUs(frame.header.ips)) {
       gaps_.push_back({lastUs_, frame.timeUs - lastUs_});
     }
     lastUs_ = frame.timeUs;

@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "display/PictureTexts.h"
-#include "evidence/FrameTiming.h"
+#include "stream/FrameRate.h"
 
 namespace orvanto::evidence {
 
@@ -22,9 +22,9 @@ std::optional<Cue> CueBuilder::Add(const stream::FrameHeader& h, int64_t timeUs,
   std::string text = TextOf(h, forged, restrictedLabels_);
   std::optional<Cue> closed;
   if (open_) {
-    const bool gap = timeUs - lastUs_ > GapThresholdUs(lastRate_);
+    const bool gap = timeUs - lastUs_ > stream::GapThresholdUs(lastRate_);
     if (gap || text != open_->text) {
-      open_->endUs = gap ? lastUs_ + FrameIntervalUs(lastRate_) : timeUs;
+      open_->endUs = gap ? lastUs_ + stream::FrameIntervalUs(lastRate_) : timeUs;
       closed = std::exchange(open_, std::nullopt);
     }
   }
@@ -38,7 +38,7 @@ std::optional<Cue> CueBuilder::Add(const stream::FrameHeader& h, int64_t timeUs,
 
 std::optional<Cue> CueBuilder::Finish() {
   if (open_) {
-    open_->endUs = lastUs_ + FrameIntervalUs(lastRate_);
+    open_->endUs = lastUs_ + stream::FrameIntervalUs(lastRate_);
   }
   return std::exchange(open_, std::nullopt);
 }

@@ -55,6 +55,8 @@ std::unique_ptr<CueTrack> CueTrack::Create(AVFormatContext& file, ContainerForma
     return nullptr;
   }
   stream->time_base = AVRational{1, 1000};
+  // Shown unless the person turns it off: the recorder's times are what the file is for.
+  stream->disposition |= AV_DISPOSITION_DEFAULT;
   av_dict_set(&stream->metadata, "title", title.c_str(), 0);
   return std::make_unique<CueTrack>(file, *stream, std::move(encoder));
 }

@@ -3,9 +3,11 @@
 // untouched, the sound, and the recorder's time, event and watermark verdict as text; then
 // manifest.json and SHA256SUMS. The orvanto-cli verb and the viewer's dialog both run this.
 //
-// Each file is written as NAME.part, completed, synced and checked there, and renamed when its digest is
-// taken; the manifest and SHA256SUMS follow the same way once every file is in place. A job that fails
-// or is stopped leaves its .part files and says so; it writes no manifest.
+// The job holds the folder (FolderLock): a second job into it is refused. Each file is written as
+// NAME.part, completed, synced and its digest taken there; then manifest.json.part and SHA256SUMS.part
+// over them; only then do the files take their names: the channel files, the manifest, SHA256SUMS last.
+// A job that fails or is stopped leaves its .part files and says so; it writes no manifest. A folder
+// holding an earlier export, finished or interrupted, is refused with what it holds.
 
 #include <cstdint>
 #include <functional>
@@ -39,9 +41,14 @@ struct EvidenceResult {
   std::vector<ExportedFile> exported;
 };
 
+// How far the end of a job has come: every file complete under its .part name; manifest.json.part and
+// SHA256SUMS.part too; one more file renamed to its name; SHA256SUMS renamed (the job is done).
+enum class ExportPhase { kFilesWritten, kSumsWritten, kRenamed, kDone };
+
 struct EvidenceCallbacks {
   std::function<void(double fraction)> progress;  // 0..1, from the job's thread
   std::function<bool()> stopRequested;
+  std::function<void(ExportPhase phase)> phaseReached;  // from the job's thread
 };
 
 // The name of channel ch's file for the range: CAM-<n>_<from>_<to>.<ext>, local times.

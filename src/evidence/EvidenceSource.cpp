@@ -116,11 +116,15 @@ std::optional<EvidenceSource> OpenEvidenceSource(const std::string& path, const 
     opened->description.kind = SourceKind::kDatPair;
     opened->description.indexPath = *paths.indexPath;
   } else {
+    if (const std::string problem = recdb::DriveProblem(absolute); !problem.empty()) {
+      error = "'" + path + "' " + problem;
+      return std::nullopt;
+    }
     const int rc = recdb::WithEitherDatabase(absolute, settings.tzCsv, settings.zoneFile, false, [&](auto& db) {
       opened = DiskSource(db, absolute, range, error);
     });
     if (rc != 0) {
-      error = "'" + path + "' is no backup file, .dat pair or readable recorder disk (" + std::to_string(rc) + ")";
+      error = "'" + path + "' is no backup file, .dat pair or readable recorder disk: " + recdb::LoadFailure(rc);
     }
     if (!opened) {
       return std::nullopt;

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "evidence/TimeText.h"
+#include "foundation/JsonText.h"
 
 namespace orvanto::evidence {
 
@@ -96,10 +97,9 @@ std::string ManifestJson(const ManifestData& data) {
     found = {{"first", IsoUtc(found["first"].get<int64_t>())}, {"last", IsoUtc(found["last"].get<int64_t>())}};
   }
   Json leftOut = Json::array();
-  for (const ExportedFile& channel : data.leftOut) {
-    leftOut.push_back({{"channel", ChannelName(channel.ledger.Channel())},
-                       {"videoFrames", channel.beforeParameterSets},
-                       {"reason", "no key frame with parameter sets to start at"}});
+  for (const ChannelWithoutFile& channel : data.withoutFile) {
+    leftOut.push_back(
+        {{"channel", ChannelName(channel.channel)}, {"videoFrames", channel.videoFrames}, {"reason", channel.reason}});
   }
   Json damaged = Json::array();
   for (const DamagedGop& gop : data.damaged) damaged.push_back(DamagedJson(gop));
@@ -118,7 +118,7 @@ std::string ManifestJson(const ManifestData& data) {
       {"files", files},
       {"channelsWithoutFile", leftOut},
       {"damagedGops", damaged}};
-  return manifest.dump(2) + "\n";
+  return foundation::JsonText(manifest, 2) + "\n";
 }
 
 }  // namespace orvanto::evidence

@@ -25,13 +25,20 @@ struct ExportedFile {
   std::string sha256;
 };
 
+// An asked channel that got no file, and why.
+struct ChannelWithoutFile {
+  int channel = 0;
+  uint64_t videoFrames = 0;  // in the range
+  std::string reason;
+};
+
 struct ManifestData {
   SourceDescription source;
   std::vector<playback::GopOrigin> usedGops;
   TimeRange asked;
   ContainerFormat format = ContainerFormat::kMkv;
   std::vector<ExportedFile> files;
-  std::vector<ExportedFile> leftOut;  // channels with frames in the range but no file (no key frame to start at)
+  std::vector<ChannelWithoutFile> withoutFile;
   std::vector<DamagedGop> damaged;
   int64_t exportedAtUs = 0;
 };

@@ -4,11 +4,15 @@
 // places it a little before the range and reads forward until the range is passed.
 //
 // A GOP that reaches into the range is taken whole from its first frame (so that its key frame comes
-// with it); frames after the range's last second are left out. A GOP whose bytes cannot be read or
-// whose frames do not fit its image is reported as damaged and skipped, and reading goes on.
+// with it); frames after the range's last second are left out. A GOP whose bytes cannot be read, whose
+// frames do not fit its image or do not agree with its header (their times, their channel), or whose
+// entry in a list disagrees with its own header, is reported as damaged and skipped, and so is a block
+// its group counts in use that holds nothing; reading goes on. A GOP's headers are not trusted to say
+// where it lies: it is judged by its header's times and by its frames'.
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -20,9 +24,9 @@
 
 namespace orvanto::evidence {
 
-// Stored UTC seconds, both ends included.
+// Stored UTC seconds, both ends included; the default is everything.
 struct TimeRange {
-  int32_t from = 0;
+  int32_t from = INT32_MIN;
   int32_t to = INT32_MAX;
 };
 
@@ -94,6 +98,9 @@ class RangeReader final : private playback::GopSink {
 
  private:
   int AddGop(std::span<const uint8_t> image, playback::GopImageKind kind, const playback::GopOrigin& origin) override;
+  void Damaged(const playback::SourceDamage& damage) override;
+  // Whether stored [start, end] seconds reach into the range.
+  bool Touches(uint32_t start, uint32_t end) const;
   // The GOP's frames into `frames`; the reason when it is damaged.
   static std::string CollectFrames(stream::Gop& gop, playback::GopImageKind kind, const playback::GopOrigin& origin,
                                    std::vector<RangeFrame>& frames);
@@ -107,6 +114,7 @@ class RangeReader final : private playback::GopSink {
   bool stopped_ = false;
   bool sawGop_ = false;      // in the current read
   bool allPastEnd_ = true;   // every GOP of the current read starts after the range
+  std::optional<int64_t> damagedGop_;  // the GOP the source just reported: it is not taken when it comes
   std::vector<playback::GopOrigin> used_;
 };
 

@@ -11,10 +11,10 @@ namespace orvanto::evidence {
 
 int64_t SoundClock::NextUs() const { return baseUs_ + samplesSinceBase_ * 1000000 / rate_; }
 
-int64_t SoundClock::Place(int64_t frameUs, size_t samples) {
-  if (!started_ || std::abs(frameUs - NextUs()) > SoundTrack::kSlackUs) {
+int64_t SoundClock::Place(int64_t startUs, size_t samples) {
+  if (!started_ || std::abs(startUs - NextUs()) > SoundTrack::kSlackUs) {
     started_ = true;
-    baseUs_ = frameUs;
+    baseUs_ = startUs;
     samplesSinceBase_ = 0;
   }
   const int64_t start = NextUs();
@@ -30,9 +30,9 @@ class PcmTrack final : public SoundTrack {
   PcmTrack(AVFormatContext& file, AVStream& stream, int rate)
       : file_(file), stream_(stream), rate_(rate), clock_(rate), packet_(av_packet_alloc()) {}
 
-  bool Write(std::span<const int16_t> samples, int64_t frameUs) override {
+  bool Write(std::span<const int16_t> samples, int64_t startUs) override {
     if (samples.empty()) return true;
-    const int64_t start = clock_.Place(frameUs, samples.size());
+    const int64_t start = clock_.Place(startUs, samples.size());
     const size_t bytes = samples.size_bytes();
     if (!packet_ || bytes > INT32_MAX || av_new_packet(packet_.get(), static_cast<int>(bytes)) < 0) return false;
     std::memcpy(packet_->data, samples.data(), bytes);
@@ -76,11 +76,11 @@ class AacTrack final : public SoundTrack {
     return av_channel_layout_copy(&frame_->ch_layout, &encoder_->ch_layout) == 0 && av_frame_get_buffer(frame_.get(), 0) == 0;
   }
 
-  bool Write(std::span<const int16_t> samples, int64_t frameUs) override {
+  bool Write(std::span<const int16_t> samples, int64_t startUs) override {
     if (samples.empty()) return true;
     const bool started = framePts_ >= 0;
     const int64_t next = clock_.NextUs();
-    const int64_t start = clock_.Place(frameUs, samples.size());
+    const int64_t start = clock_.Place(startUs, samples.size());
     if (started && start < next) {
       // AAC frames cannot overlap: what lies before the sound already written is left out.
       const auto overlap = static_cast<size_t>((next - start) * rate_ / 1000000);

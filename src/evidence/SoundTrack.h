@@ -2,9 +2,10 @@
 // The sound track of an evidence file: the decoded 16-bit samples kept as they are (MKV), or encoded to
 // AAC by libavcodec (MP4, which has no place for the recorder's own sound codings).
 //
-// Sound rides in the video frames, so each frame's samples come with the frame's time. They follow the
-// samples before them while that stays within kSlackUs of the frame's time; past that (a gap, or a
-// sample clock that drifted from the frames' times) the track starts again at the frame's time. The PCM
+// Sound rides in the video frames, so each frame's samples come with where they start by the frame's
+// time (media::SoundStartUs). They follow the samples before them while that stays within kSlackUs of
+// that start; past that (a gap, or a sample clock that drifted from the frames' times) the track starts
+// again there. The PCM
 // track keeps every sample; the AAC track cannot overlap itself and leaves out sound that would.
 
 #include <cstdint>
@@ -28,8 +29,8 @@ class SoundTrack {
   static std::unique_ptr<SoundTrack> Create(AVFormatContext& file, ContainerFormat format, int sampleRate,
                                             std::string& error);
 
-  // A frame's samples, shown from frameUs (microseconds from the file's start, frames in time order).
-  virtual bool Write(std::span<const int16_t> samples, int64_t frameUs) = 0;
+  // A frame's samples, from startUs on (microseconds from the file's start, frames in time order).
+  virtual bool Write(std::span<const int16_t> samples, int64_t startUs) = 0;
   // Writes what is held back, before the file's trailer.
   virtual bool Flush() = 0;
 };
@@ -38,8 +39,8 @@ class SoundTrack {
 class SoundClock {
  public:
   explicit SoundClock(int sampleRate) : rate_(sampleRate) {}
-  // The start of `samples` samples of a frame at frameUs.
-  int64_t Place(int64_t frameUs, size_t samples);
+  // Where `samples` samples that would start at startUs go.
+  int64_t Place(int64_t startUs, size_t samples);
   // Where the next sample would go when nothing restarts the clock.
   int64_t NextUs() const;
 

@@ -34,9 +34,25 @@ class LedgerHandler final : public RangeReader::Handler {
 
 }  // namespace
 
-bool VerificationReport::Holds() const {
-  return damaged.empty() &&
-         std::all_of(channels.begin(), channels.end(), [](const ChannelLedger& l) { return l.Forged().empty(); });
+const char* VerdictName(Verdict verdict) {
+  switch (verdict) {
+    case Verdict::kFails: return "fails";
+    case Verdict::kDamaged: return "damaged";
+    case Verdict::kNothing: return "nothing";
+    case Verdict::kHolds: return "holds";
+  }
+  return "";
+}
+
+Verdict VerdictOf(const VerificationReport& report) {
+  const auto& channels = report.channels;
+  if (std::any_of(channels.begin(), channels.end(), [](const ChannelLedger& l) { return !l.Forged().empty(); })) {
+    return Verdict::kFails;
+  }
+  if (!report.damaged.empty()) {
+    return Verdict::kDamaged;
+  }
+  return channels.empty() ? Verdict::kNothing : Verdict::kHolds;
 }
 
 std::optional<VerificationReport> VerifyRecording(const std::string& path, const TimeRange& range,

@@ -1,11 +1,13 @@
 #include "export/AviFile.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 
 #include "foundation/Bitmap.h"
 #include "foundation/Diagnostics.h"
 #include "foundation/PartFile.h"
+#include "foundation/RegularFile.h"
 
 namespace orvanto::exporting {
 namespace {
@@ -27,6 +29,7 @@ AviFile::~AviFile() { close(); }
 bool AviFile::open(const std::string& path, int channel, int width, int height, double fps,
                    const AudioFormat& audio) {
   close();
+  failure_.clear();
   channel_ = channel;
   if (!PictureFormatFits(width, height, fps)) {
     foundation::diag::Write("DBAVIFile::open bad picture format %dx%d at %.3f fps\n", width, height, fps);
@@ -61,6 +64,7 @@ bool AviFile::open(const std::string& path, int channel, int width, int height, 
   const std::string part = foundation::PartPath(path);
   if (!writer_->Open(part)) {
     foundation::diag::Write("DBAVIFile::open AVIFileOpen error %s : %d\n", part.c_str(), -1);
+    Fail("create", part, writer_->Error());
     Clear();
     return false;
   }
@@ -115,7 +119,7 @@ AviFile::WriteResult AviFile::writeVideo(std::span<const uint8_t> data, bool key
     return WriteResult::kRefused;
   }
   if (!videoStarted_ && !key) {
-    foundation::diag::Write("DBAVIFile::writeVideo not I frame\n");
+    foundation::diag::Detail("DBAVIFile::writeVideo not I frame\n");
     return WriteResult::kRefused;
   }
   // A key frame starts the next file when this one is nearly full, so that nothing of its GOP is lost.
@@ -132,7 +136,8 @@ AviFile::WriteResult AviFile::writeVideo(std::span<const uint8_t> data, bool key
     foundation::diag::Write("DBAVIFile::writeVideo index full\n");
     return WriteResult::kFull;
   }
-  foundation::diag::Write("DBAVIFile::writeVideo AVIStreamWrite : Video %d\n", static_cast<int>(result));
+  foundation::diag::Detail("DBAVIFile::writeVideo AVIStreamWrite : Video %d\n", static_cast<int>(result));
+  Fail("write", foundation::PartPath(path_), writer_->Error());
   return WriteResult::kFailed;
 }
 
@@ -150,6 +155,7 @@ AviFile::WriteResult AviFile::writeAudio(std::span<const uint8_t> data) {
     return WriteResult::kFull;
   }
   foundation::diag::Write("AVI writing error : Audio 0x%x\n", static_cast<unsigned>(result));
+  Fail("write", foundation::PartPath(path_), writer_->Error());
   return WriteResult::kFailed;
 }
 
@@ -161,12 +167,25 @@ bool AviFile::close() {
     const uint8_t silence[16] = {};
     writer_->WriteChunk(*audio_, silence, AviWriter::kKeyFrame);
   }
-  const bool complete = writer_->Close() && foundation::CommitPartFile(path_);
+  const std::string part = foundation::PartPath(path_);
+  if (!writer_->Close()) {
+    Fail("complete", part, writer_->Error());
+  } else if (!foundation::CommitPartFile(path_)) {
+    Fail("rename to its name", part, errno);
+  }
+  const bool complete = failure_.empty();
   if (!complete) {
     foundation::diag::Write("DBAVIFile::close failed, the partial file is kept as %s\n", foundation::PartPath(path_).c_str());
   }
   Clear();
   return complete;
+}
+
+// The first failure of the file is the one that tells why.
+void AviFile::Fail(const std::string& what, const std::string& part, int error) {
+  if (failure_.empty()) {
+    failure_ = "cannot " + what + " '" + part + "'" + (error != 0 ? ": " + foundation::SystemError(error) : "");
+  }
 }
 
 void AviFile::Clear() {

@@ -48,8 +48,12 @@ class AviFile {
   int channel() const { return channel_; }
   // The name the file gets when it is complete.
   const std::string& path() const { return path_; }
+  // Why the last file could not be started, written or completed, in words: the .part file and the
+  // system's reason. Empty while nothing failed.
+  const std::string& failure() const { return failure_; }
 
  private:
+  void Fail(const std::string& what, const std::string& part, int error);
   void SetUpVideo(AviStream& video, int width, int height, double fps);
   static void SetUpAudio(AviStream& audio, const AudioFormat& format);
   void Clear();
@@ -62,6 +66,7 @@ class AviFile {
   std::string path_;
   bool videoStarted_ = false;
   bool audioWritten_ = false;
+  std::string failure_;
 };
 
 }  // namespace orvanto::exporting

@@ -97,7 +97,7 @@ AviStream* AviWriter::CreateStream(uint32_t formatBytes) {
 }
 
 bool AviWriter::Open(const std::string& path) {
-  if (open_ || streams_.empty() || !file_.Open(path, foundation::FileStream::kCreate)) {
+  if (open_ || streams_.empty() || !file_.Open(path, foundation::FileStream::kCreateFresh)) {
     return false;
   }
   open_ = true;

@@ -82,8 +82,8 @@ class AviWriter {
   MainAviHeader& Reset();
   // A new stream with a format of formatBytes zero bytes; null after Open or past kMaxStreams.
   AviStream* CreateStream(uint32_t formatBytes);
-  // Creates (or truncates) the file and lays out the rest of the header; false when it cannot be
-  // created, when it is already open or when there is no stream.
+  // Creates the file afresh (foundation::CreateFresh: never through a link) and lays out the rest of the
+  // header; false when it cannot be created, when it is already open or when there is no stream.
   bool Open(const std::string& path);
   // One chunk of stream s; flags kKeyFrame marks a key frame in the standard index.
   ChunkResult WriteChunk(AviStream& s, std::span<const uint8_t> data, uint32_t flags);
@@ -93,6 +93,8 @@ class AviWriter {
 
   bool IsOpen() const { return open_; }
   bool Failed() const { return failed_; }
+  // The system's error number of the first failed file operation (0: none, or not the file's).
+  int Error() const { return file_.Error(); }
   // True when some stream has begun the last super index entry it may use: whatever still fits goes
   // into that entry's standard index, then the stream is full.
   bool IndexOnLastEntry() const;

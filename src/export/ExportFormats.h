@@ -17,8 +17,8 @@ struct AudioFormat {
   bool Declared() const { return formatTag != 0 && blockBytes != 0 && rate != 0 && channels != 0; }
 };
 
-// Stream code 2: IMA ADPCM, 16-byte blocks, 7,907 samples/s, mono. Stream code 5: 16-bit PCM at
-// 16,000 samples/s, mono (the decoded G.726 sound). Any other: all zero.
+// Stream codes 0 and 2 (one family): IMA ADPCM, 16-byte blocks, 7,907 samples/s, mono. Stream code 5:
+// 16-bit PCM at 16,000 samples/s, mono (the decoded G.726 sound). Any other: all zero.
 AudioFormat AudioFormatForStreamCode(uint16_t streamCode);
 
 }  // namespace orvanto::exporting

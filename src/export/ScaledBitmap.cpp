@@ -7,10 +7,10 @@ extern "C" {
 
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
-#include "foundation/Diagnostics.h"
 #include "foundation/PartFile.h"
-#include "foundation/FileStream.h"
 
 namespace orvanto::exporting {
 namespace {
@@ -51,7 +51,7 @@ Scaled Scale(const foundation::PackedPicture& p, int width, int height) {
   return out;
 }
 
-bool WriteFile(foundation::FileStream& file, const Scaled& picture, int width, int height) {
+bool WriteFile(foundation::PartFile& file, const Scaled& picture, int width, int height) {
   const int rowBytes = (width * 3 + 3) / 4 * 4;
   const auto imageBytes = static_cast<uint32_t>(rowBytes) * static_cast<uint32_t>(height);
   const auto head = foundation::BitmapFileHeader(imageBytes + kHeaderBytes, kHeaderBytes);
@@ -60,35 +60,34 @@ bool WriteFile(foundation::FileStream& file, const Scaled& picture, int width, i
   info.biHeight = height;
   info.biBitCount = 24;
   info.biSizeImage = imageBytes;
-  bool written = file.Write(head.data(), static_cast<int>(head.size())) == static_cast<int>(head.size()) &&
-                 file.Write(&info, sizeof info) == static_cast<int>(sizeof info);
-  for (int y = height - 1; y >= 0 && written; --y) {
-    written = file.Write(picture.pixels.get() + static_cast<size_t>(y) * static_cast<size_t>(picture.stride), rowBytes) ==
-              rowBytes;
+  std::vector<uint8_t> bytes(head.begin(), head.end());
+  bytes.reserve(static_cast<size_t>(kHeaderBytes) + imageBytes);
+  const auto* infoBytes = reinterpret_cast<const uint8_t*>(&info);
+  bytes.insert(bytes.end(), infoBytes, infoBytes + sizeof info);
+  for (int y = height - 1; y >= 0; --y) {
+    const uint8_t* row = picture.pixels.get() + static_cast<size_t>(y) * static_cast<size_t>(picture.stride);
+    bytes.insert(bytes.end(), row, row + rowBytes);
   }
-  return written && file.Sync();
+  return file.Create() && file.Write(bytes) && file.Commit();
 }
 
 }  // namespace
 
-bool WriteScaledBitmap(const std::string& path, const foundation::PackedPicture& picture, int width, int height) {
+bool WriteScaledBitmap(const std::string& path, const foundation::PackedPicture& picture, int width, int height,
+                       std::string& reason) {
   if (path.empty() || !picture.Valid() || width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) {
+    reason = "no picture of a size that can be saved";
     return false;
   }
   const Scaled scaled = Scale(picture, width, height);
   if (!scaled.pixels) {
-    foundation::diag::Write("WriteScaledBitmap scaling %dx%d to %dx%d failed\n", picture.width, picture.height, width, height);
+    reason = "the picture cannot be scaled from " + std::to_string(picture.width) + "x" + std::to_string(picture.height) +
+             " to " + std::to_string(width) + "x" + std::to_string(height);
     return false;
   }
-  const std::string part = foundation::PartPath(path);
-  foundation::FileStream file(1 << 20);
-  if (!file.Open(part, foundation::FileStream::kCreate)) {
-    foundation::diag::Write("WriteScaledBitmap cannot create %s\n", part.c_str());
-    return false;
-  }
-  const bool written = WriteFile(file, scaled, width, height);
-  if (!file.Close() || !written || !foundation::CommitPartFile(path)) {
-    foundation::diag::Write("WriteScaledBitmap failed, the partial file is kept as %s\n", part.c_str());
+  foundation::PartFile file(path);
+  if (!WriteFile(file, scaled, width, height)) {
+    reason = file.Error();
     return false;
   }
   return true;

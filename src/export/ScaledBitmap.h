@@ -9,9 +9,10 @@
 
 namespace orvanto::exporting {
 
-// Writes path.part, syncs it and renames it to path. False when the picture or the size is invalid
-// (sides up to 16,384), the scaling fails or the file cannot be written; a file that could not be
-// completed stays as path.part, with a diagnostic line.
-bool WriteScaledBitmap(const std::string& path, const foundation::PackedPicture& picture, int width, int height);
+// Writes path.part, syncs it and renames it to path. False, with the reason in words, when the picture
+// or the size is invalid (sides up to 16,384), the scaling fails or the file cannot be written (the file
+// and the system's reason); a file that could not be completed stays as path.part.
+bool WriteScaledBitmap(const std::string& path, const foundation::PackedPicture& picture, int width, int height,
+                       std::string& reason);
 
 }  // namespace orvanto::exporting

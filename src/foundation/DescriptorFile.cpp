@@ -64,6 +64,7 @@ int DescriptorFile::OpenRegular(const std::string& path, std::string& problem) {
   const int descriptor = OpenRegularFile(path, problem);
   if (descriptor >= 0) {
     descriptor_ = descriptor;
+    source_ = SourceFileMark(descriptor, path);
   }
   return descriptor;
 }
@@ -102,6 +103,7 @@ void DescriptorFile::Close() {
     ::close(descriptor_);
   }
   descriptor_ = -1;
+  source_.Release();
 }
 
 }  // namespace orvanto::foundation

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "foundation/SourceFiles.h"
+
 namespace orvanto::foundation {
 
 class DescriptorFile {
@@ -28,8 +30,9 @@ class DescriptorFile {
   // Returns the descriptor (negative on failure). On an open file: the current descriptor, nothing else.
   int Open(const std::string& path, int flags);
   int Open(int flags);
-  // Opens a recording read-only, a regular file only (see foundation/RegularFile.h). The descriptor, or -1
-  // with the reason in `problem`. On an open file: the current descriptor, nothing else.
+  // Opens a recording read-only, a regular file only (see foundation/RegularFile.h), and marks it as open
+  // (foundation/SourceFiles.h) until it is closed. The descriptor, or -1 with the reason in `problem`. On
+  // an open file: the current descriptor, nothing else.
   int OpenRegular(const std::string& path, std::string& problem);
 
   int64_t SeekTo(int32_t position);    // from the start; new position or -1
@@ -47,6 +50,7 @@ class DescriptorFile {
  private:
   int descriptor_ = -1;
   std::string path_;
+  SourceFileMark source_;
 };
 
 }  // namespace orvanto::foundation

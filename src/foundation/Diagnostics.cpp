@@ -1,5 +1,6 @@
 #include "foundation/Diagnostics.h"
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <memory>
@@ -20,11 +21,12 @@ Sink& CurrentSink() {
   return sink;
 }
 
-}  // namespace
+std::atomic<bool>& DetailsOn() {
+  static std::atomic<bool> on{true};
+  return on;
+}
 
-void Write(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
+void WriteFormatted(const char* format, va_list args) {
   va_list copy;
   va_copy(copy, args);
   const int length = std::vsnprintf(nullptr, 0, format, copy);
@@ -33,7 +35,6 @@ void Write(const char* format, ...) {
   if (length > 0) {
     std::vsnprintf(text.data(), text.size() + 1, format, args);
   }
-  va_end(args);
 
   std::lock_guard lock(SinkMutex());
   if (CurrentSink()) {
@@ -43,6 +44,27 @@ void Write(const char* format, ...) {
     std::fflush(stdout);
   }
 }
+
+}  // namespace
+
+void Write(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  WriteFormatted(format, args);
+  va_end(args);
+}
+
+void Detail(const char* format, ...) {
+  if (!DetailsOn().load()) {
+    return;
+  }
+  va_list args;
+  va_start(args, format);
+  WriteFormatted(format, args);
+  va_end(args);
+}
+
+void SetDetails(bool on) { DetailsOn().store(on); }
 
 Sink SetSink(Sink sink) {
   std::lock_guard lock(SinkMutex());

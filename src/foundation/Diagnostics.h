@@ -15,6 +15,10 @@ using Sink = std::function<void(std::string_view text)>;
 
 // Writes printf-formatted text exactly as formatted (callers include the "\n").
 void Write(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// The same for the engine's dumps (record prints, seek traces, per-frame notes): written only while
+// details are on (the default; the viewer's log leaves them out unless --verbose).
+void Detail(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void SetDetails(bool on);
 
 // Replaces where diagnostics go; an empty sink restores standard output. Returns the previous sink.
 Sink SetSink(Sink sink);

@@ -8,11 +8,13 @@
 #include <cstring>
 #include <new>
 
+#include "foundation/PartFile.h"
+
 namespace orvanto::foundation {
 
 namespace {
 
-// Writes all bytes (a descriptor may take fewer per call); false on error.
+// Writes all bytes (a descriptor may take fewer per call); false on error, with errno set.
 bool WriteAll(int descriptor, const uint8_t* data, size_t count) {
   while (count > 0) {
     const ssize_t written = ::write(descriptor, data, count);
@@ -20,6 +22,9 @@ bool WriteAll(int descriptor, const uint8_t* data, size_t count) {
       continue;
     }
     if (written <= 0) {
+      if (written == 0) {
+        errno = ENOSPC;  // a write that takes nothing: the medium has no room left
+      }
       return false;
     }
     data += written;
@@ -45,32 +50,43 @@ FileStream::~FileStream() {
   }
 }
 
+// Keeps the first failure's error number; returns false.
+bool FileStream::Failed(int error) {
+  if (error_ == 0) {
+    error_ = error != 0 ? error : EIO;
+  }
+  return false;
+}
+
 bool FileStream::Open(const std::string& path, int flags) {
   if (IsOpen()) {
     Close();
   }
+  error_ = 0;
   if (flags & kRead) {
     descriptor_ = ::open(path.c_str(), O_RDONLY);
   } else if (flags & kCreate) {
     descriptor_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
+  } else if (flags & kCreateFresh) {
+    descriptor_ = CreateFresh(path);
   }
   flags_ = flags;
-  return IsOpen();
+  return IsOpen() || Failed(errno);
 }
 
 // False when the buffered bytes could not be written or the system reports a failed close (a
 // delayed write error): the caller must not take the file for complete.
 bool FileStream::Close() {
   bool closed = Flush();
-  if (IsOpen()) {
-    closed = ::close(descriptor_) == 0 && closed;
+  if (IsOpen() && ::close(descriptor_) != 0) {
+    closed = Failed(errno);
   }
   descriptor_ = -1;
   return closed;
 }
 
 bool FileStream::Sync() {
-  return Flush() && IsOpen() && ::fsync(descriptor_) == 0;
+  return Flush() && IsOpen() && (::fsync(descriptor_) == 0 || Failed(errno));
 }
 
 void FileStream::StartWriteBack(int64_t offset, int64_t length) {
@@ -92,15 +108,12 @@ int FileStream::Write(const void* data, int count) {
     return 0;
   }
   const auto* bytes = static_cast<const uint8_t*>(data);
-  if (capacity_ == 0) {
-    return WriteAll(descriptor_, bytes, static_cast<size_t>(count)) ? count : 0;
-  }
-  if (int64_t{fill_} + count >= capacity_) {
+  if (capacity_ == 0 || int64_t{fill_} + count >= capacity_) {
     if (!Flush()) {
       return 0;
     }
-    if (count > capacity_) {
-      return WriteAll(descriptor_, bytes, static_cast<size_t>(count)) ? count : 0;
+    if (capacity_ == 0 || count > capacity_) {
+      return WriteAll(descriptor_, bytes, static_cast<size_t>(count)) || Failed(errno) ? count : 0;
     }
   }
   std::memcpy(buffer_.get() + fill_, bytes, static_cast<size_t>(count));
@@ -111,7 +124,7 @@ int FileStream::Write(const void* data, int count) {
 bool FileStream::Flush() {
   bool written = true;
   if (capacity_ != 0 && fill_ != 0) {
-    written = WriteAll(descriptor_, buffer_.get(), static_cast<size_t>(fill_));
+    written = WriteAll(descriptor_, buffer_.get(), static_cast<size_t>(fill_)) || Failed(errno);
   }
   fill_ = 0;
   return written;
@@ -129,7 +142,7 @@ int64_t FileStream::Size() {
 int FileStream::Seek(int64_t offset, Origin origin) {
   const bool flushed = Flush();
   const int whence = origin == kCurrent ? SEEK_CUR : origin == kEnd ? SEEK_END : SEEK_SET;
-  const bool moved = ::lseek(descriptor_, static_cast<off_t>(offset), whence) >= 0;
+  const bool moved = ::lseek(descriptor_, static_cast<off_t>(offset), whence) >= 0 || Failed(errno);
   return flushed && moved ? 0 : -1;
 }
 

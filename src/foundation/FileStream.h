@@ -2,7 +2,8 @@
 // A file stream over a POSIX descriptor with an optional write buffer: small writes gather in the
 // buffer, and Close, Size and Seek flush it first so the file holds every accepted byte before a seek.
 // A write larger than the buffer goes straight to the file after the buffered bytes. Failures are
-// reported: Write returns 0, Flush, Sync and Close false, Seek -1 (also when the flush before it failed).
+// reported: Write returns 0, Flush, Sync and Close false, Seek -1 (also when the flush before it failed);
+// Error keeps the system's error number of the first, for the words that tell the person why.
 
 #include <cstdint>
 #include <memory>
@@ -16,7 +17,8 @@ class FileStream : public ByteStream {
  public:
   enum OpenFlag : int {
     kRead = 0x1,    // an existing file, read only
-    kCreate = 0x2,  // create or truncate, read and write
+    kCreate = 0x2,       // create or truncate, read and write
+    kCreateFresh = 0x4,  // a new file, read and write, never through a link (foundation::CreateFresh)
   };
 
   explicit FileStream(int bufferCapacity = 0);
@@ -38,11 +40,17 @@ class FileStream : public ByteStream {
   int64_t Size() override;
   int Seek(int64_t offset, Origin origin) override;
 
+  // The error number of the first failure since Open (0: none).
+  int Error() const { return error_; }
+
   int BufferCapacity() const { return capacity_; }
   int BufferFill() const { return fill_; }
 
  private:
+  bool Failed(int error);
+
   int descriptor_ = -1;
+  int error_ = 0;
   std::unique_ptr<uint8_t[]> buffer_;
   int capacity_ = 0;
   int fill_ = 0;

@@ -13,6 +13,7 @@
 
 #include "foundation/FileStream.h"
 #include "foundation/RegularFile.h"
+#include "foundation/SourceFiles.h"
 
 namespace orvanto::foundation {
 
@@ -34,7 +35,7 @@ std::string FolderOf(const std::string& path) {
 bool CopyToPart(const std::string& from, const std::string& to) {
   FileStream in;
   FileStream out;
-  if (!in.Open(from, FileStream::kRead) || !out.Open(PartPath(to), FileStream::kCreate)) {
+  if (!in.Open(from, FileStream::kRead) || !out.Open(PartPath(to), FileStream::kCreateFresh)) {
     return false;
   }
   std::vector<uint8_t> buffer(1 << 20);
@@ -57,7 +58,30 @@ bool CopyToPart(const std::string& from, const std::string& to) {
 
 std::string PartPath(const std::string& path) { return path + ".part"; }
 
+std::string OutputClash(const std::string& path) {
+  std::string clash = OpenSourceAt(path);
+  return clash.empty() ? OpenSourceAt(PartPath(path)) : clash;
+}
+
+int CreateFresh(const std::string& path) {
+  if (!OpenSourceAt(path).empty()) {
+    errno = EBUSY;
+    return -1;
+  }
+  struct stat st {};
+  // Only a regular file is ours to remove: unlinking a name never touches another name of its file, and
+  // whatever else stands there makes the exclusive creation fail.
+  if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::unlink(path.c_str()) != 0 && errno != ENOENT) {
+    return -1;
+  }
+  return ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+}
+
 bool CommitPartFile(const std::string& path) {
+  if (!OpenSourceAt(path).empty()) {
+    errno = EBUSY;
+    return false;
+  }
   if (std::rename(PartPath(path).c_str(), path.c_str()) != 0) {
     return false;
   }
@@ -88,8 +112,17 @@ bool PartFile::FailWith(std::string words) {
 }
 
 bool PartFile::Create() {
-  descriptor_ = ::open(PartName().c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (const std::string clash = OutputClash(path_); !clash.empty()) {
+    return FailWith("cannot write '" + path_ + "': " + clash);
+  }
+  descriptor_ = CreateFresh(PartName());
   created_ = descriptor_ >= 0;
+  if (!created_ && errno == EEXIST) {
+    struct stat st {};
+    const bool link = ::lstat(PartName().c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+    return FailWith("cannot create '" + PartName() + "': " + (link ? "a symbolic link" : "something other than a file") +
+                    " is in its place (remove it first)");
+  }
   return created_ || Fail("cannot create '" + PartName() + "'", errno);
 }
 
@@ -179,7 +212,7 @@ bool PartFile::ReadAt(uint64_t offset, std::span<uint8_t> bytes) {
   return true;
 }
 
-bool PartFile::Commit() {
+bool PartFile::Finish() {
   if (!Usable()) {
     return false;
   }
@@ -189,6 +222,16 @@ bool PartFile::Commit() {
   // A failed close can be a delayed write error: the file is not complete.
   if (::close(std::exchange(descriptor_, -1)) != 0) {
     return WriteFailed(errno);
+  }
+  return true;
+}
+
+bool PartFile::Commit() {
+  if (!Finish()) {
+    return false;
+  }
+  if (const std::string clash = OpenSourceAt(path_); !clash.empty()) {
+    return FailWith("cannot rename '" + PartName() + "' to '" + path_ + "': " + clash);
   }
   if (!CommitPartFile(path_)) {
     return Fail("cannot rename '" + PartName() + "' to '" + path_ + "'", errno);
@@ -212,6 +255,10 @@ bool SyncFolder(const std::string& folder, std::string& reason) {
 }
 
 bool MoveAside(const std::string& path, const std::string& aside, std::string& reason) {
+  if (const std::string clash = OpenSourceAt(path); !clash.empty()) {
+    reason = "cannot move '" + path + "' aside: " + clash;
+    return false;
+  }
   struct stat st {};
   if (::lstat(path.c_str(), &st) != 0) {
     if (errno == ENOENT) {
@@ -238,6 +285,9 @@ bool MoveAside(const std::string& path, const std::string& aside, std::string& r
 }
 
 bool MoveFile(const std::string& from, const std::string& to) {
+  if (!OpenSourceAt(to).empty()) {
+    return false;
+  }
   if (std::rename(from.c_str(), to.c_str()) == 0) {
     return true;
   }
@@ -251,13 +301,26 @@ bool MoveFile(const std::string& from, const std::string& to) {
   return true;
 }
 
-bool WriteFileThroughPart(const std::string& path, std::string_view bytes, std::string& reason) {
+namespace {
+
+// The bytes as NAME.part, complete and synced, and renamed to NAME when asked.
+bool WriteWhole(const std::string& path, std::string_view bytes, bool rename, std::string& reason) {
   PartFile file(path);
-  if (file.Create() && file.Write(bytes.data(), bytes.size()) && file.Commit()) {
+  if (file.Create() && file.Write(bytes.data(), bytes.size()) && (rename ? file.Commit() : file.Finish())) {
     return true;
   }
   reason = file.Error();
   return false;
+}
+
+}  // namespace
+
+bool WriteFileThroughPart(const std::string& path, std::string_view bytes, std::string& reason) {
+  return WriteWhole(path, bytes, true, reason);
+}
+
+bool WritePartFile(const std::string& path, std::string_view bytes, std::string& reason) {
+  return WriteWhole(path, bytes, false, reason);
 }
 
 }  // namespace orvanto::foundation

@@ -1,7 +1,8 @@
 #pragma once
 // Files we write are written as NAME.part and take their name only when complete, so that a failed
-// or interrupted write never leaves a complete-looking file. Nothing here removes a file: after a
-// failure the NAME.part stays for the person to see; every failure comes with its reason in words.
+// or interrupted write never leaves a complete-looking file. After a failure the NAME.part stays for the
+// person to see; every failure comes with its reason in words. A NAME.part is always created afresh and
+// never through a link, and no output may be (or replace, or move aside) a file open as a recording.
 
 #include <cstddef>
 #include <cstdint>
@@ -14,8 +15,19 @@ namespace orvanto::foundation {
 // "NAME.part" for NAME.
 std::string PartPath(const std::string& path);
 
+// Why NAME cannot be an output, in words: NAME or NAME.part is (through any link) a file open as a
+// recording. Empty when it can be.
+std::string OutputClash(const std::string& path);
+
+// Creates the file at `path` afresh for reading and writing, never through a link: a regular file left
+// there (a stale NAME.part of an earlier run) is removed first; anything else in its place (a symbolic
+// link, a folder, a device) is left alone and the creation fails with EEXIST, as it does for a file open
+// as a recording (EBUSY). The descriptor, or -1 with errno set.
+int CreateFresh(const std::string& path);
+
 // Renames the finished (already synced) NAME.part to NAME, replacing NAME, and syncs the folder so
-// that the new name survives a crash. False when the rename fails; the .part then stays.
+// that the new name survives a crash. False when the rename fails, or NAME is a file open as a recording
+// (errno EBUSY); the .part then stays.
 bool CommitPartFile(const std::string& path);
 
 // Writes NAME through NAME.part: Create makes the .part, the writes fill it, Commit syncs it (fsync),
@@ -29,7 +41,8 @@ class PartFile {
   PartFile(const PartFile&) = delete;
   PartFile& operator=(const PartFile&) = delete;
 
-  // Creates (or empties) NAME.part; a symbolic link in its place is not followed.
+  // Creates NAME.part afresh (CreateFresh); refused, in words, when NAME or NAME.part is a file open as a
+  // recording or something other than a regular file stands at NAME.part.
   bool Create();
   // Appends behind the previous Write. Every MiB the written bytes start going to the medium (without
   // waiting), so that the sync at the end finds little left to do.
@@ -46,6 +59,10 @@ class PartFile {
   // Reads bytes at offset; a short read is a failure.
   bool ReadAt(uint64_t offset, std::span<uint8_t> bytes);
 
+  // Syncs and closes NAME.part, complete, to take its name later (CommitPartFile): for jobs whose files
+  // take their names together once all are written.
+  bool Finish();
+  // Finish, then the rename to NAME.
   bool Commit();
   // Renames NAME back to NAME.part after a commit whose companion file could not be completed.
   void Uncommit();
@@ -77,16 +94,19 @@ class PartFile {
 bool SyncFolder(const std::string& folder, std::string& reason);
 
 // Moves an existing file aside to aside without replacing a file of that name; true when there was
-// nothing to move.
+// nothing to move. A file open as a recording is never moved.
 bool MoveAside(const std::string& path, const std::string& aside, std::string& reason);
 
 // Moves the file `from` to `to`, replacing a file there. Within a file system it is renamed; across
 // file systems it is copied to to.part, synced, renamed into place, and only then removed at `from`.
-// False when it could not be moved: `from` is then still there (a partial copy stays as to.part).
+// False when it could not be moved: `from` is then still there (a partial copy stays as to.part). A file
+// open as a recording at `to` is never replaced.
 bool MoveFile(const std::string& from, const std::string& to);
 
 // Writes a small file whole: bytes into NAME.part, synced, then renamed to NAME and the folder synced.
 // False (and why) when any step fails; what was written then stays under the .part name.
 bool WriteFileThroughPart(const std::string& path, std::string_view bytes, std::string& reason);
+// The same without the rename: NAME.part is complete and synced, to take its name with CommitPartFile.
+bool WritePartFile(const std::string& path, std::string_view bytes, std::string& reason);
 
 }  // namespace orvanto::foundation

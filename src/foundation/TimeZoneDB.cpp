@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <unistd.h>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "foundation/Diagnostics.h"
+#include "foundation/RegularFile.h"
 
 namespace orvanto::foundation {
 
@@ -22,10 +24,28 @@ constexpr int kCsvLineBuffer = 256;
 constexpr int kZoneLineBuffer = 80;
 constexpr int kColumns = 11;
 
+// The recorder's rules take some 40 KiB; anything much larger is no such table.
+constexpr long kMaxCsvBytes = 1 << 20;
+
 struct FileCloser {
   void operator()(std::FILE* file) const { std::fclose(file); }
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
+
+// A regular file opened for reading, never waiting on a FIFO nor reading a device without end; null
+// (with a diagnostic line) otherwise.
+File OpenTextFile(const std::string& path) {
+  std::string problem;  // not shown: the line below is the rules' own text
+  const int descriptor = OpenRegularFile(path, problem);
+  std::FILE* file = descriptor < 0 ? nullptr : ::fdopen(descriptor, "r");
+  if (!file) {
+    if (descriptor >= 0) {
+      ::close(descriptor);
+    }
+    diag::Write("could not open for reading '%s'\n", path.c_str());
+  }
+  return File(file);
+}
 
 bool Exists(const std::string& path) {
   std::error_code error;
@@ -126,7 +146,9 @@ DateTime FindRuleDay(int year, int month, int n, int weekday) {
 
 TimeZoneDB::TimeZoneDB(std::string csvPath, std::string zoneFilePath)
     : csvPath_(std::move(csvPath)), zoneFilePath_(std::move(zoneFilePath)) {
-  load(csvPath_);
+  if (!csvPath_.empty()) {
+    load(csvPath_);
+  }
   readZoneFile();
 }
 
@@ -135,13 +157,16 @@ bool TimeZoneDB::load(const std::string& path) {
     diag::Write("'%s' not found\n", path.c_str());
     return false;
   }
-  const File file(std::fopen(path.c_str(), "r"));
+  const File file = OpenTextFile(path);
   if (!file) {
-    diag::Write("could not open for reading '%s'\n", path.c_str());
     return false;
   }
   char line[kCsvLineBuffer];
   while (std::fgets(line, sizeof line, file.get()) != nullptr) {
+    if (std::ftell(file.get()) > kMaxCsvBytes) {
+      diag::Write("'%s' is larger than %ld bytes: the rest is not read\n", path.c_str(), kMaxCsvBytes);
+      break;
+    }
     TZDBItem item;
     if (ToItem(Split(line, ','), item)) {
       zones_[item.m_id] = std::move(item);
@@ -155,9 +180,8 @@ void TimeZoneDB::readZoneFile() {
   if (!Exists(zoneFilePath_)) {
     return;
   }
-  const File file(std::fopen(zoneFilePath_.c_str(), "r"));
+  const File file = OpenTextFile(zoneFilePath_);
   if (!file) {
-    diag::Write("could not open for reading '%s'\n", zoneFilePath_.c_str());
     return;
   }
   char line[kZoneLineBuffer] = {};

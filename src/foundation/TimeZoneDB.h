@@ -26,6 +26,7 @@ struct TZDBItem {
 
 class TimeZoneDB {
  public:
+  // An empty csvPath reads no table (the zone file alone).
   explicit TimeZoneDB(std::string csvPath = "./date_time_zonespec.csv",
                       std::string zoneFilePath = "/etc/timezone");
 
@@ -39,6 +40,8 @@ class TimeZoneDB {
   bool getDstRepeatStartTime(int year, DateTime& result);
 
   const TZDBItem& currentZone() const { return currentZone_; }
+  // The zone the zone file names ("America/New_York"); empty when it names none or cannot be read.
+  const std::string& zoneName() const { return zoneName_; }
   const std::string& loadedPath() const { return loadedPath_; }
   const std::map<std::string, TZDBItem>& zones() const { return zones_; }
 

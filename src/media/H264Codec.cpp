@@ -4,17 +4,16 @@
 #include <array>
 #include <climits>
 #include <cstring>
-#include <mutex>
 #include <span>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/frame.h>
-#include <libavutil/log.h>
 #include <libswscale/swscale.h>
 }
 
 #include "codec/ImaAdpcm.h"
+#include "media/LibavLog.h"
 #include "media/Watermark.h"
 
 namespace orvanto::media {
@@ -26,12 +25,6 @@ constexpr int kScaleFlags = SWS_BILINEAR;
 // First packet buffer; recorder pictures rarely need more, and a larger one is kept once grown.
 constexpr int kInitialPacketBytes = 256 * 1024;
 
-// Damaged recordings are normal input here: libavcodec's complaints about them are not worth a line.
-void QuietLibraryLog() {
-  static std::once_flag once;
-  std::call_once(once, [] { av_log_set_level(AV_LOG_FATAL); });
-}
-
 }  // namespace
 
 void H264Codec::CodecContextDeleter::operator()(AVCodecContext* context) const {
@@ -41,13 +34,14 @@ void H264Codec::FrameDeleter::operator()(AVFrame* frame) const { av_frame_free(&
 void H264Codec::PacketDeleter::operator()(AVPacket* packet) const { av_packet_free(&packet); }
 void H264Codec::ScalerDeleter::operator()(SwsContext* scaler) const { sws_freeContext(scaler); }
 
-H264Codec::H264Codec() : packet_(av_packet_alloc()), frame_(av_frame_alloc()) { QuietLibraryLog(); }
+H264Codec::H264Codec() : packet_(av_packet_alloc()), frame_(av_frame_alloc()) { RouteLibavLog(); }
 
 H264Codec::~H264Codec() = default;
 
 bool H264Codec::Initialize(int width, int height, int bitsPerPixel, int stride) {
   decoder_.reset();
-  width_ = height_ = bytesPerPixel_ = stride_ = 0;
+  width_ = height_ = bytesPerPixel_ = stride_ = held_ = 0;
+  draining_ = false;
   if (!packet_ || !frame_) return false;
   av_frame_unref(frame_.get());
   if (width < 1 || width > kMaxDimension || height < 1 || height > kMaxDimension) return false;
@@ -75,12 +69,20 @@ bool H264Codec::Initialize(int width, int height, int bitsPerPixel, int stride) 
 AVFrame* H264Codec::Decode(VENDOR vendor, unsigned char* data, unsigned int length, int /*width*/,
                            int /*height*/, unsigned char* picture, bool checkWatermark,
                            int* watermarkResult, bool deinterlace) {
-  if (!decoder_ || !data) return nullptr;
+  return DecodeFrame(vendor, data, length, picture, checkWatermark, watermarkResult, deinterlace) == Outcome::kPicture
+             ? frame_.get()
+             : nullptr;
+}
+
+H264Codec::Outcome H264Codec::DecodeFrame(VENDOR vendor, const unsigned char* data, unsigned int length,
+                                          unsigned char* picture, bool checkWatermark, int* watermarkResult,
+                                          bool deinterlace) {
+  if (!decoder_ || !data) return Outcome::kRefused;
   const unsigned char* video = data;
   unsigned int videoLength = length;
   switch (vendor) {
     case VENDOR_WATERMARKED:
-      if (length < kWatermarkedPrefixBytes) return nullptr;
+      if (length < kWatermarkedPrefixBytes) return Outcome::kRefused;
       if (checkWatermark && watermarkResult) *watermarkResult = WatermarkHolds({data, length}) ? 0 : 1;
       video += kWatermarkedPrefixBytes;
       videoLength -= kWatermarkedPrefixBytes;
@@ -88,12 +90,38 @@ AVFrame* H264Codec::Decode(VENDOR vendor, unsigned char* data, unsigned int leng
     case VENDOR_PLAIN:
       break;
     default:
-      return nullptr;
+      return Outcome::kRefused;
   }
-  if (videoLength == 0 || !FillPacket(video, videoLength) || !DecodePacket()) return nullptr;
-  if (!picture || !Convert(picture)) return nullptr;
-  if (deinterlace) BlendRowPairs(picture);
-  return frame_.get();
+  if (videoLength == 0 || !SendPacket(video, videoLength)) return Outcome::kRefused;
+  return ReceivePicture(picture, deinterlace) ? Outcome::kPicture : Outcome::kHeld;
+}
+
+AVFrame* H264Codec::Drain(unsigned char* picture, bool deinterlace) {
+  if (!decoder_ || held_ <= 0) return nullptr;
+  if (!draining_) {
+    draining_ = true;
+    if (avcodec_send_packet(decoder_.get(), nullptr) < 0) {
+      EndDrain();
+      return nullptr;
+    }
+  }
+  // A held picture that cannot be converted is passed over: the rest still come out in order.
+  while (avcodec_receive_frame(decoder_.get(), frame_.get()) == 0) {
+    --held_;
+    if (picture && Convert(picture)) {
+      if (deinterlace) BlendRowPairs(picture);
+      return frame_.get();
+    }
+  }
+  EndDrain();
+  return nullptr;
+}
+
+// After a drain libavcodec takes no packet until it is flushed; the parameter sets it has seen stay.
+void H264Codec::EndDrain() {
+  avcodec_flush_buffers(decoder_.get());
+  draining_ = false;
+  held_ = 0;
 }
 
 // Copies the bytes into a reused, padded packet buffer: libavcodec reads a little past the end of
@@ -115,17 +143,29 @@ bool H264Codec::FillPacket(const unsigned char* bytes, unsigned int length) {
   return true;
 }
 
-bool H264Codec::DecodePacket() {
+bool H264Codec::SendPacket(const unsigned char* bytes, unsigned int length) {
+  if (draining_) EndDrain();  // a drain left unfinished: what it still held is not wanted
+  if (!FillPacket(bytes, length)) return false;
   AVCodecContext* decoder = decoder_.get();
   int result = avcodec_send_packet(decoder, packet_.get());
   if (result == AVERROR(EAGAIN)) {
     // A packet holding several pictures left some behind; they are not wanted.
     while (avcodec_receive_frame(decoder, frame_.get()) == 0) {
+      --held_;
     }
     result = avcodec_send_packet(decoder, packet_.get());
   }
   if (result < 0) return false;
-  return avcodec_receive_frame(decoder, frame_.get()) == 0;
+  ++held_;
+  return true;
+}
+
+AVFrame* H264Codec::ReceivePicture(unsigned char* picture, bool deinterlace) {
+  if (avcodec_receive_frame(decoder_.get(), frame_.get()) != 0) return nullptr;
+  --held_;
+  if (!picture || !Convert(picture)) return nullptr;
+  if (deinterlace) BlendRowPairs(picture);
+  return frame_.get();
 }
 
 bool H264Codec::Convert(unsigned char* picture) {

@@ -2,6 +2,10 @@
 // One channel's H.264 decoder: libavcodec decodes, swscale writes the picture straight into the
 // caller's buffer in the layout given to Initialize(). The same object also undoes the channel's
 // IMA ADPCM sound and prepares video chunks for an AVI "h264" stream.
+//
+// Pictures come out in presentation order. Without B-frames that is one picture per frame, from the
+// frame's own call; with B-frames the decoder holds some back until the frames they depend on have
+// come, and Drain gives what it still holds at the end of a GOP.
 
 #include <cstdint>
 #include <memory>
@@ -28,6 +32,13 @@ class H264Codec {
   // Stuffing writes at most this many bytes (the frame path's scratch buffer).
   static constexpr int kMaxStuffingBytes = 1048576;
 
+  // What one frame handed to the decoder gave.
+  enum class Outcome {
+    kRefused,  // not taken (damaged, or no decoder): nothing of it will be shown
+    kHeld,     // taken; no picture is ready yet (B-frames, or a stream that has not reached a key frame)
+    kPicture,  // taken, and a picture was written (with B-frames, not necessarily this frame's)
+  };
+
   H264Codec();
   ~H264Codec();
   H264Codec(const H264Codec&) = delete;
@@ -46,6 +57,14 @@ class H264Codec {
   // next call) or null when no picture results.
   AVFrame* Decode(VENDOR vendor, unsigned char* data, unsigned int length, int width, int height,
                   unsigned char* picture, bool checkWatermark, int* watermarkResult, bool deinterlace);
+  // Decode, telling a frame the decoder took but holds back from one it refused.
+  Outcome DecodeFrame(VENDOR vendor, const unsigned char* data, unsigned int length, unsigned char* picture,
+                      bool checkWatermark, int* watermarkResult, bool deinterlace);
+  // At the end of a GOP (or before a GOP that does not follow on): the next picture the decoder still
+  // holds, written into picture; null when none is left, and the decoder then takes the next GOP.
+  // Nothing is drained while every frame taken has given its picture, so a stream without B-frames
+  // keeps its reference pictures across GOPs.
+  AVFrame* Drain(unsigned char* picture, bool deinterlace);
 
   // Decodes whole 16-byte IMA ADPCM blocks of input[0..length) into signed 16-bit mono samples;
   // returns the bytes written (at most kMaxAudioOutputBytes; blocks past that are left out).
@@ -70,7 +89,9 @@ class H264Codec {
   };
 
   bool FillPacket(const unsigned char* bytes, unsigned int length);
-  bool DecodePacket();
+  bool SendPacket(const unsigned char* bytes, unsigned int length);
+  AVFrame* ReceivePicture(unsigned char* picture, bool deinterlace);
+  void EndDrain();
   bool Convert(unsigned char* picture);
   void BlendRowPairs(unsigned char* picture) const;
 
@@ -82,6 +103,8 @@ class H264Codec {
   int height_ = 0;
   int bytesPerPixel_ = 0;
   int stride_ = 0;
+  int held_ = 0;  // frames taken whose picture has not come out yet
+  bool draining_ = false;
 };
 
 }  // namespace orvanto::media

@@ -1,6 +1,11 @@
 #include "media/SdlAudioDevice.h"
 
 #include <SDL2/SDL.h>
+#include <dlfcn.h>
+
+#include <mutex>
+
+#include "foundation/Diagnostics.h"
 
 namespace orvanto::media {
 
@@ -13,6 +18,27 @@ Uint16 CallbackSamples(int samplesPerSecond) {
   return samples;
 }
 
+// ALSA writes each error of a failed open to standard error, some sixteen lines without a sound card:
+// its library (the one SDL loads) is told to keep them; the one line that matters goes to the log.
+void IgnoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+void QuietAlsaOnce() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL);  // kept loaded, as SDL keeps it
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    using SetHandler = int (*)(Handler);
+    if (auto* set = alsa ? reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler")) : nullptr) {
+      set(&IgnoreAlsaError);
+    }
+  });
+}
+
+void SayNoDeviceOnce() {
+  static std::once_flag once;
+  std::call_once(once, [] { foundation::diag::Write("SdlAudioDevice::Open no sound device, playing without sound: %s\n", SDL_GetError()); });
+}
+
 }  // namespace
 
 SdlAudioDevice::SdlAudioDevice(const AudioFormat& format, uint32_t bufferBytes)
@@ -22,7 +48,11 @@ std::unique_ptr<SdlAudioDevice> SdlAudioDevice::Open(const AudioFormat& format, 
   std::unique_ptr<SdlAudioDevice> device(new SdlAudioDevice(format, bufferBytes));
   // SDL would take SIGINT and SIGTERM for itself, and the program would no longer end on them.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return nullptr;
+  QuietAlsaOnce();
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    SayNoDeviceOnce();
+    return nullptr;
+  }
   device->subsystemStarted_ = true;
 
   SDL_AudioSpec wanted{};
@@ -34,7 +64,10 @@ std::unique_ptr<SdlAudioDevice> SdlAudioDevice::Open(const AudioFormat& format, 
   wanted.userdata = device.get();
   // No allowed changes: SDL converts to whatever the hardware wants. The device opens paused.
   device->device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
-  if (device->device_ == 0) return nullptr;
+  if (device->device_ == 0) {
+    SayNoDeviceOnce();
+    return nullptr;
+  }
   return device;
 }
 

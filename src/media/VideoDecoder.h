@@ -14,9 +14,13 @@ class VideoDecoder {
   virtual ~VideoDecoder() = default;
   // A fresh decoder writing pictures of width x height at bitsPerPixel (24 or 32), rows stride apart.
   virtual bool Initialize(int width, int height, int bitsPerPixel, int stride) = 0;
-  // True when a picture was written into `picture`; *forged (when not null) tells the watermark verdict.
-  virtual bool Decode(H264Codec::VENDOR vendor, uint8_t* data, uint32_t length, int width, int height,
-                      uint8_t* picture, bool checkWatermark, int* forged, bool deinterlace) = 0;
+  // Hands the decoder one frame; a picture that comes out is written into `picture`. *forged (when not
+  // null) tells the frame's watermark verdict.
+  virtual H264Codec::Outcome Decode(H264Codec::VENDOR vendor, uint8_t* data, uint32_t length, int width, int height,
+                                    uint8_t* picture, bool checkWatermark, int* forged, bool deinterlace) = 0;
+  // At the end of a GOP: the next picture the decoder still holds, written into `picture`; false when
+  // none is left.
+  virtual bool Drain(uint8_t* picture, bool deinterlace) = 0;
 };
 
 class H264VideoDecoder final : public VideoDecoder {
@@ -24,10 +28,11 @@ class H264VideoDecoder final : public VideoDecoder {
   bool Initialize(int width, int height, int bitsPerPixel, int stride) override {
     return codec_.Initialize(width, height, bitsPerPixel, stride);
   }
-  bool Decode(H264Codec::VENDOR vendor, uint8_t* data, uint32_t length, int width, int height, uint8_t* picture,
-              bool checkWatermark, int* forged, bool deinterlace) override {
-    return codec_.Decode(vendor, data, length, width, height, picture, checkWatermark, forged, deinterlace) != nullptr;
+  H264Codec::Outcome Decode(H264Codec::VENDOR vendor, uint8_t* data, uint32_t length, int /*width*/, int /*height*/,
+                            uint8_t* picture, bool checkWatermark, int* forged, bool deinterlace) override {
+    return codec_.DecodeFrame(vendor, data, length, picture, checkWatermark, forged, deinterlace);
   }
+  bool Drain(uint8_t* picture, bool deinterlace) override { return codec_.Drain(picture, deinterlace) != nullptr; }
 
  private:
   H264Codec codec_;

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPointer>
 
 #include "platform/FileFilter.h"
 
@@ -22,11 +23,14 @@ QStringList QtUi::NameFilters(const std::string& filter) {
 }
 
 // The detail goes below the system's text, visible at once: the person should not have to ask for it.
+// Once the box is closed its window is made active again, so that the next key (Ctrl+E again) reaches it.
 void QtUi::ShowMessageBox(const std::string& text, const std::string& detail) {
-  QMessageBox box(QMessageBox::NoIcon, title_, QString::fromStdString(text), QMessageBox::Ok,
-                  QApplication::activeWindow());
+  const QPointer<QWidget> window = QApplication::activeWindow();
+  QMessageBox box(QMessageBox::NoIcon, title_, QString::fromStdString(text), QMessageBox::Ok, window);
   if (!detail.empty()) box.setInformativeText(QString::fromStdString(detail));
+  if (detail.size() > 60) box.setStyleSheet(QStringLiteral("QLabel { min-width: 36em; }"));  // room for a path
   box.exec();
+  if (window && window->isVisible()) window->activateWindow();
 }
 
 std::optional<std::string> QtUi::ShowOpenFileDialog(const OpenFileRequest& request) {

@@ -22,6 +22,11 @@ std::vector<AviExport::FileRecord> AviExport::Files() const {
   return files_;
 }
 
+std::string AviExport::Failure() const {
+  std::lock_guard lock(mutex_);
+  return file_.failure();
+}
+
 bool AviExport::Start(int paneIndex, Namer namer) {
   std::lock_guard lock(mutex_);
   if (Running() || !panes_.Pane(paneIndex) || !namer) {
@@ -33,7 +38,7 @@ bool AviExport::Start(int paneIndex, Namer namer) {
     return false;
   }
   exportedPane_ = paneIndex;
-  pane_.store(paneIndex);
+  SetExportedPane(paneIndex);
   return true;
 }
 
@@ -42,8 +47,18 @@ bool AviExport::Stop() {
   if (!Running()) {
     return false;
   }
-  pane_.store(-1);
+  SetExportedPane(-1);
   return CloseLocked();
+}
+
+// The pane that is exported says so ("REC").
+void AviExport::SetExportedPane(int paneIndex) {
+  if (display::PaneModel* pane = panes_.Pane(pane_.exchange(paneIndex))) {
+    pane->SetExporting(false);
+  }
+  if (display::PaneModel* pane = panes_.Pane(paneIndex)) {
+    pane->SetExporting(true);
+  }
 }
 
 // The file takes the pane's picture size, its rate code's frame rate and its stream code's sound.
@@ -52,12 +67,14 @@ bool AviExport::OpenLocked(int paneIndex, int index) {
   const display::PictureDescription d = pane.Description();
   const uint16_t streamCode = pane.StreamCode();
   const std::string path = DistinctPath(namer_(pane, index), index);
-  if (!file_.open(path, paneIndex, d.width, d.height, stream::FramesPerSecond(d.ips),
-                  exporting::AudioFormatForStreamCode(streamCode))) {
+  const exporting::AudioFormat sound = exporting::AudioFormatForStreamCode(streamCode);
+  if (!file_.open(path, paneIndex, d.width, d.height, stream::FramesPerSecond(d.ips), sound)) {
     return false;
   }
   files_.push_back({path});
   fileFamily_ = media::FamilyOf(streamCode);
+  fileSoundRate_ = sound.rate;
+  soundPlaced_ = false;
   return true;
 }
 
@@ -91,7 +108,7 @@ bool AviExport::CloseLocked() {
 
 bool AviExport::FailLocked() {
   const bool running = Running();
-  pane_.store(-1);
+  SetExportedPane(-1);
   if (file_.isOpen()) {
     CloseLocked();  // the failed file keeps its .part name
   }
@@ -109,8 +126,8 @@ bool AviExport::NextFileLocked() {
 
 AviExport::Result AviExport::WriteVideoLocked(const PresentedFrame& frame) {
   const Result result = file_.writeVideo(frame.video, frame.keyFrame);
-  if (result == Result::kWritten) {
-    ++files_.back().frames;
+  if (result == Result::kWritten && ++files_.back().frames == 1) {
+    firstPictureUs_ = int64_t{frame.header.timeSec} * 1000000 + frame.header.timeUsec;
   }
   return result;
 }
@@ -134,17 +151,42 @@ AviExport::Result AviExport::WriteSoundLocked(const PresentedFrame& frame) {
   size_t chunkBytes = codec::ImaAdpcm::kBlockBytes;
   if (family == media::StreamFamily::kPlain) {
     samples_.clear();
-    sound_.Decode(frame.header.codec, frame.sound, samples_);
+    sound_.Decode(frame.header, frame.sound, samples_);
     chunks = {reinterpret_cast<const uint8_t*>(samples_.data()), samples_.size() * sizeof(int16_t)};
     chunkBytes = codec::G726Decoder::kBlockSamples * sizeof(int16_t);
   }
-  for (size_t at = 0; at + chunkBytes <= chunks.size(); at += chunkBytes) {
-    const Result result = WriteChunkLocked(chunks.subspan(at, chunkBytes));
-    if (result != Result::kWritten) {
-      return result == Result::kRefused ? Result::kWritten : result;
-    }
+  const size_t chunkSamples = family == media::StreamFamily::kPlain ? chunkBytes / sizeof(int16_t)
+                                                                    : size_t{codec::ImaAdpcm::kBlockSamples};
+  Result result = soundPlaced_ ? Result::kWritten : PlaceFirstSoundLocked(frame, chunks, chunkBytes, chunkSamples);
+  for (size_t at = 0; result == Result::kWritten && at + chunkBytes <= chunks.size(); at += chunkBytes) {
+    result = WriteChunkLocked(chunks.subspan(at, chunkBytes));
   }
-  return Result::kWritten;
+  return result == Result::kRefused ? Result::kWritten : result;
+}
+
+// The audio stream's time runs from the file's first picture: the first sound is moved to its place
+// by whole chunks. An AVI counts frames, not times, so only a first sound near the first picture is
+// moved (one that comes later, after fast or paused playback, just starts the sound).
+AviExport::Result AviExport::PlaceFirstSoundLocked(const PresentedFrame& frame, std::span<const uint8_t>& chunks,
+                                                   size_t chunkBytes, size_t chunkSamples) {
+  constexpr int64_t kFarUs = 1000000;
+  soundPlaced_ = true;
+  const size_t samples = chunks.size() / chunkBytes * chunkSamples;
+  const int64_t offsetUs = media::SoundStartUs(frame.header, samples) - firstPictureUs_;
+  if (offsetUs > kFarUs) {
+    return Result::kWritten;
+  }
+  const int64_t offset = offsetUs * int64_t{fileSoundRate_} / 1000000 / static_cast<int64_t>(chunkSamples);
+  if (offset < 0) {
+    chunks = chunks.subspan(std::min(chunks.size(), static_cast<size_t>(-offset) * chunkBytes));
+    return Result::kWritten;
+  }
+  const std::vector<uint8_t> silence(chunkBytes, 0);  // also silent as an IMA block: no step, no change
+  Result result = Result::kWritten;
+  for (int64_t i = 0; i < offset && result == Result::kWritten; ++i) {
+    result = WriteChunkLocked(silence);
+  }
+  return result;
 }
 
 void AviExport::Write(const PresentedFrame& frame) {

@@ -2,7 +2,9 @@
 // The AVI export of the channel one pane shows, fed frame by frame by the frame presenter: the video as
 // the decoder got it, codec 5 sound decoded to 16-bit PCM by a G.726 decoder of the export's own (one
 // 256-byte chunk per 48-byte block), codec 0/2 sound as its 16-byte IMA ADPCM blocks; sound only after
-// the frame's video went in. Each file takes the format of the pane at its start (picture size, rate
+// the frame's video went in. A file's sound starts where its first sound lies by media::SoundStartUs,
+// counted from the file's first picture (as the evidence files place it): silent chunks before it, or
+// what lies before the first picture left out. Each file takes the format of the pane at its start (picture size, rate
 // code, stream code). A codec 5 size or rate change, and a file whose indexes are full, close the file
 // and continue in the next one (a full file's next one starts with the frame that did not fit). A
 // failed write, close or start ends the export: the file stays as NAME.part and the failure observer
@@ -56,6 +58,9 @@ class AviExport final : public FrameSink {
   int PaneIndex() const { return pane_.load(); }
   // The files of the running or the last export, in order.
   std::vector<FileRecord> Files() const;
+  // Why the export could not start, or its last file not be written or completed: the .part file and
+  // the system's reason. Empty while nothing failed.
+  std::string Failure() const;
   void SetFailureObserver(FailureObserver observer);
 
   // FrameSink
@@ -70,11 +75,14 @@ class AviExport final : public FrameSink {
   bool NextFileLocked();
   Result WriteVideoLocked(const PresentedFrame& frame);
   Result WriteSoundLocked(const PresentedFrame& frame);
+  Result PlaceFirstSoundLocked(const PresentedFrame& frame, std::span<const uint8_t>& chunks, size_t chunkBytes,
+                               size_t chunkSamples);
   Result WriteChunkLocked(std::span<const uint8_t> chunk);
   bool CloseLocked();
   // Ends the export after a failure; true when it was running (the observer is then told).
   bool FailLocked();
   void TellFailure();
+  void SetExportedPane(int paneIndex);
   std::string DistinctPath(std::string path, int index) const;
 
   display::PaneGrid& panes_;
@@ -89,6 +97,9 @@ class AviExport final : public FrameSink {
   std::vector<FileRecord> files_;
   int exportedPane_ = -1;
   media::StreamFamily fileFamily_ = media::StreamFamily::kNone;  // whose sound the file's audio stream takes
+  uint32_t fileSoundRate_ = 0;  // samples per second the file's audio stream declares
+  int64_t firstPictureUs_ = 0;  // of the file
+  bool soundPlaced_ = false;    // the file's first sound is in
 };
 
 }  // namespace orvanto::playback

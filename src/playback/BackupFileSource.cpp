@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <set>
 #include <span>
+#include <utility>
 
+#include "playback/GopListCheck.h"
 #include "playback/SeekTrace.h"
 #include "playback/SourceProblem.h"
 #include "stream/GopLayout.h"
@@ -29,6 +32,7 @@ std::optional<OpenedRecording> BackupFileSource::Open(OpenFailure& failure) {
   }
   SetCursor(0);
   endsEarly_.reset();
+  uncounted_ = UncountedEntries();
   const backup::BackupFileHeader& hdr = file_.hdr();
   hdr.print();
   channelMask_ = static_cast<uint16_t>(hdr.m_channel);
@@ -50,6 +54,11 @@ std::optional<std::string> BackupFileSource::OpenAndList() {
   }
   if (file_.hdr().m_gopCount == 0) {
     return problem::HeaderDamaged(path_, "it lists no GOPs");
+  }
+  // Before anything is read into memory: a count no backup file can hold (a sparse file may be long enough).
+  if (file_.hdr().m_gopCount > backup::BackupFile::kMaxGopCount) {
+    return problem::HeaderDamaged(path_, "it lists " + std::to_string(file_.hdr().m_gopCount) + " GOPs, more than the " +
+                                             std::to_string(backup::BackupFile::kMaxGopCount) + " a backup file holds");
   }
   if (file_.gopHdrList(headers_) < 0 || headers_.empty()) {
     return problem::HeaderDamaged(path_, "the file ends inside its list of " +
@@ -78,6 +87,37 @@ std::string BackupFileSource::DamageInList() const {
   return {};
 }
 
+// Entries past the header's count, between the list and the first GOP image, that name GOP images the
+// list does not: a count lowered by damage hides GOPs that are still in the file. (Room a writer kept
+// free there is zeros.)
+std::optional<SourceDamage> BackupFileSource::UncountedEntries() {
+  const uint64_t listEnd = (uint64_t{file_.hdr().m_gopCount} + 1) * backup::BackupFile::kRecordSize;
+  std::set<uint32_t> listed;
+  uint64_t firstImage = UINT32_MAX;
+  for (const stream::v4::DBGopHdr& hdr : headers_) {
+    listed.insert(hdr.offset);
+    firstImage = std::min<uint64_t>(firstImage, hdr.offset);
+  }
+  const uint64_t bytes = std::min<uint64_t>(firstImage > listEnd ? firstImage - listEnd : 0, kReadBufferSize);
+  std::vector<stream::v4::DBGopHdr> entries(bytes / sizeof(stream::v4::DBGopHdr));
+  const std::span<uint8_t> area(reinterpret_cast<uint8_t*>(entries.data()), entries.size() * sizeof entries[0]);
+  if (entries.empty() || file_.readGopUpTo(static_cast<uint32_t>(listEnd), area, static_cast<uint32_t>(area.size())) < 0) {
+    return std::nullopt;
+  }
+  SourceDamage damage{{static_cast<int64_t>(listEnd), -1, -1}, -1, {}, {}};
+  for (const stream::v4::DBGopHdr& entry : entries) {
+    if (entry.offset >= listEnd && entry.size >= stream::gop_layout::kV4PayloadStart && !listed.count(entry.offset)) {
+      damage.times.emplace_back(entry.start, entry.end);
+    }
+  }
+  if (damage.times.empty()) {
+    return std::nullopt;
+  }
+  damage.reason = "the header lists " + std::to_string(headers_.size()) + " GOPs, but " +
+                  std::to_string(damage.times.size()) + " more entries follow its list and name GOPs it leaves out";
+  return damage;
+}
+
 void BackupFileSource::SetCursor(size_t index) {
   cursor_.store(index);
   readPastLast_ = false;
@@ -89,11 +129,16 @@ int BackupFileSource::QueueCursorGop(const ReadRequest& request, GopSink& sink) 
   const stream::v4::DBGopHdr& hdr = headers_[cursor];
   const std::span<uint8_t> buffer(readBuffer_.get(), kReadBufferSize);
   const int64_t got = file_.readGopUpTo(hdr.offset, buffer, hdr.size);
+  const GopOrigin origin{hdr.offset, -1, -1};
+  if (got > 0) {
+    if (const std::optional<SourceDamage> damage = ListEntryDamage(hdr, buffer.first(static_cast<size_t>(got)), origin)) {
+      sink.Damaged(*damage);
+    }
+  }
   const foundation::DateTime start(static_cast<int32_t>(hdr.start), 0);
   const bool wanted = request.backward ? start <= request.position : start >= request.position;
   const bool queued = got > 0 && wanted &&
-                      sink.AddGop(buffer.first(static_cast<size_t>(got)), GopImageKind::kBackupFile,
-                                  GopOrigin{hdr.offset, -1, -1}) == 0;
+                      sink.AddGop(buffer.first(static_cast<size_t>(got)), GopImageKind::kBackupFile, origin) == 0;
   if (got != int64_t{hdr.size}) {
     return -1;
   }
@@ -115,6 +160,9 @@ ReadResult BackupFileSource::Read(const ReadRequest& request, GopSink& sink) {
   }
   if (!readBuffer_) {
     readBuffer_ = std::make_unique<uint8_t[]>(kReadBufferSize);
+  }
+  if (uncounted_) {
+    sink.Damaged(*std::exchange(uncounted_, std::nullopt));
   }
   const int wanted = (1 << request.speedLevel) * request.layoutSize;
   for (int queued = 0; queued < wanted;) {
@@ -162,11 +210,25 @@ std::optional<GopOrigin> BackupFileSource::SkipUnreadable(bool backward) {
   return failed;
 }
 
-// The first GOP that starts at or after t.
+// Whether GOP `index` says by its own header that it starts at or after t while its entry in the list
+// says otherwise.
+bool BackupFileSource::HiddenByItsEntry(size_t index, const foundation::DateTime& t) {
+  const stream::v4::DBGopHdr& entry = headers_[index];
+  stream::v4::DBGopHdr own;
+  const std::span<uint8_t> bytes(reinterpret_cast<uint8_t*>(&own), sizeof own);
+  return file_.readGopUpTo(entry.offset, bytes, sizeof own) == int64_t{sizeof own} && own.start != entry.start &&
+         foundation::DateTime(static_cast<int32_t>(own.start), 0) >= t;
+}
+
+// The first GOP that starts at or after t, and the GOPs right before it that start there by their own
+// header: an altered entry must not hide a GOP from a reader (which then hears of the damage).
 SeekTarget BackupFileSource::Locate(const foundation::DateTime& t, bool backward) {
   for (size_t i = 0; i < headers_.size(); ++i) {
     const foundation::DateTime start(static_cast<int32_t>(headers_[i].start), 0);
     if (start >= t) {
+      while (i > 0 && HiddenByItsEntry(i - 1, t)) {
+        --i;
+      }
       SetCursor(i);
       TraceSeek(t);
       headers_[i].print();

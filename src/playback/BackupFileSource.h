@@ -45,6 +45,8 @@ class BackupFileSource final : public RecordingSource {
   // What is wrong with the GOP list (empty: nothing), checked before anything plays.
   std::string DamageInList() const;
   bool CursorAtFirst() const { return cursor_.load() == 0 || headers_.empty(); }
+  bool HiddenByItsEntry(size_t index, const foundation::DateTime& t);
+  std::optional<SourceDamage> UncountedEntries();
   // Puts the cursor on header `index`; reading may go on in both directions from there.
   void SetCursor(size_t index);
   // Queues the GOP the cursor is on when it starts on the right side of the position: 1 when queued, 0
@@ -60,6 +62,7 @@ class BackupFileSource final : public RecordingSource {
   bool readPastLast_ = false;
   bool readPastFirst_ = false;
   std::optional<UserMessage> endsEarly_;  // set by the read that met the end of the file
+  std::optional<SourceDamage> uncounted_;  // told to the sink of the first read after opening
   std::unique_ptr<uint8_t[]> readBuffer_;
 };
 

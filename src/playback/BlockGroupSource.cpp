@@ -88,7 +88,8 @@ ReadResult BlockGroupSource<Tr>::Read(const ReadRequest& request, GopSink& sink)
     return ReadResult::kFailed;
   }
   failed_.reset();
-  QueueBlockGops(*block_, request.position, request.backward, sink, OriginOf(at));
+  const BlkGrpHdr& group = groups_[at.group];
+  QueueBlockGops(*block_, request.position, request.backward, sink, OriginOf(at), std::pair(group.start, group.end));
   return ReadResult::kRead;
 }
 
@@ -103,15 +104,14 @@ std::optional<GopOrigin> BlockGroupSource<Tr>::SkipUnreadable(bool /*backward*/)
   return origin;
 }
 
-// The first block with GOPs whose end second is t's second or later.
+// The first block with GOPs whose end second is t's second or later. A block whose header cannot be read,
+// or that its group counts in use but is blank, may hold t too: reading it then says what is wrong.
 template <class Tr>
 SeekTarget BlockGroupSource<Tr>::Locate(const foundation::DateTime& t, bool /*backward*/) {
   for (Place p = Valid({}) ? Place{} : Step({}, false); Valid(p); p = Step(p, false)) {
     typename Tr::BlkHdr hdr;
-    if (disk_.readDataBlkHdr(groups_[p.group].blkGrpNo, p.block, hdr) != 0) {
-      break;
-    }
-    if (hdr.count != 0 && t.Seconds() <= static_cast<int32_t>(hdr.end)) {
+    const bool readable = disk_.readDataBlkHdr(groups_[p.group].blkGrpNo, p.block, hdr) == 0;
+    if (!readable || UsedMarkOf(hdr) != 1 || (hdr.count != 0 && t.Seconds() <= static_cast<int32_t>(hdr.end))) {
       cursor_ = p;
       failed_.reset();
       TraceSeek(t);

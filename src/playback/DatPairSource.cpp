@@ -61,6 +61,7 @@ std::optional<OpenedRecording> DatPairSource::ReadGroup(Pair<Tr>& pair, std::str
   opened.gridSize = FileGridSize(channelMask_, 2);
   opened.first = foundation::DateTime(static_cast<int32_t>(hdr.grp.start), 0);
   opened.last = foundation::DateTime(static_cast<int32_t>(hdr.grp.end), 0);
+  groupSpan_ = {hdr.grp.start, hdr.grp.end};
   return opened;
 }
 
@@ -113,7 +114,7 @@ int DatPairSource::ReadBlock(Pair<Tr>& pair, const foundation::DateTime& t, bool
   if (pair.file.readDataBlk(currentBlock_, *pair.block) != 0) {
     return -1;
   }
-  return QueueBlockGops(*pair.block, t, backward, sink, BlockOrigin<Tr>(currentBlock_));
+  return QueueBlockGops(*pair.block, t, backward, sink, BlockOrigin<Tr>(currentBlock_), groupSpan_);
 }
 
 template <class Tr>
@@ -150,13 +151,14 @@ std::optional<GopOrigin> DatPairSource::SkipUnreadable(bool backward) {
   return kind_ == GopImageKind::kVersion3 ? BlockOrigin<recdb::V3>(block) : BlockOrigin<recdb::V4>(block);
 }
 
-// The first block with GOPs whose end second is t's second or later.
+// The first block with GOPs whose end second is t's second or later; a block whose header cannot be read
+// may hold t too: reading it then says what is wrong.
 template <class Tr>
 bool DatPairSource::FindBlock(Pair<Tr>& pair, const foundation::DateTime& t) {
   for (currentBlock_ = 0; currentBlock_ < blockCount_; ++currentBlock_) {
     typename Tr::BlkHdr hdr;
     if (pair.file.readDataBlkHdr(currentBlock_, hdr) != 0) {
-      return false;
+      return true;
     }
     if (hdr.count != 0 && t.Seconds() <= static_cast<int32_t>(hdr.end)) {
       return true;

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "playback/RecordingSource.h"
 #include "recdb/DBFile.h"
@@ -59,6 +60,7 @@ class DatPairSource final : public RecordingSource {
   Pair<recdb::V4> v4_;
   uint16_t channelMask_ = 0xFFFF;
   int blockCount_ = 0;
+  std::pair<uint32_t, uint32_t> groupSpan_;  // the group's [start, end] seconds
   int currentBlock_ = 0;
   std::optional<UserMessage> endsEarly_;  // set by the read that met the end of the data file
   int failedBlock_ = -1;  // the block the last read could not read

@@ -5,22 +5,13 @@
 #include <filesystem>
 
 #include "playback/BlockReading.h"
+#include "playback/SourceProblem.h"
 
 namespace orvanto::playback {
 
 namespace {
 
 constexpr int GridFor(int channels) { return channels > 8 ? 4 : channels > 4 ? 3 : 2; }
-
-// A block header's "used" mark: a field in version 3, the low nibble of a byte in version 4.
-template <class BlkHdr>
-int UsedOf(const BlkHdr& hdr) {
-  if constexpr (requires { hdr.used(); }) {
-    return hdr.used();
-  } else {
-    return hdr.used;
-  }
-}
 
 template <class Tr>
 int BlockNumberOfLast(const typename Tr::BlkGrpHdr& g) {
@@ -53,9 +44,22 @@ UserMessage DiskSource::OpenFailedMessage() const {
 
 std::optional<UserMessage> DiskSource::ReadFailureMessage() const { return UserMessage{0, "Failed to read", path_}; }
 
-// The range, the channel count and the positions of one database version. Version 3 plays from the chosen
-// block; version 4 from the last written block of its oldest group, or from the chosen block when that
-// lies earlier.
+// The earliest start of the used blocks of a group (nothing when none can be read).
+template <class Tr>
+std::optional<uint32_t> FirstStartIn(recdb::BasicDisk<Tr>& disk, const typename Tr::BlkGrpHdr& group) {
+  std::optional<uint32_t> first;
+  for (int b = 0; b <= BlockNumberOfLast<Tr>(group) && b < static_cast<int>(Tr::kBlkCount); ++b) {
+    typename Tr::BlkHdr hdr;
+    if (disk.readDataBlkHdr(group.blkGrpNo, static_cast<uint32_t>(b), hdr) == 0 && UsedMarkOf(hdr) == 1) {
+      first = std::min(first.value_or(hdr.start), hdr.start);
+    }
+  }
+  return first;
+}
+
+// The range, the channel count and the positions of one database version. In both versions the range is
+// the whole disk, from its oldest group's first recorded frame to its newest group's last; playing starts
+// at the chosen block.
 template <class Tr>
 std::optional<OpenedRecording> DiskSource::OpenVersion(recdb::BasicDisk<Tr>& disk, OpenFailure& failure) {
   const auto fail = [&] {
@@ -63,6 +67,12 @@ std::optional<OpenedRecording> DiskSource::OpenVersion(recdb::BasicDisk<Tr>& dis
     failure.notices.push_back(OpenFailedMessage());
     return std::nullopt;
   };
+  const uint32_t groupCount = disk.masterIdx().totalBlkGrpCount;
+  if (chosen_.group >= groupCount || chosen_.block >= Tr::kBlkCount) {
+    disk.close();
+    failure.detail = problem::NotOnDisk(path_, chosen_.group, chosen_.block, groupCount, Tr::kBlkCount);
+    return std::nullopt;
+  }
   std::vector<typename Tr::BlkGrpHdr> groups;
   if (disk.readBlkGrpHdrList(groups) < 0 || groups.empty()) {
     return fail();
@@ -74,27 +84,28 @@ std::optional<OpenedRecording> DiskSource::OpenVersion(recdb::BasicDisk<Tr>& dis
   if (disk.readDataBlkHdr(chosen_.group, chosen_.block, chosen) < 0) {
     return fail();
   }
-  // Version 4 spans from the last written block of its oldest group to that of its newest.
-  typename Tr::BlkHdr first = chosen;
+  // Version 4 ends with the last written block of its newest group.
   typename Tr::BlkHdr last;
-  if (v4 && (disk.readDataBlkHdr(oldest.blkGrpNo, static_cast<uint32_t>(BlockNumberOfLast<Tr>(oldest)), first) < 0 ||
-             disk.readDataBlkHdr(newest.blkGrpNo, static_cast<uint32_t>(BlockNumberOfLast<Tr>(newest)), last) < 0)) {
+  if (v4 && disk.readDataBlkHdr(newest.blkGrpNo, static_cast<uint32_t>(BlockNumberOfLast<Tr>(newest)), last) < 0) {
     return fail();
   }
   // Every used group counts: a channel that starts later than the chosen group is still shown.
   for (const auto& g : groups) {
     channels_ = std::max(channels_, ChannelCountOf(static_cast<uint16_t>(g.ch)));
   }
-  groupCount_ = disk.masterIdx().totalBlkGrpCount;
-  start_ = {v4 ? oldest.blkGrpNo : chosen_.group, chosen_.block};
+  groupCount_ = groupCount;
+  start_ = {oldest.blkGrpNo, 0};
   end_ = {newest.blkGrpNo, static_cast<uint32_t>(BlockNumberOfLast<Tr>(newest))};
   cursor_ = chosen_;
   exhausted_ = false;
   OpenedRecording opened;
   opened.gridSize = GridFor(channels_);
-  // The range takes in a chosen block that holds recordings: a minute chosen in the oldest group before its
-  // last written block would otherwise lie before the range, and playing would begin at the range start.
-  const uint32_t start = UsedOf(chosen) == 1 ? std::min(first.start, chosen.start) : first.start;
+  // A chosen block that holds recordings is always in the range, even where the oldest group's blocks
+  // cannot be read.
+  uint32_t start = FirstStartIn(disk, oldest).value_or(oldest.start);
+  if (UsedMarkOf(chosen) == 1) {
+    start = std::min(start, chosen.start);
+  }
   opened.first = foundation::DateTime(static_cast<int32_t>(start), 0);
   opened.last = foundation::DateTime(static_cast<int32_t>(v4 ? last.end : newest.end), 0);
   opened.lastPresented = foundation::DateTime(static_cast<int32_t>(chosen.start), 0);
@@ -140,7 +151,8 @@ int DiskSource::ReadBlock(recdb::BasicDisk<Tr>& disk, const foundation::DateTime
   if (disk.readDataBlk(cursor_.group, cursor_.block, *block) < 0) {
     return -1;
   }
-  return QueueBlockGops(*block, t, backward, sink, DiskBlockOrigin(disk, cursor_.group, cursor_.block));
+  // The ring passes blocks past a group's last: a blank one there is no damage.
+  return QueueBlockGops(*block, t, backward, sink, DiskBlockOrigin(disk, cursor_.group, cursor_.block), std::nullopt);
 }
 
 // One block on along the ring of groups; reading stops once the end (or, backward, the start) was read.
@@ -194,11 +206,9 @@ SeekTarget DiskSource::LocateIn(recdb::BasicDisk<Tr>& disk, foundation::DateTime
       t = foundation::DateTime(static_cast<int32_t>(group.end), 0);
     }
     if (group.used == 1 && static_cast<int64_t>(group.end) >= t.Seconds()) {
-      // Version 3 plays from the chosen block: the blocks before it in its group are not in the range.
-      const uint32_t firstBlock = (Tr::kVersion == 3 && g == start_.group) ? start_.block : 0;
-      for (uint32_t b = firstBlock; b < Tr::kBlkCount; ++b) {
+      for (uint32_t b = 0; b < Tr::kBlkCount; ++b) {
         typename Tr::BlkHdr hdr;
-        if (disk.readDataBlkHdr(g, b, hdr) < 0 || UsedOf(hdr) != 1) {
+        if (disk.readDataBlkHdr(g, b, hdr) < 0 || UsedMarkOf(hdr) != 1) {
           break;
         }
         if (static_cast<int64_t>(hdr.end) >= t.Seconds()) {

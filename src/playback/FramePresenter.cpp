@@ -30,9 +30,15 @@ void FramePresenter::ResetLastFrameTimes() {
 void FramePresenter::InitDecoders(int width, int height) {
   for (int ch = 0; ch < kChannels; ++ch) {
     if (display::PaneModel* pane = panes_.Pane(ch)) {
-      decoders_[static_cast<size_t>(ch)]->Initialize(width, height, pane->BitsPerPixel(), pane->Stride());
+      RestartDecoder(ch, width, height, *pane);
     }
   }
+}
+
+// A fresh decoder forgets the GOP it was in: what it held back is not shown.
+void FramePresenter::RestartDecoder(int ch, int width, int height, const display::PaneModel& pane) {
+  decoders_[static_cast<size_t>(ch)]->Initialize(width, height, pane.BitsPerPixel(), pane.Stride());
+  times_[static_cast<size_t>(ch)].Restart();
 }
 
 void FramePresenter::SetAudio(bool on) {
@@ -47,7 +53,10 @@ void FramePresenter::SetAudio(bool on) {
 
 bool FramePresenter::ShowsAlone(int ch) const { return panes_.Layout() == 1 && panes_.FirstVisiblePane() == ch; }
 
-FrameSink* FramePresenter::SinkFor(int ch) const {
+FrameSink* FramePresenter::SinkFor(int ch, const PlaybackStatus& status) const {
+  if (status.hasController && (status.state == PlayState::kPaused || status.state == PlayState::kStopped)) {
+    return nullptr;
+  }
   FrameSink* sink = sink_.load();
   return sink && sink->Accepts(ch) ? sink : nullptr;
 }
@@ -66,11 +75,12 @@ void FramePresenter::PlayBlocks(int rate, size_t blockSamples, bool amplify) {
   }
 }
 
-void FramePresenter::PresentFrame(const stream::FrameHeader& h, uint8_t* p, const PlaybackStatus& status) {
+bool FramePresenter::PresentFrame(const stream::FrameHeader& h, uint8_t* p, const PlaybackStatus& status,
+                                  bool endsGop) {
   const int ch = h.ch;
   display::PaneModel* pane = panes_.Pane(ch);
   if (!pane || ch >= kChannels || !p) {
-    return;
+    return false;
   }
   int width = 0;
   int height = 0;
@@ -78,73 +88,77 @@ void FramePresenter::PresentFrame(const stream::FrameHeader& h, uint8_t* p, cons
   // An unknown resolution code gives no picture size to decode into: the frame is dropped.
   const bool knownSize = width > 0 && height > 0;
   if (knownSize && pane->StreamCode() != h.codec) {
-    decoders_[static_cast<size_t>(ch)]->Initialize(width, height, pane->BitsPerPixel(), pane->Stride());
+    RestartDecoder(ch, width, height, *pane);
     pane->SetStreamCode(h.codec);
   }
+  bool shown = false;
   if (knownSize) {
     switch (media::FamilyOf(h.codec)) {
       case media::StreamFamily::kWatermarked:
-        PresentWatermarked(h, p, width, height, *pane);
+        shown = PresentWatermarked(h, p, width, height, *pane, status);
         break;
       case media::StreamFamily::kPlain:
-        PresentPlain(h, p, width, height, *pane, status);
+        shown = PresentPlain(h, p, width, height, *pane, status);
         break;
       case media::StreamFamily::kNone:
         break;
     }
+    if (endsGop) {
+      shown = DrainHeld(ch, width, height, *pane) || shown;
+    }
   }
   lastFrameSec_[static_cast<size_t>(ch)].store(h.timeSec);
   BlankLaggingPanes(h, status);
+  return shown;
 }
 
 // Codec 0 and 2: the watermark is tested when asked; the sound plays while the channel is shown alone.
-void FramePresenter::PresentWatermarked(const stream::FrameHeader& h, uint8_t* p, int width, int height,
-                                        display::PaneModel& pane) {
-  media::VideoDecoder& decoder = *decoders_[h.ch];
-  const display::PictureDescription shown = pane.Description();
-  if (shown.width != width || shown.height != height) {
+bool FramePresenter::PresentWatermarked(const stream::FrameHeader& h, uint8_t* p, int width, int height,
+                                        display::PaneModel& pane, const PlaybackStatus& status) {
+  const display::PictureDescription format = pane.Description();
+  if (format.width != width || format.height != height) {
+    // Kept as the pane's format at once: with B-frames the first picture comes some frames later.
     pane.Resize(width, height);
-    decoder.Initialize(width, height, pane.BitsPerPixel(), pane.Stride());
+    pane.SetPictureFormat(width, height, format.ips);
+    RestartDecoder(h.ch, width, height, pane);
   }
   media::FramePayload split;
   media::SplitFramePayload(h, p, split);
   if (split.soundBytes > 0 && ShowsAlone(h.ch) && audioOn_.load() && !exportOnly_.load()) {
     samples_.clear();
-    if (sound_.Decode(h.codec, split, samples_) > 0) {
+    if (sound_.Decode(h, split, samples_) > 0) {
       PlayBlocks(8000, samples_.size(), true);
     }
   }
+  const bool drained = (h.type & stream::kFrameI) && DrainHeld(h.ch, width, height, pane);
   const media::DecodedPicture decoded = Decode(h, split, width, height, pane, watermark_[h.ch].load());
   if (decoded.forged) {
     pane.SetStateText("Forged");
   }
-  if (FrameSink* sink = SinkFor(h.ch); sink && split.videoBytes >= media::kWatermarkedPrefixBytes) {
+  if (FrameSink* sink = SinkFor(h.ch, status); sink && split.videoBytes >= media::kWatermarkedPrefixBytes) {
     sink->Write({h, (h.type & stream::kFrameI) != 0, media::AccessUnit(split), {split.sound, split.soundBytes}});
   }
-  if (decoded.shown) {
-    ShowPicture(h, width, height);
-  }
+  return (decoded.shown && ShowNextPicture(h, width, height)) || drained;
 }
 
 // Codec 5: sound only while playing forward at x1, and only the channel shown alone sounds.
-void FramePresenter::PresentPlain(const stream::FrameHeader& h, uint8_t* p, int width, int height,
+bool FramePresenter::PresentPlain(const stream::FrameHeader& h, uint8_t* p, int width, int height,
                                   display::PaneModel& pane, const PlaybackStatus& status) {
-  media::VideoDecoder& decoder = *decoders_[h.ch];
-  const display::PictureDescription shown = pane.Description();
-  if (shown.width != width || shown.height != height || shown.ips != h.ips) {
-    if (shown.width != width || shown.height != height) {
+  const display::PictureDescription format = pane.Description();
+  if (format.width != width || format.height != height || format.ips != h.ips) {
+    if (format.width != width || format.height != height) {
       pane.Resize(width, height);
-      decoder.Initialize(width, height, pane.BitsPerPixel(), pane.Stride());
+      RestartDecoder(h.ch, width, height, pane);
     }
     pane.SetPictureFormat(width, height, h.ips);
-    if (FrameSink* sink = SinkFor(h.ch)) {
+    if (FrameSink* sink = SinkFor(h.ch, status)) {
       sink->FormatChanged();
     }
   }
   // A frame whose prefix or video runs past its end is dropped; key frames get their parameter sets.
   media::FramePayload split;
   if (!media::SplitFramePayload(h, p, split)) {
-    return;
+    return false;
   }
   const bool soundPlays = split.soundBytes > 0 && status.hasController &&
                           status.state == PlayState::kPlayingForward && status.speedLevel == 0;
@@ -153,31 +167,63 @@ void FramePresenter::PresentPlain(const stream::FrameHeader& h, uint8_t* p, int 
       SetAudio(true);
     }
     samples_.clear();
-    if (sound_.Decode(h.codec, split, samples_) > 0) {
+    if (sound_.Decode(h, split, samples_) > 0) {
       PlayBlocks(16000, codec::G726Decoder::kBlockSamples, false);
     }
   } else if (audioOn_.load()) {
     SetAudio(false);
   }
-  if (!Decode(h, split, width, height, pane, false).shown) {
-    return;
+  const bool drained = (h.type & stream::kFrameI) && DrainHeld(h.ch, width, height, pane);
+  const media::DecodedPicture decoded = Decode(h, split, width, height, pane, false);
+  if (!decoded.taken) {
+    return drained;
   }
-  if (FrameSink* sink = SinkFor(h.ch)) {
+  if (FrameSink* sink = SinkFor(h.ch, status)) {
     const std::span<const uint8_t> sound = soundPlays ? std::span<const uint8_t>(split.sound, split.soundBytes)
                                                       : std::span<const uint8_t>();
     sink->Write({h, (h.type & stream::kFrameI) != 0, media::AccessUnit(split), sound});
   }
-  ShowPicture(h, width, height);
+  return (decoded.shown && ShowNextPicture(h, width, height)) || drained;
 }
 
-// Exporting only, every frame counts as shown: its description still reaches the pane.
+// Exporting only, every frame counts as taken and shown: its description still reaches the pane.
 media::DecodedPicture FramePresenter::Decode(const stream::FrameHeader& h, const media::FramePayload& split, int width,
                                              int height, display::PaneModel& pane, bool checkWatermark) {
   if (exportOnly_.load()) {
-    return {true, false};
+    return {true, true, false};
   }
-  return media::DecodePicture(*decoders_[h.ch], split, width, height, pane.GetFrameBuffer(), checkWatermark,
-                              deinterlace_.load());
+  const media::DecodedPicture decoded = media::DecodePicture(*decoders_[h.ch], split, width, height,
+                                                             pane.GetFrameBuffer(), checkWatermark, deinterlace_.load());
+  if (decoded.taken) {
+    times_[h.ch].Add(h, decoded.forged);
+  }
+  return decoded;
+}
+
+// The pictures the decoder still holds come out, each with its time; the next GOP starts afresh.
+bool FramePresenter::DrainHeld(int ch, int width, int height, display::PaneModel& pane) {
+  media::PictureTimes& times = times_[static_cast<size_t>(ch)];
+  bool shown = false;
+  while (times.Waiting() > 0 &&
+         media::DrainPicture(*decoders_[static_cast<size_t>(ch)], height, pane.GetFrameBuffer(), deinterlace_.load())) {
+    ShowPicture(times.Next()->header, width, height);
+    shown = true;
+  }
+  times.Restart();
+  return shown;
+}
+
+// The picture just written takes its time by the GOP's rule; exporting only, the frame itself shows.
+bool FramePresenter::ShowNextPicture(const stream::FrameHeader& h, int width, int height) {
+  if (exportOnly_.load()) {
+    ShowPicture(h, width, height);
+    return true;
+  }
+  const std::optional<media::PictureTimes::Frame> frame = times_[h.ch].Next();
+  if (frame) {
+    ShowPicture(frame->header, width, height);
+  }
+  return frame.has_value();
 }
 
 void FramePresenter::ShowPicture(const stream::FrameHeader& h, int width, int height) {

@@ -6,6 +6,7 @@
 #include "playback/BackupFileSource.h"
 #include "playback/DatPairSource.h"
 #include "playback/DiskSource.h"
+#include "playback/SourceProblem.h"
 #include "settings/StringTable.h"
 
 namespace orvanto::playback {
@@ -25,7 +26,7 @@ MainWindowModel::MainWindowModel(platform::TaskQueue& tasks, platform::Ui& ui, c
 // No tick runs once the controller has stopped: a running export is then completed with the window.
 MainWindowModel::~MainWindowModel() {
   if (controller_) {
-    controller_->Stop();
+    controller_->Close();
   }
   controller_.reset();
   presenter_.SetFrameSink(nullptr);
@@ -101,8 +102,8 @@ void MainWindowModel::FileCommand() {
 
 std::optional<std::string> MainWindowModel::ChooseFile() {
   platform::OpenFileRequest request;
-  request.filter = settings_.IsRestrictedProduct() ? "DVR DB Files (*.backupdb)|*.backupdb|"
-                                                   : "DVR DB Files (*.dat;*.backupdb)|*.dat;*.backupdb|";
+  // Shown as "Recordings (*.backupdb *.dat)": the dialog adds the patterns to the description.
+  request.filter = settings_.IsRestrictedProduct() ? "Recordings|*.backupdb|" : "Recordings|*.backupdb;*.dat|";
   return ui_.OpenFileDialog(request);
 }
 
@@ -113,13 +114,18 @@ MainWindowModel::OpenPaths MainWindowModel::PathsToOpen(const std::string& chose
   if (backupdb != std::string::npos && backupdb > 0) {
     return {chosen, std::nullopt};
   }
-  // Everything up to the last dot, the dot kept.
-  const size_t dot = chosen.find_last_of('.');
-  const std::string stem = dot == std::string::npos ? std::string() : chosen.substr(0, dot + 1);
+  // Everything up to the last dot of the name, the dot kept (a name without one keeps all of it).
+  const size_t dot = name.find_last_of('.');
+  const std::string stem = dot == std::string::npos ? chosen + "." : chosen.substr(0, chosen.size() - name.size() + dot + 1);
   return {stem + "dat", stem + "idx"};
 }
 
 bool MainWindowModel::OpenFile(const std::string& path) {
+  // What was chosen is told about first: a folder or a pipe is no recording, whatever its name.
+  if (const std::string reason = problem::UnreadableReason(path); !reason.empty()) {
+    ShowMessage({settings::kFailed, "Failed.", problem::CannotRead(path, reason)});
+    return false;
+  }
   const OpenPaths paths = PathsToOpen(path);
   if (paths.indexPath) {
     return OpenSource(std::make_unique<DatPairSource>(paths.path, *paths.indexPath), paths.path);
@@ -173,7 +179,7 @@ std::optional<OpenedRecording> MainWindowModel::OpenOrReport(RecordingSource& so
 // The previous controller goes; a new one plays the opened source on the grid's page.
 void MainWindowModel::SwitchTo(std::unique_ptr<RecordingSource> source, const OpenedRecording& opened) {
   if (controller_) {
-    controller_->Stop();
+    controller_->Close();
     controller_.reset();
   }
   zoomed_ = false;
@@ -241,16 +247,25 @@ void MainWindowModel::PositionChanged() {
   });
 }
 
-void MainWindowModel::PresentFrame(const stream::FrameHeader& h, uint8_t* p) {
+// Without decoding every frame counts as a picture shown, so that a step still moves one frame.
+bool MainWindowModel::PresentFrame(const stream::FrameHeader& h, uint8_t* p, bool endsGop) {
+  bool shown = true;
   if (decoding_.load()) {
     PlaybackStatus status;
     if (PlaybackController* c = controller_.get()) {
       status = {true, c->State(), c->SpeedLevel(), c->ChannelCount()};
     }
-    presenter_.PresentFrame(h, p, status);
+    shown = presenter_.PresentFrame(h, p, status, endsGop);
   }
   if (frameObserver_) {
     frameObserver_(h);
+  }
+  return shown;
+}
+
+void MainWindowModel::ShowNoVideo(int channel) {
+  if (display::PaneModel* pane = panes_.Pane(channel)) {
+    pane->ShowNoVideo();
   }
 }
 
@@ -323,10 +338,24 @@ void MainWindowModel::PaneDoubleClicked(int pane) {
   PauseOnEmptyPage();
 }
 
+// While playing, the panes that come into view are cleared until their channels' frames come; while
+// not playing, the controller shows them the pictures at the clock.
 void MainWindowModel::LayoutChanged(int n, int first) {
   PlaybackController* c = controller_.get();
+  if (c && IsPlaying(c->State())) {
+    const int last = std::min(first + n * n, c->ChannelCount());
+    for (int i = first; i < last; ++i) {
+      display::PaneModel* pane = panes_.Pane(i);
+      if (pane && pane->ShowingPicture()) {
+        pane->ClearPicture();
+      }
+    }
+  }
   if (c) {
     c->SetPage(first, n);
+    if (!IsPlaying(c->State())) {
+      c->ShowPicturesAtClock();
+    }
   }
   if (n == 1 && c) {
     c->SetResyncThreshold(5);
@@ -337,15 +366,6 @@ void MainWindowModel::LayoutChanged(int n, int first) {
     }
     if (presenter_.AudioOn()) {
       SetAudio(false);
-    }
-  }
-  if (c) {
-    const int last = std::min(first + n * n, c->ChannelCount());
-    for (int i = first; i < last; ++i) {
-      display::PaneModel* pane = panes_.Pane(i);
-      if (pane && pane->ShowingPicture()) {
-        pane->ClearPicture();
-      }
     }
   }
 }
@@ -372,9 +392,6 @@ bool MainWindowModel::SeekTo(const foundation::DateTime& t) {
     return false;
   }
   const bool found = controller_->Seek(t, IsBackward(controller_->State()));
-  if (found && !IsPlaying(controller_->State())) {
-    controller_->ShowFramesAtPosition();
-  }
   presenter_.ResetLastFrameTimes();
   return found;
 }

@@ -93,7 +93,8 @@ class MainWindowModel final : public PlaybackView {
   // The slider moved by this many seconds from its position (the wheel), and playback with it.
   void SliderStepped(int seconds);
   // What a slider release does for the time t: seek there (backward while playing backward). While
-  // playback does not play, the panes then show the frames at t. False when nothing is recorded there.
+  // playback does not play, the panes then show the pictures where it lands. False when nothing is
+  // recorded there.
   bool SeekTo(const foundation::DateTime& t);
   void SeekToStart();
   // To the start of the last GOP: the end of the recording shows.
@@ -144,7 +145,8 @@ class MainWindowModel final : public PlaybackView {
   void SetRange(const foundation::DateTime& first, const foundation::DateTime& last) override;
   void PositionChanged() override;
   void InitDecoders(int width, int height) override { presenter_.InitDecoders(width, height); }
-  void PresentFrame(const stream::FrameHeader& h, uint8_t* p) override;
+  bool PresentFrame(const stream::FrameHeader& h, uint8_t* p, bool endsGop) override;
+  void ShowNoVideo(int channel) override;
 
  private:
   // Opens a source in a new controller in place of the present one; a source that cannot be opened is

@@ -35,7 +35,8 @@ void PlaybackController::Send(Event event) {
 
 void PlaybackController::Close() {
   StopTimer();
-  Stop();
+  Halt();
+  ShowState();
 }
 
 // ---- timer ----
@@ -61,6 +62,7 @@ void PlaybackController::StartTimer() {
 // Also waits when the timer was already cancelled: a tick that cancelled it (OnEnd) may still run.
 void PlaybackController::StopTimer() {
   timer_.KillTimer();
+  timerForPicturesOnly_.store(false);
   if (inTick_.load() && tickThread_.load() == std::this_thread::get_id()) {
     return;  // called from inside the tick: the caller is the running tick
   }
@@ -84,11 +86,13 @@ void PlaybackController::ResetKeeping(unsigned keep) {
   position_.store(0);
   endReached_.store(false);
   stepPending_.store(false);
-  showFramesPending_.store(false);
+  picturesPending_.store(false);
+  picturesLandingMs_.store(0);
   endsEarly_.store(false);
   ClearQueue();
   lastPresented_ = DateTime(0, 0);
   jumpPending_ = false;
+  readForPictures_.store(false);
   if (keep & kKeepPlayState) {
     state_.store(state);
     speed_.store(speed);
@@ -106,12 +110,23 @@ void PlaybackController::ClearQueue() {
   frameList_.clear();
   frameIndex_.fill(0);
   listed_.fill(false);
+  endsGop_.fill(false);
   lastFrameTime_.fill(DateTime(0, 0));
+  latestQueuedStartMs_ = 0;
+  longestQueuedSpanMs_ = 0;
 }
 
 void PlaybackController::SetPage(int firstVisibleChannel, int layoutSize) {
-  firstVisible_.store(firstVisibleChannel);
-  layoutSize_.store(layoutSize);
+  const bool samePage = firstVisible_.exchange(firstVisibleChannel) == firstVisibleChannel;
+  if (layoutSize_.exchange(layoutSize) != layoutSize || !samePage) {
+    ForgetPaneFrames();  // the panes that came into view show what they showed long ago
+  }
+}
+
+void PlaybackController::ForgetPaneFrames() {
+  for (auto& t : paneFrameMs_) {
+    t.store(0);
+  }
 }
 
 void PlaybackController::SetRangeStart(const DateTime& t) {
@@ -146,7 +161,7 @@ void PlaybackController::Open(std::unique_ptr<RecordingSource> source, const Ope
 // 4, 8 or 16 channels for a grid of 2, 3 or 4.
 void PlaybackController::SetUpChannels(int gridSize) {
   const int grid = std::clamp(gridSize, 2, 4);
-  channelCount_ = grid == 4 ? 16 : grid == 3 ? 8 : 4;
+  channelCount_ = ChannelsOfGrid(grid);
   view_.SetUpChannels({channelCount_, grid});
 }
 
@@ -183,7 +198,8 @@ void PlaybackController::PlayOrStep(TransportCommand command) {
     if (command == TransportCommand::kForward && position != 0 && position / 1000 >= rangeEnd_.Seconds()) {
       // Playback had reached the end: start again from the first recording.
       view_.ResetChannelPanes(channelCount_);
-      Seek(rangeStart_, false);
+      ForgetPaneFrames();
+      SeekAndRead(rangeStart_, false);
       state_.store(PlayState::kStopped);
     }
     const bool step = command == TransportCommand::kStepForward || command == TransportCommand::kStepBackward;
@@ -197,19 +213,25 @@ void PlaybackController::Backward() { PlayOrStep(TransportCommand::kBackward); }
 void PlaybackController::StepForward() { PlayOrStep(TransportCommand::kStepForward); }
 void PlaybackController::StepBackward() { PlayOrStep(TransportCommand::kStepBackward); }
 
-void PlaybackController::Stop() {
+void PlaybackController::Halt() {
   if (IsOpen()) {
     previousState_.store(state_.load());
     StopTimer();
     ResetKeeping(kKeepPosition | kKeepLastPresented);
   }
+}
+
+void PlaybackController::Stop() {
+  Halt();
   ShowState();
+  RequestPictures(0);
 }
 
 void PlaybackController::Pause() {
   if (IsOpen() && state_.load() != PlayState::kPaused) {
     previousState_.store(state_.load());
     state_.store(PlayState::kPaused);
+    RequestPictures(0);
   }
   if (!source_ || source_->PauseResetsSpeed()) {
     speed_.store(0);
@@ -238,7 +260,7 @@ void PlaybackController::PlayCommand(bool backward) {
     const PlayState previous = previousState_.load();
     reposition = previous == opposite || previous == PlayState::kStopped;
   }
-  if (reposition) {
+  if (reposition || (backward && readForPictures_.load())) {
     Reposition(backward);
   }
   previousState_.store(state_.load());
@@ -250,7 +272,7 @@ void PlaybackController::StepCommand(bool backward) {
   const PlayState oppositeStep = backward ? PlayState::kSteppingForward : PlayState::kSteppingBackward;
   const PlayState state = state_.load();
   if (state == PlayState::kStopped || state == opposite || state == oppositeStep ||
-      (state == PlayState::kPaused && previousState_.load() == opposite)) {
+      (state == PlayState::kPaused && previousState_.load() == opposite) || (backward && readForPictures_.load())) {
     Reposition(backward);
   }
   previousState_.store(state_.load());
@@ -263,18 +285,27 @@ void PlaybackController::Reposition(bool backward) {
   StopTimer();
   const DateTime restart = lastPresented_;
   ResetKeeping(kKeepPlayState | kKeepPosition);
-  Seek(restart, backward);
+  SeekAndRead(restart, backward);
   StartTimer();
 }
 
 // ---- seeking ----
 
 bool PlaybackController::Seek(const DateTime& t, bool backward) {
+  const bool found = SeekAndRead(t, backward);
+  if (IsOpen() && !IsPlaying(state_.load())) {
+    RequestPictures(found ? int64_t{t.Seconds()} * 1000 + t.Milliseconds() : 0);
+  }
+  return found;
+}
+
+bool PlaybackController::SeekAndRead(const DateTime& t, bool backward) {
   if (!IsOpen()) {
     return false;
   }
   StopTimer();
   view_.InitDecoders(352, 240);
+  ForgetPaneFrames();  // a pane's picture is kept, but its decoder no longer knows it
   const PlayState state = state_.load();
   ResetKeeping(kKeepPlayState);
   source_->SetEndOfData(false);
@@ -347,13 +378,216 @@ int PlaybackController::AddGop(std::span<const uint8_t> image, GopImageKind kind
   if (!gop || gop->hdr().ch >= channelCount_) {
     return -1;
   }
+  if (const int frames = gop->hdr().frameCount(); frames > 0) {
+    const int64_t start = gop->frameHdr(0).timeMs();
+    latestQueuedStartMs_ = std::max(latestQueuedStartMs_, start);
+    longestQueuedSpanMs_ = std::max(longestQueuedSpanMs_, gop->frameHdr(frames - 1).timeMs() - start);
+  }
   return queue_.Push(std::move(gop));
+}
+
+// ---- the pictures at the clock ----
+
+namespace {
+
+constexpr int64_t kPictureLookbackMs = 4000;        // a GOP of up to two seconds before the tolerance
+constexpr int64_t kLongestPictureLookbackMs = 34000;  // 30 frames at the slowest rate, and the tolerance
+constexpr int kMaxPictureReads = 64;
+
+DateTime FromMs(int64_t ms) { return DateTime(static_cast<int32_t>(ms / 1000), static_cast<int32_t>(ms % 1000) * 1000); }
+
+}  // namespace
+
+void PlaybackController::RequestPictures(int64_t landingMs) {
+  if (!IsOpen()) {
+    return;
+  }
+  if (landingMs != 0) {
+    picturesLandingMs_.store(landingMs);
+  }
+  picturesPending_.store(true);
+  if (!TimerArmed()) {
+    timerForPicturesOnly_.store(true);
+    StartTimer();
+  }
+}
+
+std::pair<int, int> PlaybackController::ShownChannels() const {
+  const int first = std::max(firstVisible_.load(), 0);
+  const int n = layoutSize_.load();
+  return {first, std::min({first + n * n, channelCount_, kChannels})};
+}
+
+// Reads from the clock's past until every GOP that can hold a frame up to clockMs is queued: the
+// queue is read afresh, from further back when its GOPs are longer than the first look took in.
+void PlaybackController::PresentPicturesAt(int64_t clockMs, bool landing) {
+  if (clockMs == 0 || !IsOpen()) {
+    return;
+  }
+  const bool endOfData = source_->EndOfData();
+  const int64_t seekMs = clockMs;
+  int64_t lookback = kPictureLookbackMs;
+  for (;;) {
+    ClearQueue();
+    source_->SetEndOfData(false);
+    const DateTime from = FromMs(std::max<int64_t>(seekMs - lookback, 1000));
+    if (source_->Locate(from, false).found) {
+      ReadForPictures(from, seekMs);
+      if (landing) {
+        clockMs = LandingClock(seekMs);
+        ReadForPictures(from, clockMs);
+      }
+    }
+    const int64_t needed = longestQueuedSpanMs_ + kPictureToleranceMs;
+    if (needed <= lookback || lookback >= kLongestPictureLookbackMs) {
+      break;
+    }
+    lookback = std::min(needed, kLongestPictureLookbackMs);
+  }
+  PresentChannelsAt(clockMs);
+  source_->SetEndOfData(endOfData);
+}
+
+// Forward from `from` until a GOP that starts past untilMs by more than the longest GOP read is queued:
+// a recorder writes a GOP when it is complete, so a long one may come after shorter, later ones.
+void PlaybackController::ReadForPictures(const DateTime& from, int64_t untilMs) {
+  const ReadRequest request{from, false, PlayState::kPlayingForward, 2, 4};  // 16 GOPs a read of a file
+  for (int reads = 0; reads < kMaxPictureReads; ++reads) {
+    if (latestQueuedStartMs_ > untilMs + longestQueuedSpanMs_ + 1000 ||
+        source_->Read(request, *this) != ReadResult::kRead) {
+      return;
+    }
+  }
+}
+
+// Where a seek lands: the first frame at or after it that a shown channel has, then on to the latest
+// of the shown channels' first frames within a second of that. The seek's own time when none has one.
+int64_t PlaybackController::LandingClock(int64_t seekMs) {
+  std::vector<int64_t> firsts;
+  const auto [first, last] = ShownChannels();
+  for (int c = first; c < last; ++c) {
+    bool found = false;
+    for (size_t i = 0; !found; ++i) {
+      const stream::Gop* gop = queue_.At(c, i);
+      if (!gop) {
+        break;
+      }
+      for (int f = 0; f < gop->hdr().frameCount() && !found; ++f) {
+        if (const int64_t t = gop->frameHdr(f).timeMs(); t >= seekMs) {
+          firsts.push_back(t);
+          found = true;
+        }
+      }
+    }
+  }
+  if (firsts.empty()) {
+    return seekMs;
+  }
+  const int64_t earliest = *std::min_element(firsts.begin(), firsts.end());
+  int64_t clock = earliest;
+  for (const int64_t t : firsts) {
+    if (t < earliest + 1000) {
+      clock = std::max(clock, t);
+    }
+  }
+  return clock;
+}
+
+// Every channel's queue is left just after the clock; each shown channel's picture at the clock is
+// presented, its GOP decoded from the first frame, all in time order (a pane never lags another).
+void PlaybackController::PresentChannelsAt(int64_t clockMs) {
+  struct Due {
+    stream::FrameHeader frame;
+    stream::Gop* gop;
+    int index;
+  };
+  std::vector<Due> due;
+  const auto [first, last] = ShownChannels();
+  for (int c = 0; c < std::min(channelCount_, kChannels); ++c) {
+    const auto ci = static_cast<size_t>(c);
+    // A GOP whose successor starts at or before the clock holds nothing that is shown.
+    for (stream::Gop* next = queue_.At(c, 1); next && next->frameHdr(0).timeMs() <= clockMs; next = queue_.At(c, 1)) {
+      queue_.PopFront(c);
+    }
+    stream::Gop* gop = queue_.Front(c);
+    int shown = -1;
+    for (int i = 0; gop && i < gop->hdr().frameCount() && gop->frameHdr(i).timeMs() <= clockMs; ++i) {
+      shown = i;
+    }
+    frameIndex_[ci] = shown + 1;
+    if (c < first || c >= last) {
+      continue;
+    }
+    if (shown < 0 || clockMs - gop->frameHdr(shown).timeMs() > kPictureToleranceMs) {
+      if (paneFrameMs_[ci].exchange(-1) != -1) {
+        view_.ShowNoVideo(c);
+      }
+      continue;
+    }
+    lastFrameTime_[ci] = gop->frameHdr(shown).time();
+    if (paneFrameMs_[ci].load() == gop->frameHdr(shown).timeMs()) {
+      continue;  // the pane shows it already, its decoder just past it
+    }
+    for (int i = 0; i <= shown; ++i) {
+      stream::FrameHeader frame = gop->frameHdr(i);
+      frame.event = gop->hdr().event;
+      frame.ch = static_cast<uint8_t>(c);
+      due.push_back({frame, gop, i});
+    }
+  }
+  std::stable_sort(due.begin(), due.end(), [](const Due& a, const Due& b) { return a.frame < b.frame; });
+  const bool moved = !due.empty() || position_.load() != clockMs;
+  std::array<bool, kChannels> awaitingPicture{};
+  for (const Due& d : due) {
+    awaitingPicture[d.frame.ch] = !PresentGopFrame(*d.gop, d.frame.ch, d.index);
+  }
+  // With B-frames the picture of the last frame fed comes some frames later: its GOP goes on until it
+  // does (or ends), and playing goes on after what was fed.
+  for (int c = first; c < last; ++c) {
+    const auto ci = static_cast<size_t>(c);
+    for (stream::Gop* gop = queue_.Front(c); awaitingPicture[ci] && frameIndex_[ci] < gop->hdr().frameCount();) {
+      awaitingPicture[ci] = !PresentGopFrame(*gop, c, frameIndex_[ci]++);
+    }
+  }
+  if (state_.load() == PlayState::kStopped) {
+    ClearQueue();  // every command from Stopped reads afresh
+  }
+  position_.store(clockMs);
+  lastPresented_ = FromMs(clockMs);
+  jumpPending_ = false;
+  readForPictures_.store(true);
+  if (moved) {
+    Send(Event::kPositionChanged);
+  }
+}
+
+// Presents frame `index` of a queued GOP of channel ch to its pane; true when a picture was shown. A GOP's
+// held-back pictures (B-frames) come out at its end only: a drain before would cut its remaining frames
+// off their references when playback goes on from there.
+bool PlaybackController::PresentGopFrame(stream::Gop& gop, int ch, int index) {
+  stream::FrameHeader frame = gop.frameHdr(index);
+  frame.event = gop.hdr().event;
+  frame.ch = static_cast<uint8_t>(ch);
+  const std::span<const uint8_t> payload = gop.payload(index);
+  if (payload.size() != frame.size || payload.empty()) {
+    return false;
+  }
+  const bool endsGop = index == gop.hdr().frameCount() - 1;
+  const bool shown = view_.PresentFrame(frame, gop.bytes().data() + (payload.data() - gop.bytes().data()), endsGop);
+  paneFrameMs_[static_cast<size_t>(ch)].store(frame.timeMs());
+  return shown || endsGop;
 }
 
 // ---- the tick ----
 
+// Paused where the last picture was, the panes showing the pictures there (at the range end Forward
+// then starts over); the queue emptied and the timer stopped.
 void PlaybackController::OnEnd() {
   Pause();
+  picturesPending_.store(false);
+  if (lastPresented_ != DateTime(0, 0)) {
+    PresentPicturesAt(int64_t{lastPresented_.Seconds()} * 1000 + lastPresented_.Milliseconds(), false);
+  }
   ClearQueue();
   StopTimer();
 }
@@ -369,6 +603,16 @@ void PlaybackController::ReportEndsEarly() {
 }
 
 void PlaybackController::Tick() {
+  if (picturesPending_.exchange(false)) {
+    const int64_t landing = picturesLandingMs_.exchange(0);
+    if (!IsPlaying(state_.load())) {
+      PresentPicturesAt(landing != 0 ? landing : position_.load(), landing != 0);
+    }
+  }
+  if (timerForPicturesOnly_.exchange(false)) {
+    timer_.KillTimer();
+    return;
+  }
   const bool backward = IsBackward(state_.load());
   const int64_t s = position_.load() / 1000;
   if (s != 0) {
@@ -382,6 +626,10 @@ void PlaybackController::Tick() {
     if (endReached_.load() && state_.load() != PlayState::kPaused) {
       OnEnd();
     } else if (Read(now, backward) == -1 && queue_.Total() == 0) {
+      // The clock stops where the last picture is, not a tick past it.
+      if (lastPresented_ != DateTime(0, 0)) {
+        position_.store(int64_t{lastPresented_.Seconds()} * 1000 + lastPresented_.Milliseconds());
+      }
       Pause();
       ReportEndsEarly();
       Send(Event::kEndOfData);
@@ -389,12 +637,7 @@ void PlaybackController::Tick() {
     }
   }
   const PlayState state = state_.load();
-  // Asked for while paused; a command that has since set playback going shows the frames its own way.
-  const bool showFrames = showFramesPending_.exchange(false);
   if (state == PlayState::kPaused || (IsStepping(state) && !stepPending_.load())) {
-    if (showFrames) {
-      PresentFramesAtPosition();
-    }
     return;
   }
   if (!PresentDueFrames(backward)) {
@@ -461,6 +704,7 @@ void PlaybackController::FillFrameList() {
     SpaceFrameTime(c, frame, backward);
     frameList_.push_back(frame);
     listed_[ci] = true;
+    endsGop_[ci] = frameIndex_[ci] == n - 1;
     appended = true;
   }
   if (appended) {
@@ -475,49 +719,6 @@ void PlaybackController::TakeListedFrame(int ch) {
   frameList_.erase(frameList_.begin());
   listed_[static_cast<size_t>(ch)] = false;
   ++frameIndex_[static_cast<size_t>(ch)];
-}
-
-// Frames in time order until every shown channel with something queued has shown one (a channel whose
-// queue runs out before is no longer waited for). The frames of a channel on the way are presented too,
-// so that its decoder sees each of them; the clock follows.
-void PlaybackController::PresentFramesAtPosition() {
-  const int first = std::max(firstVisible_.load(), 0);
-  const int last = std::min({first + layoutSize_.load() * layoutSize_.load(), channelCount_, kChannels});
-  std::array<bool, kChannels> waiting{};
-  for (int c = first; c < last; ++c) {
-    waiting[static_cast<size_t>(c)] = true;
-  }
-  bool presented = false;
-  for (;;) {
-    FillFrameList();
-    for (int c = first; c < last; ++c) {
-      waiting[static_cast<size_t>(c)] = waiting[static_cast<size_t>(c)] && queue_.Front(c) != nullptr;
-    }
-    if (frameList_.empty() || std::find(waiting.begin(), waiting.end(), true) == waiting.end()) {
-      break;
-    }
-    const stream::FrameHeader f = frameList_.front();
-    const int c = f.ch;
-    stream::Gop* g = queue_.Front(c);
-    if (!g) {
-      break;
-    }
-    const std::span<const uint8_t> payload = g->payload(frameIndex_[static_cast<size_t>(c)]);
-    if (c < first || c >= last || payload.size() != f.size || payload.empty()) {
-      TakeListedFrame(c);
-      continue;
-    }
-    lastPresented_ = f.time();
-    jumpPending_ = false;
-    position_.store(f.timeMs());
-    view_.PresentFrame(f, g->bytes().data() + (payload.data() - g->bytes().data()));
-    presented = true;
-    TakeListedFrame(c);
-    waiting[static_cast<size_t>(c)] = false;
-  }
-  if (presented) {
-    Send(Event::kPositionChanged);
-  }
 }
 
 bool PlaybackController::PresentDueFrames(bool backward) {
@@ -567,10 +768,13 @@ bool PlaybackController::PresentDueFrames(bool backward) {
     lastPresented_ = f.time();
     jumpPending_ = false;
     uint8_t* bytes = g->bytes().data() + (payload.data() - g->bytes().data());
-    view_.PresentFrame(f, bytes);
+    const bool endsGop = endsGop_[static_cast<size_t>(c)];
+    const bool shown = view_.PresentFrame(f, bytes, endsGop);
+    paneFrameMs_[static_cast<size_t>(c)].store(f.timeMs());
     presentedThisTick = true;
     TakeListedFrame(c);
-    if (stepping) {
+    // A step moves to the next picture: with B-frames the frames before a GOP's first picture go too.
+    if (stepping && (shown || endsGop)) {
       stepPending_.store(false);
       position_.store(t);
       if (!endReached_.load()) {

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "foundation/DateTime.h"
@@ -58,15 +59,22 @@ class PlaybackController final : public GopSink {
   void Pause();
   void Stop();
   // Playback from time t: the source finds the place, the clock goes there. False when nothing is there.
+  // While not playing, the panes then show the pictures where the seek landed (ShowPicturesAtClock): the
+  // clock goes to the first frame at or after t that a shown channel has, and on to the other shown
+  // channels' first frames within a second of it.
   bool Seek(const foundation::DateTime& t, bool backward);
-  // After a seek while not playing: the next tick presents the frames at the new place, the first of
-  // every shown channel, in time order (one step), so that the panes show where playback stands. The
-  // state stays as it is.
-  void ShowFramesAtPosition() { showFramesPending_.store(true); }
+  // The rule while not playing (paused, stepping, stopped): every shown pane shows its channel's picture
+  // at the clock (its last frame at or before it, decoded from its GOP's first), or no picture and "No
+  // video" where the channel has none within kPictureToleranceMs before it. Pause, Stop, the end and a
+  // seek ask for it themselves; the owner asks after a layout or page change. The player's thread does
+  // it (the next tick; the timer runs for it alone when it was stopped); the state stays as it is and the
+  // queue is left just after the clock, so that playing forward goes on from there.
+  void ShowPicturesAtClock() { RequestPictures(0); }
+  static constexpr int64_t kPictureToleranceMs = 2000;  // the lag a pane may have at x1 before it is blanked
   // Where the end of the recording can be shown: the start of its last GOP where the source can tell,
   // else the range end. Stops the timer first (the source may read): a seek is to follow.
   foundation::DateTime EndSeekTime();
-  // The window closes: no tick runs any more.
+  // The window closes, or another controller takes over: stopped, and no tick runs any more.
   void Close();
 
   // The grid's page, so that the channels outside it are consumed unseen (UI thread).
@@ -117,7 +125,19 @@ class PlaybackController final : public GopSink {
   void ShowState();
   void OnEnd();
   void ReportEndsEarly();
-  void PresentFramesAtPosition();
+  // Stop without the pictures (Close).
+  void Halt();
+  bool SeekAndRead(const foundation::DateTime& t, bool backward);
+  // The pictures at the clock: landingMs, when not 0, is a seek's time, from which the clock lands.
+  void RequestPictures(int64_t landingMs);
+  void PresentPicturesAt(int64_t clockMs, bool landing);
+  void ReadForPictures(const foundation::DateTime& from, int64_t untilMs);
+  int64_t LandingClock(int64_t seekMs);
+  void PresentChannelsAt(int64_t clockMs);
+  bool PresentGopFrame(stream::Gop& gop, int ch, int index);
+  // The channels of the grid's page: first .. last - 1.
+  std::pair<int, int> ShownChannels() const;
+  void ForgetPaneFrames();
   void Send(Event event);
 
   // The commands without the source's gates and the state text.
@@ -151,10 +171,16 @@ class PlaybackController final : public GopSink {
   std::atomic<int> readFailures_{0};
   std::atomic<int64_t> position_{0};  // the clock, in ms since 1970
   std::atomic<bool> stepPending_{false};
-  std::atomic<bool> showFramesPending_{false};
+  std::atomic<bool> picturesPending_{false};
+  std::atomic<int64_t> picturesLandingMs_{0};
+  std::atomic<bool> timerForPicturesOnly_{false};  // the timer was started for the pictures alone
+  std::atomic<bool> readForPictures_{false};  // the queue was read forward for the pictures: backward repositions
   std::atomic<bool> endsEarly_{false};  // a read met the end of what can be read; told when playback ends
   std::atomic<bool> endReached_{false};
   std::atomic<int> resyncThreshold_{0};
+  // The time of the frame each channel's pane was last given (0: not known, -1: "No video"), so that the
+  // pictures at the clock are decoded again only where the pane shows another.
+  std::array<std::atomic<int64_t>, kChannels> paneFrameMs_{};
   std::atomic<int> firstVisible_{0};
   std::atomic<int> layoutSize_{4};
   std::atomic<bool> inTick_{false};
@@ -165,10 +191,13 @@ class PlaybackController final : public GopSink {
   stream::GopQueue queue_;  // locks itself: gates read its size at any time
   std::array<int, kChannels> frameIndex_{};
   std::array<bool, kChannels> listed_{};
+  std::array<bool, kChannels> endsGop_{};  // the listed frame is the last one presented of its GOP
   std::vector<stream::FrameHeader> frameList_;
   std::array<foundation::DateTime, kChannels> lastFrameTime_;
   foundation::DateTime lastPresented_{0, 0};
   bool jumpPending_ = false;  // the next frame presented moves the clock to its time
+  int64_t latestQueuedStartMs_ = 0;  // of the GOPs queued since the queue was cleared
+  int64_t longestQueuedSpanMs_ = 0;
 };
 
 }  // namespace orvanto::playback

@@ -3,8 +3,8 @@
 // The controller never reaches past this interface to the windows.
 //
 // Threads: the controller calls ShowMessage, ShowPlayState, SetAudio and PositionChanged from the thread
-// that runs the command (the UI thread, or the tick thread when a tick pauses or reads), PresentFrame
-// and PositionChanged from the tick thread, the rest from the UI thread. An implementation hops to its
+// that runs the command (the UI thread, or the tick thread when a tick pauses or reads), PresentFrame,
+// ShowNoVideo and PositionChanged from the tick thread, the rest from the UI thread. An implementation hops to its
 // UI thread where it needs to (messages and the slider do).
 
 #include <cstdint>
@@ -41,8 +41,12 @@ class PlaybackView {
 
   // Fresh decoders for all channels before a seek.
   virtual void InitDecoders(int width, int height) = 0;
-  // A due frame (tick thread): decode and show it.
-  virtual void PresentFrame(const stream::FrameHeader& header, uint8_t* payload) = 0;
+  // A due frame (tick thread): decode and show it. endsGop: the controller presents no further frame of
+  // the frame's GOP now, so a decoder that holds pictures back (B-frames) gives them out. True when a
+  // picture was shown; with B-frames the first frames of a GOP show none.
+  virtual bool PresentFrame(const stream::FrameHeader& header, uint8_t* payload, bool endsGop) = 0;
+  // The channel has no picture at the clock (tick thread): its pane shows none, and says so.
+  virtual void ShowNoVideo(int channel) = 0;
 
  protected:
   ~PlaybackView() = default;

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "foundation/DateTime.h"
+
 namespace orvanto::playback {
 
 class PositionSliderModel {
@@ -24,6 +26,10 @@ class PositionSliderModel {
   int Pos() const { return pos_; }
   void SetBaseTime(int32_t seconds) { baseTime_ = seconds; }
   int32_t BaseTime() const { return baseTime_; }
+  // The range does not lie within one local day: its times are shown with their dates.
+  bool SpansDays() const {
+    return !foundation::DateTime(baseTime_, 0).SameDay(foundation::DateTime(baseTime_ + max_, 0), false);
+  }
   void SetDragging(bool on) { dragging_ = on; }
   bool Dragging() const { return dragging_; }
 

@@ -4,7 +4,8 @@
 // finds the place of a time, and says which transport commands it refuses in its present state.
 //
 // Threads: Open, Locate and the command gates run on the UI thread; Read runs on the tick thread, and on
-// the UI thread inside a seek while the timer is stopped. The cursor may be read by a gate while a tick
+// the UI thread inside a seek while the timer is stopped. Locate and Read also run on the tick thread for
+// the pictures at the clock (never at the same time as a seek: a seek stops the timer first). The cursor may be read by a gate while a tick
 // reads, so sources keep it in atomics.
 
 #include <atomic>
@@ -12,6 +13,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/DateTime.h"
@@ -31,10 +33,23 @@ struct GopOrigin {
   int32_t block = -1;   // data block of a .dat file or a disk's group
 };
 
+// What a source found wrong while reading, past what it could still hand on: a block its group counts in
+// use whose header is blank, a GOP whose entry in a list does not agree with the GOP's own header, a list
+// entry that points outside its block.
+struct SourceDamage {
+  GopOrigin origin;
+  int channel = -1;  // -1: not known
+  // The stored [start, end] seconds the damaged part may span, each as one header says; none: not known.
+  std::vector<std::pair<uint32_t, uint32_t>> times;
+  std::string reason;
+};
+
 // Takes the GOP images a source reads: 0 when queued, -1 when refused.
 class GopSink {
  public:
   virtual int AddGop(std::span<const uint8_t> image, GopImageKind kind, const GopOrigin& origin) = 0;
+  // Playback goes on past damage without a word; readers that account for every frame hear of it.
+  virtual void Damaged(const SourceDamage& /*damage*/) {}
 
  protected:
   ~GopSink() = default;
@@ -59,6 +74,9 @@ enum class ReadResult {
 };
 
 // What an opened source tells the controller to set up.
+// The channels a grid size stands for: 4, 8 or 16 (sizes outside 2..4 taken as the nearest).
+inline int ChannelsOfGrid(int gridSize) { return gridSize >= 4 ? 16 : gridSize == 3 ? 8 : 4; }
+
 struct OpenedRecording {
   int gridSize = 2;  // 2, 3 or 4: 4, 8 or 16 channels
   foundation::DateTime first{0, 0};

@@ -25,7 +25,11 @@ bool SameFolder(const std::string& a, const std::string& b) {
 
 }  // namespace
 
+// The XDG documents folder where the environment names it, else ~/Documents.
 std::string DefaultDocumentsFolder() {
+  if (const char* documents = std::getenv("XDG_DOCUMENTS_DIR"); documents && *documents == '/') {
+    return documents;
+  }
   const char* home = std::getenv("HOME");
   return Join(home && *home ? home : ".", "Documents");
 }
@@ -39,11 +43,22 @@ SaveCommands::SaveCommands(display::PaneGrid& panes, platform::Ui& ui, const set
       controller_(std::move(controller)),
       export_(panes, options_.aviLimits) {
   // An export that ends by itself (a full disk) is told like a failed start.
-  export_.SetFailureObserver([this] { Message(settings::kFailed, "Failed."); });
+  export_.SetFailureObserver([this] { Message(settings::kFailed, "Failed.", export_.Failure()); });
 }
 
-void SaveCommands::Message(int textId, const std::string& english) {
-  ui_.MessageBox(settings::LocalizedText(textId, english, settings_.UseJapaneseText()));
+void SaveCommands::Message(int textId, const std::string& english, const std::string& detail) {
+  ui_.MessageBox(settings::LocalizedText(textId, english, settings_.UseJapaneseText()), detail);
+}
+
+// The documents folder, made when it is missing; nothing (after "Failed." and why) when it cannot be.
+std::optional<std::string> SaveCommands::DocumentsFolder() {
+  std::error_code error;
+  std::filesystem::create_directories(options_.documentsFolder, error);
+  if (error) {
+    Message(settings::kFailed, "Failed.", "The folder '" + options_.documentsFolder + "' cannot be made: " + error.message());
+    return std::nullopt;
+  }
+  return options_.documentsFolder;
 }
 
 std::string SaveCommands::InDocuments(const std::string& fileName) const {
@@ -59,6 +74,10 @@ display::PaneModel* SaveCommands::SinglePane() {
 }
 
 void SaveCommands::Snapshot() {
+  if (const PlaybackController* c = controller_(); (!c || !c->IsOpen()) && !panes_.Pane(panes_.FirstVisiblePane())->ShowingPicture()) {
+    ui_.MessageBox("There is nothing to save: no recording is open.");
+    return;
+  }
   const display::PaneModel* pane = SinglePane();
   // The picture is taken before playback pauses, so that the file holds the picture it is named after.
   const std::optional<display::Still> still = pane ? pane->TakeStill() : std::nullopt;
@@ -68,11 +87,15 @@ void SaveCommands::Snapshot() {
   if (PlaybackController* c = controller_(); c && c->State() != PlayState::kPaused) {
     c->Pause();
   }
+  if (!DocumentsFolder()) {
+    return;
+  }
   const std::string fileName = still->Name() + ".bmp";
   const std::string path = InDocuments(fileName);
   const auto [width, height] = still->SaveSize();
-  if (!display::SaveBitmap(*still, path, width, height, options_.writeScaledBitmap)) {
-    Message(settings::kFailed, "Failed.");
+  std::string reason;
+  if (!display::SaveBitmap(*still, path, width, height, options_.writeScaledBitmap, reason)) {
+    Message(settings::kFailed, "Failed.", reason);
     return;
   }
   const std::optional<std::string> folder = ui_.BrowseForFolder("", options_.documentsFolder);
@@ -91,7 +114,8 @@ void SaveCommands::Snapshot() {
 void SaveCommands::ToggleAviExport() {
   if (export_.Running()) {
     const bool complete = export_.Stop();
-    Message(complete ? settings::kSaved : settings::kFailed, complete ? "Success." : "Failed.");
+    Message(complete ? settings::kSaved : settings::kFailed, complete ? "Success." : "Failed.",
+            complete ? std::string() : export_.Failure());
     return;
   }
   const display::PaneModel* pane = SinglePane();
@@ -102,7 +126,7 @@ void SaveCommands::ToggleAviExport() {
   bool resume = false;
   if (c) {
     if (IsBackward(c->State())) {
-      Message(settings::kFailed, "Failed.");
+      Message(settings::kFailed, "Failed.", "An AVI file records playback forward: play forward, then start it.");
       return;
     }
     if (c->State() != PlayState::kPaused) {
@@ -113,11 +137,18 @@ void SaveCommands::ToggleAviExport() {
   if (resume) {
     c->Forward();
   }
+  if (!DocumentsFolder()) {
+    return;
+  }
   const bool started = export_.Start(pane->Index(), [this](const display::PaneModel& shown, int /*index*/) {
     const std::string name = shown.SnapshotName();
     return name.empty() ? std::string() : InDocuments(name + ".avi");
   });
-  Message(started ? settings::kAviStart : settings::kFailed, started ? "AVI Start" : "Failed.");
+  if (!started) {
+    Message(settings::kFailed, "Failed.", export_.Failure());
+    return;
+  }
+  Message(settings::kAviStart, "AVI Start");
 }
 
 }  // namespace orvanto::playback

@@ -6,6 +6,7 @@
 // Threads: the commands run on the UI thread; the export is fed on the tick thread (AviExport).
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "display/PaneGrid.h"
@@ -17,13 +18,13 @@
 
 namespace orvanto::playback {
 
-// $HOME/Documents (the viewer asks Qt instead).
+// $XDG_DOCUMENTS_DIR, else $HOME/Documents (the viewer asks Qt instead); made when a file is saved there.
 std::string DefaultDocumentsFolder();
 
 class SaveCommands {
  public:
   struct Options {
-    std::string documentsFolder = DefaultDocumentsFolder();  // not created when missing
+    std::string documentsFolder = DefaultDocumentsFolder();  // created when missing
     display::ScaledBitmapWriter writeScaledBitmap;           // the snapshot's scaled BMP
     exporting::AviIndexLimits aviLimits;                     // tests lower them
   };
@@ -43,7 +44,8 @@ class SaveCommands {
   AviExport& Export() { return export_; }
 
  private:
-  void Message(int textId, const std::string& english);
+  void Message(int textId, const std::string& english, const std::string& detail = {});
+  std::optional<std::string> DocumentsFolder();
   // The pane shown alone; null (after telling the person when the layout is not 1) when there is none.
   display::PaneModel* SinglePane();
   std::string InDocuments(const std::string& fileName) const;

@@ -7,9 +7,9 @@
 namespace orvanto::playback {
 
 inline void TraceSeek(const foundation::DateTime& t) {
-  foundation::diag::Write("============= GOTO ==============\n");
-  foundation::diag::Write("%s", t.Text(false, true).c_str());
-  foundation::diag::Write("================ CUR =============\n");
+  foundation::diag::Detail("============= GOTO ==============\n");
+  foundation::diag::Detail("%s", t.Text(false, true).c_str());
+  foundation::diag::Detail("================ CUR =============\n");
 }
 
 }  // namespace orvanto::playback

@@ -33,6 +33,16 @@ std::string HeaderDamaged(const std::string& path, const std::string& what) {
   return WithPath("The header of this file is damaged: " + what + ".", path);
 }
 
+std::string NotOnDisk(const std::string& path, uint32_t group, uint32_t block, uint32_t groups, uint32_t blocks) {
+  const std::string asked = "Block " + std::to_string(block) + " of block group " + std::to_string(group);
+  if (groups == 0) {
+    return WithPath(asked + " is not on this disk: it has no block groups.", path);
+  }
+  return WithPath(asked + " is not on this disk: its block groups are 0 to " + std::to_string(groups - 1) +
+                      ", each of blocks 0 to " + std::to_string(blocks - 1) + ".",
+                  path);
+}
+
 std::string EndsEarly(const std::string& path, const std::string& where) {
   return WithPath("The recording ends early at " + where + ": the rest of the file cannot be read.", path);
 }

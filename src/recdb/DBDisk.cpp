@@ -24,7 +24,7 @@ void IdxErrnoLine(int fd, int readSize, uint32_t g, int64_t pos) {
 
 enum class IdxVerdict { kUsable, kEmpty, kDamaged, kBadEntry };
 
-// The checks of a stored (or rebuilt) version 4 index header, with their diagnostic lines.
+// The checks of a stored (or rebuilt) index header, with their diagnostic lines.
 template <class IdxHdr>
 IdxVerdict CheckIdxHdr(const IdxHdr& h, int fd, uint32_t g, int64_t pos) {
   const uint64_t entryBytes = uint64_t(h.count) * sizeof(DBDataIdxBlkData);
@@ -46,10 +46,10 @@ IdxVerdict CheckIdxHdr(const IdxHdr& h, int fd, uint32_t g, int64_t pos) {
   return IdxVerdict::kUsable;
 }
 
-// Reads group g's stored version 4 index into idx as it is, and judges it: by its header, and by its
-// entries (a channel above 16 is bad data). -1 when it cannot be read.
+// Reads group g's stored index into idx as it is, and judges it: by its header, and by its entries (a
+// channel above 16 is bad data). -1 when it cannot be read.
 template <class Tr>
-int ReadStoredIdxV4(BasicDisk<Tr>& disk, uint32_t g, BasicDataIdxBlk<Tr>& idx, IdxVerdict& verdict) {
+int ReadStoredIdx(BasicDisk<Tr>& disk, uint32_t g, BasicDataIdxBlk<Tr>& idx, IdxVerdict& verdict) {
   using DataIdxBlk = BasicDataIdxBlk<Tr>;
   const int m_fd = disk.m_fd;
   const int64_t pos = disk.base() + disk.masterIdx().dataIdxBlkPos(g);
@@ -65,7 +65,9 @@ int ReadStoredIdxV4(BasicDisk<Tr>& disk, uint32_t g, BasicDataIdxBlk<Tr>& idx, I
     return 0;
   }
   idx.setHdr(h);
-  const int size = int(RoundUp512(int64_t(h.count) * DataIdxBlk::kEntrySize));
+  // Version 4 reads whole sectors (the buffer holds the whole block); version 3 reads what is there.
+  const int64_t entryBytes = int64_t(h.count) * DataIdxBlk::kEntrySize;
+  const int size = int(Tr::kVersion == 4 ? RoundUp512(entryBytes) : entryBytes);
   if (Tr::Read(m_fd, pos + int64_t(sizeof h), idx.entryArea(), size) < 0) {
     h.print();
     foundation::diag::Write("DBDisk::readDataIdxBlk failed to read dataIdxBlk\n");
@@ -86,11 +88,12 @@ int ReadStoredIdxV4(BasicDisk<Tr>& disk, uint32_t g, BasicDataIdxBlk<Tr>& idx, I
 
 // A damaged, empty or bad stored index is rebuilt once, in memory, and answered as a second read of
 // the disk would answer after a repair: the rebuilt index when it has entries (a rebuild without
-// entries is never written back), else the stored index read and judged again.
+// entries is never written back), else the stored index read and judged again. Both versions alike.
 template <class Tr>
-int ReadIdxV4(BasicDisk<Tr>& disk, uint32_t g, BasicDataIdxBlk<Tr>& idx) {
+int ReadIdx(BasicDisk<Tr>& disk, uint32_t g, BasicDataIdxBlk<Tr>& idx, bool& rebuilt) {
+  rebuilt = false;
   IdxVerdict verdict = IdxVerdict::kUsable;
-  if (ReadStoredIdxV4(disk, g, idx, verdict) < 0) {
+  if (ReadStoredIdx(disk, g, idx, verdict) < 0) {
     return -1;
   }
   if (verdict == IdxVerdict::kUsable) {
@@ -98,52 +101,14 @@ int ReadIdxV4(BasicDisk<Tr>& disk, uint32_t g, BasicDataIdxBlk<Tr>& idx) {
   }
   foundation::diag::Write("DBDisk::readDataIdxBlk retryCount:%d\n", 0);
   if (disk.rebuildIdxImpl(g, idx) == 0 && idx.count() != 0) {
+    rebuilt = true;
     return 0;  // a rebuilt index holds channels 0 to 15 only and always fits
   }
-  if (ReadStoredIdxV4(disk, g, idx, verdict) < 0 || verdict == IdxVerdict::kDamaged) {
+  if (ReadStoredIdx(disk, g, idx, verdict) < 0 || verdict == IdxVerdict::kDamaged) {
     idx.reset();
     return -1;
   }
   return 0;  // empty, or left to the caller
-}
-
-template <class Tr>
-int ReadIdxV3(BasicDisk<Tr>& disk, uint32_t g, BasicDataIdxBlk<Tr>& idx) {
-  using DataIdxBlk = BasicDataIdxBlk<Tr>;
-  const int m_fd = disk.m_fd;
-  using IdxHdr = typename Tr::IdxHdr;
-  const int64_t pos = disk.base() + disk.masterIdx().dataIdxBlkPos(g);
-  idx.reset();
-  IdxHdr h;
-  if (Tr::Read(m_fd, pos, &h, sizeof h) < 0) {
-    foundation::diag::Write("DBDisk::readDataIdxBlk failed to read DBDataIdxBlkHdr\n");
-    foundation::diag::Write("DBDisk::readDataIdxBlk m_fd:%d errno:%d\n", m_fd, errno);
-    return -1;
-  }
-  if (h.count == 0) {
-    return 0;
-  }
-  const uint64_t entryBytes = uint64_t(h.count) * DataIdxBlk::kEntrySize;
-  if (entryBytes > kDataIdxBlkSize - sizeof h) {
-    foundation::diag::Write("DBDisk::readDataIdxBlk invalid hdr size:%d\n", int(entryBytes));
-    IdxErrnoLine(m_fd, int(sizeof h), g, pos);
-    h.print();
-    return -1;
-  }
-  idx.setHdr(h);
-  for (int attempt = 0;; ++attempt) {
-    if (Tr::Read(m_fd, pos + int64_t(sizeof h), idx.entryArea(), int(entryBytes)) >= 0) {
-      break;
-    }
-    h.print();
-    foundation::diag::Write("DBDisk::readDataIdxBlk failed to read dataIdxBlk\n");
-    foundation::diag::Write("DBDisk::readDataIdxBlk m_fd:%d errno:%d\n", m_fd, errno);
-    if (attempt == 2) {
-      return -1;
-    }
-  }
-  idx.refresh();
-  return 0;
 }
 
 template <class Tr>
@@ -205,6 +170,7 @@ void BasicDisk<Tr>::closeFd() {
     ::close(m_fd);
     m_fd = -1;
   }
+  source_.Release();
 }
 
 template <class Tr>
@@ -218,11 +184,13 @@ int BasicDisk<Tr>::open() {
     foundation::diag::Write("DBDisk::open failed to open '%s'\n", path_.c_str());
     return -1;
   }
+  source_ = foundation::SourceFileMark(m_fd, path_);
   base_ = BaseOffset(path_);
   const int rc = readMasterIdx();
   if (rc < 0) {
     closeFd();
-    foundation::diag::Write("DBDisk::open failed to readMasterIdx n:%d\n", rc);
+    // Another version (-2) is what the probe of a disk's version expects: no error, a detail.
+    (rc == -2 ? foundation::diag::Detail : foundation::diag::Write)("DBDisk::open failed to readMasterIdx n:%d\n", rc);
     return rc;
   }
   if constexpr (Tr::kVersion == 3) {
@@ -258,7 +226,7 @@ int BasicDisk<Tr>::readMasterIdx() {
     return -1;
   }
   if (masterIdx_.version != Tr::kVersion) {
-    foundation::diag::Write("DBDisk::readMasterIdx old database '%s' version:0x%02X\n", path_.c_str(), masterIdx_.version);
+    foundation::diag::Detail("DBDisk::readMasterIdx old database '%s' version:0x%02X\n", path_.c_str(), masterIdx_.version);
     return -2;
   }
   return 0;
@@ -289,23 +257,21 @@ int BasicDisk<Tr>::readBlkGrpHdrList(std::vector<BlkGrpHdr>& list) {
   }
   if constexpr (Tr::kVersion == 4) {
     foundation::diag::Write("DBDisk::readBlkGrpHdrList totalBlkGrpCount:%ld\n", static_cast<long>(total));
-    constexpr uint32_t kPerRun = kRun / sizeof(BlkGrpHdr);
-    const auto run = std::make_unique<BlkGrpHdr[]>(kPerRun);
-    for (uint32_t first = 0; first < total; first += kPerRun) {
-      if (Tr::Read(m_fd, at(masterIdx_.blkGrpHdrPos(first)), run.get(), kRun) < 0) {
-        return -1;
-      }
-      std::for_each_n(run.get(), std::min(kPerRun, total - first), take);
-    }
-  } else {
-    for (uint32_t g = 0; g < total; ++g) {
-      BlkGrpHdr hdr;
-      if (readBlkGrpHdr(g, hdr) < 0) {
+  }
+  // The table is read in large runs (version 4: always 512 KiB a call; version 3: what is left of it),
+  // so that even a table of millions of groups takes a few hundred reads.
+  constexpr uint32_t kPerRun = kRun / sizeof(BlkGrpHdr);
+  const auto run = std::make_unique<BlkGrpHdr[]>(kPerRun);
+  for (uint32_t first = 0; first < total; first += kPerRun) {
+    const uint32_t n = std::min(kPerRun, total - first);
+    const int bytes = Tr::kVersion == 4 ? kRun : int(n * sizeof(BlkGrpHdr));
+    if (Tr::Read(m_fd, at(masterIdx_.blkGrpHdrPos(first)), run.get(), bytes) < 0) {
+      if constexpr (Tr::kVersion == 3) {
         foundation::diag::Write("DBDisk::readBlkGrpHdrList failed to readBlkGrpHdr\n");
-        return -1;
       }
-      take(hdr);
+      return -1;
     }
+    std::for_each_n(run.get(), n, take);
   }
   std::stable_sort(list.begin(), list.end());
   return 0;
@@ -395,19 +361,33 @@ int BasicDisk<Tr>::readBlkGrpGopHdrList(uint32_t g, std::vector<GopHdr>& list) {
 
 
 template <class Tr>
-int BasicDisk<Tr>::readDataIdxBlk(uint32_t g, DataIdxBlk& idx) {
-  if constexpr (Tr::kVersion == 4) {
-    return ReadIdxV4(*this, g, idx);
+int BasicDisk<Tr>::readDataIdxBlk(uint32_t g, DataIdxBlk& idx, bool* rebuilt) {
+  bool wasRebuilt = false;
+  const int rc = ReadIdx(*this, g, idx, wasRebuilt);
+  if (rebuilt) {
+    *rebuilt = wasRebuilt;
+  }
+  return rc;
+}
+
+template <class Tr>
+int BasicDisk<Tr>::readStoredDataIdxBlk(uint32_t g, std::vector<uint8_t>& bytes) {
+  bytes.resize(kDataIdxBlkSize);
+  return Tr::Read(m_fd, at(masterIdx_.dataIdxBlkPos(g)), bytes.data(), int(bytes.size())) < 0 ? -1 : 0;
+}
+
+template <class Tr>
+void BasicDisk<Tr>::noteRebuild(uint32_t g, bool written) {
+  const auto same = std::find_if(idxRebuilds_.begin(), idxRebuilds_.end(), [g](const IdxRebuild& r) { return r.group == g; });
+  if (same == idxRebuilds_.end()) {
+    idxRebuilds_.push_back({g, written});
   } else {
-    return ReadIdxV3(*this, g, idx);
+    same->written = same->written || written;
   }
 }
 
 template <class Tr>
 int BasicDisk<Tr>::writeDataIdxBlk(uint32_t g, const DataIdxBlk& idx) {
-  if constexpr (Tr::kVersion == 3) {
-    return 0;  // version 3 writes never reach the disk
-  }
   if (idx.count() > DataIdxBlk::kMaxCount) {
     foundation::diag::Write("DBDisk::writeDataIdxBlk failed to Disk_Write_DB2\n");
     return -1;
@@ -417,8 +397,10 @@ int BasicDisk<Tr>::writeDataIdxBlk(uint32_t g, const DataIdxBlk& idx) {
     foundation::diag::Write("DBDisk::rebuildIdx failed to open '%s'\n", path_.c_str());
     return -1;
   }
-  // The header and entries, in whole sectors (the buffer holds the whole block).
-  const int64_t size = RoundUp512(int64_t(DataIdxBlk::kHdrSize) + int64_t(idx.count()) * DataIdxBlk::kEntrySize);
+  // The header and entries: version 4 in whole sectors (the buffer holds the whole block), version 3 as
+  // they are (its writes keep the rest of their sectors).
+  const int64_t bytes = int64_t(DataIdxBlk::kHdrSize) + int64_t(idx.count()) * DataIdxBlk::kEntrySize;
+  const int64_t size = Tr::kVersion == 4 ? RoundUp512(bytes) : bytes;
   const bool written =
       Tr::Write(fd, at(masterIdx_.dataIdxBlkPos(g)), idx.bytes().data(), int(size)) >= 0 && ::fsync(fd) == 0;
   ::close(fd);
@@ -439,9 +421,14 @@ int BasicDisk<Tr>::rebuildIdxImpl(uint32_t g, DataIdxBlk& idx) {
   } else {
     rc = RebuildIdxV3(*this, g, idx);
   }
-  if (rc == 0 && repairIndexes_ && idx.count() != 0 && writeDataIdxBlk(g, idx) < 0) {
+  if (rc != 0 || idx.count() == 0) {
+    return rc;
+  }
+  const bool written = repairIndexes_ && writeDataIdxBlk(g, idx) == 0;
+  if (repairIndexes_ && !written) {
     foundation::diag::Write("DBDisk::writeIdx failed to writeDataIdxBlk blkGrpNo:%d\n", int(g));
   }
+  noteRebuild(g, written);
   return rc;
 }
 

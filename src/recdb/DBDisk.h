@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/SourceFiles.h"
 #include "recdb/DBDataBlk.h"
 #include "recdb/DBDataIdxBlk.h"
 #include "recdb/Version.h"
@@ -48,14 +49,24 @@ class BasicDisk {
   // Every GOP header of group g, block after block.
   int readBlkGrpGopHdrList(uint32_t g, std::vector<GopHdr>& list);
 
-  // A stored index that is damaged or empty is answered with one rebuilt from the group's GOP headers.
-  int readDataIdxBlk(uint32_t g, DataIdxBlk& idx);
+  // A stored index that is damaged or empty is answered with one rebuilt from the group's GOP headers
+  // (rebuilt, when asked, tells whether it was).
+  int readDataIdxBlk(uint32_t g, DataIdxBlk& idx, bool* rebuilt = nullptr);
+  // The whole stored index block of group g, byte for byte, whatever it holds.
+  int readStoredDataIdxBlk(uint32_t g, std::vector<uint8_t>& bytes);
   // Writes through a descriptor opened read-write for this write alone.
   int writeDataIdxBlk(uint32_t g, const DataIdxBlk& idx);
   // Rebuilds group g's index into idx from the group's blocks; with repairs on, writes it back too
   // (a failed write is reported and leaves idx rebuilt). -1 when the index cannot be rebuilt.
   int rebuildIdxImpl(uint32_t g, DataIdxBlk& idx);
   int rebuildIdx(uint32_t g, DataIdxBlk& idx);
+
+  // The groups whose index this disk object rebuilt (in memory; `written` back with repairs on).
+  struct IdxRebuild {
+    uint32_t group = 0;
+    bool written = false;
+  };
+  const std::vector<IdxRebuild>& idxRebuilds() const { return idxRebuilds_; }
 
   const BasicMasterIdx<Tr>& masterIdx() const { return masterIdx_; }
   const BlkHdr& curBlkHdr() const { return curBlkHdr_; }
@@ -68,15 +79,18 @@ class BasicDisk {
 
  private:
   void closeFd();
+  void noteRebuild(uint32_t g, bool written);
   int64_t at(int64_t pos) const { return base_ + pos; }
   // Group and block numbers from stored records are trusted only inside the database's grid.
   bool inGrid(uint32_t g, uint32_t b) const { return g < masterIdx_.totalBlkGrpCount && b < Tr::kBlkCount; }
 
   std::string path_;
+  foundation::SourceFileMark source_;  // while open: no output may be this disk
   bool repairIndexes_ = false;
   int64_t base_ = 0;
   BasicMasterIdx<Tr> masterIdx_;
   BlkHdr curBlkHdr_;
+  std::vector<IdxRebuild> idxRebuilds_;
 };
 
 namespace v4 {

@@ -31,6 +31,15 @@ BasicReader<Tr>::~BasicReader() {
 }
 
 template <class Tr>
+std::vector<std::pair<int, typename BasicReader<Tr>::Disk::IdxRebuild>> BasicReader<Tr>::idxRebuilds() const {
+  std::vector<std::pair<int, typename Disk::IdxRebuild>> all;
+  for (const auto& disk : disks_) {
+    for (const auto& rebuild : disk->idxRebuilds()) all.emplace_back(disk->no, rebuild);
+  }
+  return all;
+}
+
+template <class Tr>
 typename BasicReader<Tr>::RepeatedHour BasicReader<Tr>::repeatedHour(int year) {
   RepeatedHour r;
   r.exists = db_.timeZoneDB().getDstLocalEndTime(year, r.end);

@@ -4,6 +4,7 @@
 // headers and index blocks only. A reader serves one query with its own open copies of the disks.
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "foundation/DateTime.h"
@@ -27,6 +28,9 @@ class BasicReader {
   // view: show only the repeated hour at the end of daylight-saving time (a DST day's second pass).
   int day(int year, int month, int day, const DBMonthCell& monthCell, DBDay& result, bool view);
   int backupList(const foundation::DateTime& from, const foundation::DateTime& to, std::vector<BlkGrpHdr>& out, bool view);
+
+  // The damaged indexes the queries answered from a rebuild, with the disk each is on.
+  std::vector<std::pair<int, typename Disk::IdxRebuild>> idxRebuilds() const;
 
  private:
   struct RepeatedHour {

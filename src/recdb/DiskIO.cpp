@@ -198,7 +198,26 @@ int Disk_Read(int fd, int64_t pos, void* buf, int size, int whence) {
   return size;
 }
 
-int Disk_Write(int fd, int64_t pos, const void*, int, int whence) { return lseek64(fd, pos, Whence(whence)) < 0 ? -1 : 0; }
+// The sectors the span touches are read, changed where it lies and written back whole.
+int Disk_Write(int fd, int64_t pos, const void* buf, int size, int whence) {
+  const int64_t r = ((pos % kSector) + kSector) % kSector;
+  const int64_t n = (r + size + kSector - 1) / kSector * kSector;
+  const int64_t at = size < 0 ? -1 : SeekWithin(fd, pos - r, int(n), whence, "Disk_Write");
+  if (at < 0) {
+    return -1;
+  }
+  const auto sectors = std::make_unique<uint8_t[]>(size_t(n));
+  if (::pread(fd, sectors.get(), size_t(n), at) != n) {
+    foundation::diag::Write("Disk_Write failed to read size:%d errno:%d\n", int(n), errno);
+    return -1;
+  }
+  std::copy_n(static_cast<const uint8_t*>(buf), size, sectors.get() + r);
+  if (::lseek64(fd, at, SEEK_SET) != at || WriteFully(fd, sectors.get(), size_t(n)) != n) {
+    foundation::diag::Write("Disk_Write failed to write size:%d errno:%d\n", size, errno);
+    return -1;
+  }
+  return size;
+}
 
 }  // namespace v3
 }  // namespace orvanto::recdb

@@ -1,6 +1,6 @@
 #pragma once
 // Sector access to a recorder disk or disk image through a descriptor. Version 4 reads and writes
-// whole sectors; version 3 reads any span through a sector-aligned buffer and never writes.
+// whole sectors; version 3 reads and writes any span through the whole sectors around it.
 // Every transfer is checked against the size of the disk first: a position past its end is refused
 // with a diagnostic line, so a damaged master index can neither read garbage nor grow an image.
 
@@ -31,7 +31,7 @@ int Disk_Write(int fd, int64_t pos, const void* buf, int size, int whence);
 
 namespace v3 {
 int Disk_Read(int fd, int64_t pos, void* buf, int size, int whence);
-// Seeks only: returns 0 when the seek succeeds, -1 otherwise, and transfers nothing.
+// Writes size bytes at pos, the rest of their sectors kept as they were: size, or -1.
 int Disk_Write(int fd, int64_t pos, const void* buf, int size, int whence);
 }  // namespace v3
 

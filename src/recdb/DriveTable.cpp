@@ -45,7 +45,8 @@ uint32_t StartSector(std::span<const uint8_t, 512> mbr, int entry) {
 
 }  // namespace
 
-DriveTable::DriveTable(std::vector<std::string> images, const std::string& sysBlock) : paths_(std::move(images)) {
+DriveTable::DriveTable(std::vector<std::string> images, const std::string& sysBlock)
+    : paths_(std::move(images)), imageCount_(paths_.size()) {
   std::vector<std::string> devices;
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator(sysBlock, error)) {

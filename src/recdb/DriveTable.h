@@ -20,9 +20,12 @@ class DriveTable {
   size_t size() const { return paths_.size(); }
   const std::string& path(size_t i) const { return paths_.at(i); }
   const std::vector<std::string>& paths() const { return paths_; }
+  // The disk images given (the first entries).
+  size_t imageCount() const { return imageCount_; }
 
  private:
   std::vector<std::string> paths_;
+  size_t imageCount_ = 0;
 };
 
 // Where the database starts on a drive: partition entry 1's first sector times the logical sector

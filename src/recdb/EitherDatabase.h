@@ -35,4 +35,17 @@ int WithEitherDatabase(const std::string& path, const std::string& tzCsv, const 
   return rc;
 }
 
+// What a failed load (WithEitherDatabase's code) means, in words.
+inline std::string LoadFailure(int rc) {
+  switch (rc) {
+    case -2:
+    case -4:
+      return "its database is of neither version 3 nor version 4";
+    case -1:
+      return "its newest block group cannot be read";
+    default:
+      return "it cannot be opened, or no master index with the recorder's signature was found";
+  }
+}
+
 }  // namespace orvanto::recdb

@@ -103,8 +103,10 @@ std::vector<uint8_t> ChannelStream::Video(const PlannedFrame& frame) {
 // The sound due by the end of the frame that has not been sent yet, in whole units.
 std::vector<uint8_t> ChannelStream::Sound(int64_t segmentStartUs, int64_t frameEndUs) {
   if (soundSegment_ != segmentStartUs) {
+    // Each recording starts its sound coder afresh, as the recorder does (and decoders expect).
     soundSegment_ = segmentStartUs;
     soundUnitsSent_ = 0;
+    g726_ = codec::G726Encoder();
   }
   const int unitSamples = SoundUnitSamples(options_.codec);
   const int rate = options_.codec == kCodecG726 ? kG726Rate : kImaRate;

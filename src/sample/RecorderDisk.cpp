@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <memory>
 
 #include "foundation/PartFile.h"
@@ -259,6 +260,10 @@ bool WriteDiskImage(const std::string& path, const DiskImageOptions& disk, const
   }
   if (disk.overwritten > disk.groups || (disk.overwritten > 0 && disk.sparse)) {
     error = "--overwritten re-initialises at most the groups recorded, and not with --sparse";
+    return false;
+  }
+  if (int64_t{options.start} + int64_t{disk.days} * 86400 > std::numeric_limits<int32_t>::max()) {
+    error = "the groups' days would pass 2038-01-19, the last time a recorder's 32-bit seconds hold";
     return false;
   }
   std::vector<PlacedGop> ignored;

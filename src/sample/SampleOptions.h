@@ -29,8 +29,9 @@ struct SampleSummary {
   uint64_t bytes = 0;
 };
 
-// Local "YYYY-MM-DD HH:MM:SS" to UTC seconds; false when the text or the date is not valid, or the time
-// lies outside what stored 32-bit seconds hold (1970 to 2038-01-19).
-bool ParseLocalTime(const std::string& text, int32_t& seconds);
+// Local "YYYY-MM-DD HH:MM:SS" to UTC seconds; false when the text or the date is not valid, the clock
+// time does not exist that day (the hour skipped when daylight-saving time starts: `why`, when asked,
+// names the gap), or the time lies outside what stored 32-bit seconds hold (1970 to 2038-01-19).
+bool ParseLocalTime(const std::string& text, int32_t& seconds, std::string* why = nullptr);
 
 }  // namespace orvanto::sample

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <ctime>
 #include <limits>
 #include <memory>
 
@@ -25,10 +26,6 @@ namespace {
 // Every channel shows the wrapped stream, and 16 channels of a stream this large already fill a backup
 // file's 4 GiB.
 constexpr uint64_t kMaxWrappedBytes = uint64_t{256} << 20;
-
-// Every GOP takes a header in the list and at least the header area of its image, and all of it must
-// lie below 4 GiB.
-constexpr double kMaxGops = double(std::numeric_limits<uint32_t>::max()) / (512 + stream::gop_layout::kV4PayloadStart);
 
 // Reads a regular file of at most kMaxWrappedBytes whole; false with the reason. The cap holds while
 // reading too, for a file that grows meanwhile.
@@ -77,6 +74,30 @@ bool LoadAccessUnits(const std::string& path, std::vector<AccessUnit>& units, st
   return true;
 }
 
+// "the clocks go from 02:00 to 03:00": the change of the UTC offset last before `after`.
+std::string SkippedClockTimes(int32_t after) {
+  const auto offsetAt = [](int64_t t) {
+    const std::time_t at = static_cast<std::time_t>(t);
+    std::tm fields{};
+    localtime_r(&at, &fields);
+    return fields.tm_gmtoff;
+  };
+  const long later = offsetAt(after);
+  int64_t before = int64_t{after} - 2 * 86400;
+  int64_t change = after;
+  while (change - before > 1) {  // the first second of the later offset
+    const int64_t middle = before + (change - before) / 2;
+    (offsetAt(middle) == later ? change : before) = middle;
+  }
+  const auto clock = [](int64_t wall) {
+    char text[8];
+    const int64_t daySeconds = ((wall % 86400) + 86400) % 86400;
+    std::snprintf(text, sizeof text, "%02d:%02d", int(daySeconds / 3600), int(daySeconds / 60 % 60));
+    return std::string(text);
+  };
+  return "the clocks go from " + clock(change + offsetAt(before)) + " to " + clock(change + later);
+}
+
 backup::BackupFileHeader FileHeader(const SampleOptions& options, size_t gopCount) {
   backup::BackupFileHeader hdr;
   hdr.m_codec = static_cast<uint8_t>(options.codec);
@@ -88,7 +109,7 @@ backup::BackupFileHeader FileHeader(const SampleOptions& options, size_t gopCoun
 
 }  // namespace
 
-bool ParseLocalTime(const std::string& text, int32_t& seconds) {
+bool ParseLocalTime(const std::string& text, int32_t& seconds, std::string* why) {
   int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
   char tail = 0;
   if (std::sscanf(text.c_str(), "%4d-%2d-%2d %2d:%2d:%2d%c", &year, &month, &day, &hour, &minute, &second, &tail) != 6 ||
@@ -100,6 +121,15 @@ bool ParseLocalTime(const std::string& text, int32_t& seconds) {
   // falls before 1970.
   foundation::DateTime value;
   if (!value.Set(year, month, day, hour, minute, second, 0, false) || value.Seconds() < 0 || value.Year() != year) {
+    return false;
+  }
+  // A clock time the day skipped comes back as another one (02:30 as 03:30): it never happened.
+  if (value.Hour() != hour || value.Minute() != minute || value.Day() != day) {
+    if (why) {
+      char asked[48];
+      std::snprintf(asked, sizeof asked, "%02d:%02d does not exist on %04d-%02d-%02d", hour, minute, year, month, day);
+      *why = std::string(asked) + " in the local time zone: " + SkippedClockTimes(value.Seconds());
+    }
     return false;
   }
   seconds = value.Seconds();
@@ -140,7 +170,8 @@ bool WriteBackupFile(const std::string& path, const SampleOptions& requested, Sa
   if (!ValidateOptions(options, error)) {
     return false;
   }
-  if (options.channels * (options.seconds * stream::FramesPerSecond(options.ips) / stream::gop_layout::kMaxVideo) > kMaxGops) {
+  if (options.channels * (options.seconds * stream::FramesPerSecond(options.ips) / stream::gop_layout::kMaxVideo) >
+      double(backup::BackupFile::kMaxGopCount)) {
     error = "too long for one backup file (4 GiB)";  // known before planning millions of frames
     return false;
   }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace orvanto::settings {
 
@@ -32,6 +33,10 @@ class AppSettings {
   void SetProductType(int32_t type) { productType_.store(type); }
   bool IsRestrictedProduct() const { return ProductType() == kRestrictedProductType; }
 
+  // The zone local times are shown in, and where it was found ("Europe/Paris (/etc/timezone)").
+  const std::string& LocalZone() const { return localZone_; }
+  void SetLocalZone(std::string description) { localZone_ = std::move(description); }
+
   // Japanese text mode: a Japanese system language or the restricted product type. Asked anew each time.
   bool UseJapaneseText() const;
 
@@ -40,6 +45,7 @@ class AppSettings {
   std::atomic<bool> directDrawEnabled_{false};
   std::atomic<bool> repairIndexesEnabled_{false};
   std::atomic<int32_t> productType_{0};
+  std::string localZone_ = "UTC";
 };
 
 // True when the first non-empty of LC_ALL, LC_MESSAGES and LANG starts with "ja". Read on every call.

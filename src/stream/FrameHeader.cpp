@@ -17,14 +17,14 @@ void FrameHeader::resolution(int& width, int& height) const {
 }
 
 void FrameHeader::print() const {
-  foundation::diag::Write("CDataHdr::print ------------------------------\n");
-  foundation::diag::Write("ch:%d type:0x%02X res:%d ips:%d event:0x%04X frameIdx:%d size:%d offset:%ld\n", ch, type, res,
+  foundation::diag::Detail("CDataHdr::print ------------------------------\n");
+  foundation::diag::Detail("ch:%d type:0x%02X res:%d ips:%d event:0x%04X frameIdx:%d size:%d offset:%ld\n", ch, type, res,
               ips, event, frameIdx, static_cast<int>(size), static_cast<long>(offset));
-  foundation::diag::Write("time: %s", time().Text(false, true).c_str());
-  foundation::diag::Write("tz:%ld posOffset:%ld\n", static_cast<long>(tz), static_cast<long>(posOffset));
-  foundation::diag::Write("ts:%ld\n", static_cast<long>(ts));
-  foundation::diag::Write("codec:%d\n", codec);
-  foundation::diag::Write("-----------------------------------------------\n");
+  foundation::diag::Detail("time: %s", time().Text(false, true).c_str());
+  foundation::diag::Detail("tz:%ld posOffset:%ld\n", static_cast<long>(tz), static_cast<long>(posOffset));
+  foundation::diag::Detail("ts:%ld\n", static_cast<long>(ts));
+  foundation::diag::Detail("codec:%d\n", codec);
+  foundation::diag::Detail("-----------------------------------------------\n");
 }
 
 }  // namespace orvanto::stream

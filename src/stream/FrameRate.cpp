@@ -1,5 +1,8 @@
 #include "stream/FrameRate.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace orvanto::stream {
 
 double FramesPerSecond(uint8_t rateCode) {
@@ -19,5 +22,9 @@ double FramesPerSecond(uint8_t rateCode) {
     default: return 30;
   }
 }
+
+int64_t FrameIntervalUs(uint8_t rateCode) { return std::llround(1e6 / FramesPerSecond(rateCode)); }
+
+int64_t GapThresholdUs(uint8_t rateCode) { return std::max<int64_t>(1000000, 3 * FrameIntervalUs(rateCode)); }
 
 }  // namespace orvanto::stream

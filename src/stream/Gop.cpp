@@ -94,10 +94,10 @@ std::span<const uint8_t> Gop::payload(int i) const {
 }
 
 void Gop::print() const {
-  foundation::diag::Write("CGop::print -----------------------------------------\n");
+  foundation::diag::Detail("CGop::print -----------------------------------------\n");
   header_->print();
-  foundation::diag::Write("CGop::print count:%d used:%d\n", header_->frameCount(), static_cast<int>(dataPos_));
-  foundation::diag::Write("------------------------------------------------------\n");
+  foundation::diag::Detail("CGop::print count:%d used:%d\n", header_->frameCount(), static_cast<int>(dataPos_));
+  foundation::diag::Detail("------------------------------------------------------\n");
 }
 
 }  // namespace orvanto::stream

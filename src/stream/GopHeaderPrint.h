@@ -26,20 +26,20 @@ void Print(const char* title, const Hdr& hdr) {
   const auto text = [](uint32_t seconds) {
     return foundation::DateTime(static_cast<int32_t>(seconds), 0).Text(false, true);
   };
-  foundation::diag::Write("%s ch:%d --------------------------\n", title, hdr.ch);
-  foundation::diag::Write("start: %s", text(hdr.start).c_str());
-  foundation::diag::Write("end: %s", text(hdr.end).c_str());
-  foundation::diag::Write("startTs:%ld endTs:%ld\n", static_cast<long>(hdr.startTs), static_cast<long>(hdr.endTs));
-  foundation::diag::Write("interval:%d\n", hdr.interval);
-  foundation::diag::Write("completed:%d\n", hdr.completed);
-  foundation::diag::Write("hasAudio:%d\n", hdr.hasAudio);
-  foundation::diag::Write("resolution:%d event:0x%08X framerate:%d\n", hdr.res, static_cast<unsigned>(hdr.event),
+  foundation::diag::Detail("%s ch:%d --------------------------\n", title, hdr.ch);
+  foundation::diag::Detail("start: %s", text(hdr.start).c_str());
+  foundation::diag::Detail("end: %s", text(hdr.end).c_str());
+  foundation::diag::Detail("startTs:%ld endTs:%ld\n", static_cast<long>(hdr.startTs), static_cast<long>(hdr.endTs));
+  foundation::diag::Detail("interval:%d\n", hdr.interval);
+  foundation::diag::Detail("completed:%d\n", hdr.completed);
+  foundation::diag::Detail("hasAudio:%d\n", hdr.hasAudio);
+  foundation::diag::Detail("resolution:%d event:0x%08X framerate:%d\n", hdr.res, static_cast<unsigned>(hdr.event),
               hdr.framerate);
-  foundation::diag::Write("V:%d(I:%d P:%d B:%d) A:%d\n", VideoCount(hdr), hdr.I, hdr.P, hdr.B, hdr.A);
-  foundation::diag::Write("size:%d\n", static_cast<int>(hdr.size));
-  foundation::diag::Write("diskNo:%ld blkGrpNo:%ld blkNo:%ld offset:%ld\n", static_cast<long>(hdr.diskNo),
+  foundation::diag::Detail("V:%d(I:%d P:%d B:%d) A:%d\n", VideoCount(hdr), hdr.I, hdr.P, hdr.B, hdr.A);
+  foundation::diag::Detail("size:%d\n", static_cast<int>(hdr.size));
+  foundation::diag::Detail("diskNo:%ld blkGrpNo:%ld blkNo:%ld offset:%ld\n", static_cast<long>(hdr.diskNo),
               static_cast<long>(hdr.blkGrpNo), static_cast<long>(hdr.blkNo), static_cast<long>(hdr.offset));
-  foundation::diag::Write("------------------------------------------------\n");
+  foundation::diag::Detail("------------------------------------------------\n");
 }
 
 // Gives dst every field of src, between the GOP header layouts (same names, other places).

@@ -20,12 +20,14 @@ int GopQueue::Push(std::unique_ptr<Gop> gop) {
   return 0;
 }
 
-Gop* GopQueue::Front(int ch) {
+Gop* GopQueue::Front(int ch) { return At(ch, 0); }
+
+Gop* GopQueue::At(int ch, size_t index) {
   if (!ValidChannel(ch)) {
     return nullptr;
   }
   std::lock_guard lock(mutex_);
-  return queues_[ch].empty() ? nullptr : queues_[ch].front().get();
+  return index < queues_[ch].size() ? queues_[ch][index].get() : nullptr;
 }
 
 std::unique_ptr<Gop> GopQueue::PopFront(int ch) {

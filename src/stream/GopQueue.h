@@ -3,6 +3,7 @@
 // The queue owns what it holds; PopFront hands ownership to the caller.
 
 #include <array>
+#include <cstddef>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -25,6 +26,8 @@ class GopQueue {
   int Push(std::unique_ptr<Gop> gop);
   // The channel's front GOP, still owned by the queue; null when empty or no such channel.
   Gop* Front(int ch);
+  // The channel's GOP `index` places behind the front (0: the front), still owned; null past the end.
+  Gop* At(int ch, size_t index);
   std::unique_ptr<Gop> PopFront(int ch);
   int Size(int ch);
   int Total();  // channels summed one lock at a time

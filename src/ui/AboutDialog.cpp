@@ -9,7 +9,7 @@
 
 namespace orvanto::ui {
 
-AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent) {
+AboutDialog::AboutDialog(const QString& zone, QWidget* parent) : QDialog(parent) {
   setWindowTitle(QStringLiteral("About Orvanto"));
   auto* layout = new QGridLayout(this);
   auto* icon = new QLabel(this);
@@ -19,9 +19,10 @@ AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent) {
                                                               QString::fromLatin1(foundation::kProductVersion));
   layout->addWidget(new QLabel(version, this), 0, 1);
   layout->addWidget(new QLabel(QStringLiteral("Viewer for multi-channel video recordings"), this), 1, 1);
+  layout->addWidget(new QLabel(QStringLiteral("Local times: %1").arg(zone), this), 2, 1);
   auto* ok = new QDialogButtonBox(QDialogButtonBox::Ok, this);
   connect(ok, &QDialogButtonBox::accepted, this, &QDialog::accept);
-  layout->addWidget(ok, 0, 2, 2, 1, Qt::AlignTop);
+  layout->addWidget(ok, 0, 2, 3, 1, Qt::AlignTop);
 }
 
 }  // namespace orvanto::ui

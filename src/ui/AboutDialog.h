@@ -7,7 +7,8 @@ namespace orvanto::ui {
 
 class AboutDialog final : public QDialog {
  public:
-  explicit AboutDialog(QWidget* parent);
+  // zone: the zone local times are shown in.
+  AboutDialog(const QString& zone, QWidget* parent);
 };
 
 }  // namespace orvanto::ui

@@ -109,7 +109,7 @@ void BackupDialog::Build() {
 
   label("Size", "sizeLabel", 11, 321, 47, 15, false);
   size_ = label("", "size", 63, 321, 238, 15, true);
-  label("Mb", "mbLabel", 306, 321, 22, 15, false);
+  label("MiB", "mbLabel", 306, 321, 22, 15, false);
   progress_ = new QProgressBar(this);
   progress_->setRange(0, 100);
   progress_->setValue(0);
@@ -251,8 +251,12 @@ void BackupDialog::GroupCopied(const diskbackup::CopiedGroup& /*group*/) {}
 void BackupDialog::Finished(const diskbackup::Outcome& outcome) {
   const Work finished = std::exchange(running_, Work::kNone);
   if (closing_) return;
-  if (finished == Work::kCopy && outcome.ok) progress_->setValue(0);
   EnableControls(true);
+  // A search that listed rows says so by its rows; its bar goes back. A copy keeps its bar where it ended.
+  if (finished == Work::kSearch && outcome.ok) {
+    progress_->setValue(0);
+    return;
+  }
   ui_.MessageBox(outcome.text, outcome.reason);
 }
 

@@ -5,7 +5,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QResizeEvent>
+#include <QSignalBlocker>
 #include <QSpinBox>
+#include <algorithm>
 
 #include "settings/StringTable.h"
 #include "platform/Ui.h"
@@ -24,8 +27,8 @@ QString Text(const foundation::DateTime& time) { return QString::fromStdString(t
 }  // namespace
 
 DiskDialog::DiskDialog(const recdb::DriveTable& drives, platform::Ui& ui, const settings::AppSettings& settings,
-                       QWidget* parent, const playback::TimeZoneFiles& zones)
-    : QDialog(parent), ui_(ui), settings_(settings), browser_(drives, zones) {
+                       QWidget* parent, const playback::TimeZoneFiles& zones, Memory* memory)
+    : QDialog(parent), ui_(ui), settings_(settings), browser_(drives, zones), memory_(memory) {
   setWindowTitle(QStringLiteral("Disk"));
   browser_.SetRepairIndexes(settings.RepairIndexesEnabled());
   Build();
@@ -37,6 +40,10 @@ DiskDialog::DiskDialog(const recdb::DriveTable& drives, platform::Ui& ui, const 
   backup_->setEnabled(false);
   recover_->setEnabled(false);
   Connect();
+  if (drives.imageCount() > 0) {
+    OnScan(true);  // the images given on the command line need no "Scan"
+  }
+  Restore();
 }
 
 std::string DiskDialog::ChosenDisk() const {
@@ -45,45 +52,52 @@ std::string DiskDialog::ChosenDisk() const {
 
 DiskDialog::~DiskDialog() = default;
 
-// Every control at its place in the dialog template, in dialog units of the dialog's font.
+// Every control at its place in the dialog template, in dialog units of the dialog's font. The template
+// size is the smallest; a larger dialog gives the calendar and the time map the room.
 void DiskDialog::Build() {
   const DialogUnits units(font());
-  setFixedSize(units.Size(294, 249));
-  const auto place = [&](QWidget* widget, const char* name, int x, int y, int w, int h) {
+  templateSize_ = units.Size(294, 249);
+  setMinimumSize(templateSize_);
+  resize(templateSize_);
+  const auto place = [&](QWidget* widget, const char* name, int x, int y, int w, int h, Growth growth = {}) {
     widget->setObjectName(QString::fromLatin1(name));
     widget->setGeometry(units.Rect(x, y, w, h));
+    placed_.push_back({widget, widget->geometry(), growth});
   };
+  const Growth right{0.5, 0, 0, 0};     // the column beside the calendar
+  const Growth rightBox{0.5, 0, 0.5, 0};
   const auto label = [&](const char* text, int x, int y, int w, int h) {
     auto* widget = new QLabel(QString::fromLatin1(text), this);
     widget->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    place(widget, text, x, y, w, h);
+    place(widget, text, x, y, w, h, x >= 165 ? right : Growth{});
   };
   const auto box = [&](const char* name, int x, int y, int w, int h) {
     auto* widget = new QLabel(this);
     widget->setFrameShape(QFrame::Box);
     widget->setAlignment(Qt::AlignCenter);
-    place(widget, name, x, y, w, h);
+    place(widget, name, x, y, w, h, rightBox);
     return widget;
   };
-  const auto button = [&](const char* text, const char* name, int x, int y, int w, int h) {
+  const auto button = [&](const char* text, const char* name, int x, int y, int w, int h, Growth growth) {
     auto* widget = new QPushButton(QString::fromLatin1(text), this);
-    place(widget, name, x, y, w, h);
+    place(widget, name, x, y, w, h, growth);
     return widget;
   };
 
   label("Disk", 11, 11, 20, 13);
   disks_ = new QComboBox(this);
-  place(disks_, "disks", 34, 11, 200, 13);  // closed height; the template's 117 is the list dropped
-  scan_ = button("Scan", "scan", 237, 11, 47, 13);
-  backup_ = button("Backup", "backup", 237, 27, 47, 13);
-  recover_ = button("Recover...", "recover", 186, 27, 48, 13);
+  place(disks_, "disks", 34, 11, 200, 13, {0, 0, 1, 0});  // closed height; the template's 117 is the list dropped
+  scan_ = button("Scan", "scan", 237, 11, 47, 13, {1, 0, 0, 0});
+  backup_ = button("Backup", "backup", 237, 27, 47, 13, {1, 0, 0, 0});
+  recover_ = button("Recover...", "recover", 186, 27, 48, 13, {1, 0, 0, 0});
 
-  // The year edit with its up-down buddy: changed by the arrows only, wrapping round the range.
+  // The year edit with its up-down buddy: typed (taken on Enter or leaving it) or stepped by the arrows,
+  // wrapping round the range.
   year_ = new QSpinBox(this);
   year_->setRange(kFirstYear, kLastYear);
   year_->setWrapping(true);
   year_->setAlignment(Qt::AlignCenter);
-  year_->findChild<QLineEdit*>()->setReadOnly(true);
+  year_->setKeyboardTracking(false);
   place(year_, "year", 11, 29, 65, 14);
   months_ = new QComboBox(this);
   months_->setMaxVisibleItems(12);
@@ -99,11 +113,22 @@ void DiskDialog::Build() {
   current_ = box("current", 165, 136, 119, 12);
 
   calendar_ = new RecordingCalendar(this);
-  place(calendar_, "calendar", 11, 47, 151, 101);
+  place(calendar_, "calendar", 11, 47, 151, 101, {0, 0, 0.5, 0.5});
   map_ = new TimeMap(this);
-  place(map_, "timeMap", 11, 152, 257, 87);
-  previous_ = button("<", "previousPage", 271, 152, 14, 42);
-  next_ = button(">", "nextPage", 271, 197, 14, 42);
+  place(map_, "timeMap", 11, 152, 257, 87, {0, 0.5, 1, 0.5});
+  previous_ = button("<", "previousPage", 271, 152, 14, 42, {1, 0.5, 0, 0.25});
+  next_ = button(">", "nextPage", 271, 197, 14, 42, {1, 0.75, 0, 0.25});
+}
+
+void DiskDialog::resizeEvent(QResizeEvent* event) {
+  QDialog::resizeEvent(event);
+  const int dx = std::max(width() - templateSize_.width(), 0);
+  const int dy = std::max(height() - templateSize_.height(), 0);
+  for (const Placed& p : placed_) {
+    const auto grow = [](double share, int extra) { return static_cast<int>(share * extra); };
+    p.widget->setGeometry(p.rect.x() + grow(p.growth.x, dx), p.rect.y() + grow(p.growth.y, dy),
+                          p.rect.width() + grow(p.growth.w, dx), p.rect.height() + grow(p.growth.h, dy));
+  }
 }
 
 void DiskDialog::Connect() {
@@ -127,6 +152,7 @@ void DiskDialog::Connect() {
   calendar_->onDayClicked = [this](int day) { OnDayClicked(day); };
   map_->onSelectionShown = [this](int hour, int minute) { OnSelectionShown(hour, minute); };
   map_->onMinuteChosen = [this](int hour, int minute, int channel) { OnMinuteChosen(hour, minute, channel); };
+  map_->onEmptyMinute = [this](int hour, int minute) { SayNothingAt(hour, minute); };
 }
 
 // Enter closes the dialog with OK, as a dialog's default button would; a focused push button takes
@@ -134,6 +160,10 @@ void DiskDialog::Connect() {
 void DiskDialog::keyPressEvent(QKeyEvent* event) {
   if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
       !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier))) {
+    if (QWidget* focused = focusWidget(); focused && (focused == year_ || year_->isAncestorOf(focused))) {
+      year_->interpretText();  // Enter takes the typed year
+      return;
+    }
     accept();
     return;
   }
@@ -151,12 +181,14 @@ void DiskDialog::ResetDiskView() {
   backup_->setEnabled(false);
 }
 
-void DiskDialog::OnScan() {
+void DiskDialog::OnScan(bool quiet) {
   const std::vector<std::string>& found = browser_.Scan();
   ResetDiskView();
   disks_->clear();
   if (found.empty()) {
-    ui_.MessageBox(settings::LocalizedText(settings::kFailed, "Failed.", settings_.UseJapaneseText()));
+    if (!quiet) {
+      ui_.MessageBox(settings::LocalizedText(settings::kFailed, "Failed.", settings_.UseJapaneseText()));
+    }
     return;
   }
   disks_->addItem(QStringLiteral("-"));
@@ -184,9 +216,51 @@ void DiskDialog::OnDiskSelected(int n) {
     end_->setText(Text(browser_.LastRecorded()));
     channels_->setText(QString::number(browser_.ChannelCount()));
     map_->SetChannelCount(browser_.ChannelCount());
-    RefreshCalendar();
+    // The calendar opens on the month of the disk's last recording.
+    const foundation::DateTime& last = browser_.LastRecorded();
+    ShowMonth(last.Year(), last.Month());
     backup_->setEnabled(true);
   }
+}
+
+// Year and month as the person would set them; the calendar follows through their handlers.
+void DiskDialog::ShowMonth(int year, int month) {
+  if (year < kFirstYear || year > kLastYear || month < 1 || month > 12) {
+    return;
+  }
+  const QSignalBlocker quietYear(year_);
+  const QSignalBlocker quietMonths(months_);
+  year_->setValue(year);
+  months_->setCurrentIndex(month - 1);
+  calendar_->SetMonth(year, month);
+  RefreshCalendar();
+}
+
+// The disk, month and day of the last time, as far as they are still there.
+void DiskDialog::Restore() {
+  if (!memory_ || memory_->disk.empty()) {
+    return;
+  }
+  const int n = disks_->findText(QString::fromStdString(memory_->disk));
+  if (n <= 0) {
+    return;
+  }
+  disks_->setCurrentIndex(n);
+  OnDiskSelected(n);
+  if (!browser_.Loaded()) {
+    return;
+  }
+  ShowMonth(memory_->year, memory_->month);
+  if (memory_->day > 0) {
+    OnDayClicked(memory_->day);
+  }
+}
+
+void DiskDialog::done(int result) {
+  if (memory_ && browser_.Loaded()) {
+    *memory_ = {disks_->currentText().toStdString(), calendar_->Year(), calendar_->Month(), calendar_->SelectedDay()};
+  }
+  QDialog::done(result);
 }
 
 void DiskDialog::OnYearChanged(int year) {
@@ -223,6 +297,7 @@ void DiskDialog::OnDayClicked(int day) {
     return;
   }
   selectedDay_ = day;
+  calendar_->SetSelectedDay(day);
   map_->SetView(TimeMap::View::kHours);
   FillDay();
 }
@@ -265,7 +340,13 @@ void DiskDialog::OnSelectionShown(int hour, int minute) {
 void DiskDialog::OnMinuteChosen(int hour, int minute, int channel) {
   if (browser_.ChooseMinute(hour, minute, channel)) {
     accept();
+    return;
   }
+  SayNothingAt(hour, minute);
+}
+
+void DiskDialog::SayNothingAt(int hour, int minute) {
+  ui_.MessageBox(QString::asprintf("Nothing is recorded at %02d:%02d.", hour, minute).toStdString());
 }
 
 }  // namespace orvanto::ui

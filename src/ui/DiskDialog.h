@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/Ui.h"
 #include "settings/AppSettings.h"
@@ -23,8 +24,17 @@ class TimeMap;
 
 class DiskDialog : public QDialog {
  public:
+  // What the dialog shows again when it opens next: the disk, the month and the day last chosen.
+  struct Memory {
+    std::string disk;
+    int year = 0;
+    int month = 0;
+    int day = 0;
+  };
+
+  // The disk images given are listed at once; memory, when given, is shown again and kept up to date.
   DiskDialog(const recdb::DriveTable& drives, platform::Ui& ui, const settings::AppSettings& settings,
-             QWidget* parent = nullptr, const playback::TimeZoneFiles& zones = {});
+             QWidget* parent = nullptr, const playback::TimeZoneFiles& zones = {}, Memory* memory = nullptr);
   ~DiskDialog() override;
 
   // What to open, read when the dialog ended with OK.
@@ -40,14 +50,29 @@ class DiskDialog : public QDialog {
   // The disk chosen in the list; empty for none.
   std::string ChosenDisk() const;
 
+  void done(int result) override;
+
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
+  // How a control follows a larger dialog: shares of the extra width (x, w) and height (y, h).
+  struct Growth {
+    double x = 0, y = 0, w = 0, h = 0;
+  };
+  struct Placed {
+    QWidget* widget;
+    QRect rect;  // at the template size
+    Growth growth;
+  };
+
   void Build();
+  void ShowMonth(int year, int month);
+  void Restore();
   void Connect();
   void ResetDiskView();
-  void OnScan();
+  void OnScan(bool quiet = false);
   void OnDiskSelected(int n);
   void OnYearChanged(int year);
   void OnMonthChanged(int index);
@@ -56,11 +81,15 @@ class DiskDialog : public QDialog {
   void FillDay();
   void OnSelectionShown(int hour, int minute);
   void OnMinuteChosen(int hour, int minute, int channel);
+  void SayNothingAt(int hour, int minute);
 
   platform::Ui& ui_;
   const settings::AppSettings& settings_;
   playback::DiskBrowser browser_;
+  Memory* memory_;
   int selectedDay_ = 1;
+  std::vector<Placed> placed_;
+  QSize templateSize_;
 
   QComboBox* disks_ = nullptr;
   QPushButton* scan_ = nullptr;

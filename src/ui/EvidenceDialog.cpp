@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateTimeEdit>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -12,8 +11,13 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "evidence/Manifest.h"
+#include "foundation/DateTime.h"
 
 namespace orvanto::ui {
 
@@ -22,14 +26,40 @@ namespace {
 constexpr int kProgressSteps = 1000;
 constexpr int kChannelColumns = 8;
 
-QDateTimeEdit* TimeEdit(int32_t seconds, QWidget* parent) {
-  auto* edit = new QDateTimeEdit(QDateTime::fromSecsSinceEpoch(seconds), parent);
-  edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-  edit->setCalendarPopup(true);
+// A date-time typed whole, digit over digit in a fixed form (a section-wise date-time edit took typed
+// digits into the wrong sections).
+QLineEdit* TimeEdit(int32_t seconds, QWidget* parent) {
+  auto* edit = new QLineEdit(parent);
+  edit->setInputMask(QStringLiteral("0000-00-00 00:00:00;_"));
+  edit->setText(QString::fromStdString(foundation::DateTime(seconds, 0).Text(false).substr(0, 19)));
   return edit;
 }
 
 QString Text(const std::string& text) { return QString::fromStdString(text); }
+
+// The local time typed; nothing when the text is no date and time.
+std::optional<int32_t> TypedSeconds(const QLineEdit& edit) {
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+  const std::string text = edit.text().toStdString();
+  foundation::DateTime local;
+  if (std::sscanf(text.c_str(), "%d-%d-%d %d:%d:%d", &year, &month, &day, &hour, &minute, &second) != 6 ||
+      month < 1 || month > 12 || day < 1 || day > foundation::DateTime::DaysInMonth(year, month) || hour > 23 ||
+      minute > 59 || second > 59 || !local.Set(year, month, day, hour, minute, second, 0, false)) {
+    return std::nullopt;
+  }
+  return local.Seconds();
+}
+
+// "n forged frames in CAM-1, m in CAM-3", as verify reports them; empty when every watermark held.
+QString ForgedText(const std::vector<evidence::ExportedFile>& files) {
+  QStringList parts;
+  for (const evidence::ExportedFile& file : files) {
+    if (const size_t forged = file.ledger.Forged().size(); forged > 0) {
+      parts << QStringLiteral("%1 in %2").arg(forged).arg(Text(evidence::ChannelName(file.ledger.Channel())));
+    }
+  }
+  return parts.isEmpty() ? QString() : QStringLiteral(" Forged frames (the watermark does not hold): %1.").arg(parts.join(QStringLiteral(", ")));
+}
 
 }  // namespace
 
@@ -73,6 +103,7 @@ void EvidenceDialog::Build(const EvidenceDialogInput& input) {
 
   auto* folderRow = new QHBoxLayout;
   folder_ = new QLineEdit(Text(input.folder), this);
+  folder_->setMinimumWidth(folder_->fontMetrics().horizontalAdvance(QLatin1Char('x')) * 48);  // a whole path shows
   browse_ = new QPushButton(QStringLiteral("Browse..."), this);
   folderRow->addWidget(folder_);
   folderRow->addWidget(browse_);
@@ -108,8 +139,7 @@ void EvidenceDialog::Build(const EvidenceDialogInput& input) {
 evidence::EvidenceRequest EvidenceDialog::Request() const {
   evidence::EvidenceRequest request;
   request.source = input_.source;
-  request.range = {static_cast<int32_t>(from_->dateTime().toSecsSinceEpoch()),
-                   static_cast<int32_t>(to_->dateTime().toSecsSinceEpoch())};
+  request.range = {TypedSeconds(*from_).value_or(0), TypedSeconds(*to_).value_or(0)};
   request.outDir = folder_->text().toStdString();
   request.channels = 0;
   for (size_t ch = 0; ch < channels_.size(); ++ch) {
@@ -131,6 +161,10 @@ void EvidenceDialog::OnBrowse() {
 
 void EvidenceDialog::OnExport() {
   const evidence::EvidenceRequest request = Request();
+  if (!TypedSeconds(*from_) || !TypedSeconds(*to_)) {
+    status_->setText(QStringLiteral("Type the times as YYYY-MM-DD hh:mm:ss."));
+    return;
+  }
   if (request.outDir.empty()) {
     status_->setText(QStringLiteral("Choose a folder for the files."));
     return;
@@ -160,6 +194,7 @@ void EvidenceDialog::OnFinished(const evidence::EvidenceResult& result) {
     if (!result.damaged.empty()) {
       text += QStringLiteral(" %1 damaged GOPs were left out (see the manifest).").arg(result.damaged.size());
     }
+    text += ForgedText(result.exported);
   } else {
     text = result.status == Status::kStopped ? QStringLiteral("Stopped.") : QStringLiteral("Failed: %1").arg(Text(result.error));
     if (!result.partFiles.empty()) {

@@ -13,7 +13,7 @@
 
 class QCheckBox;
 class QComboBox;
-class QDateTimeEdit;
+
 class QLabel;
 class QLineEdit;
 class QProgressBar;
@@ -39,8 +39,9 @@ class EvidenceDialog : public QDialog {
   evidence::EvidenceRequest Request() const;
   bool Running() const;
 
-  QDateTimeEdit& From() { return *from_; }
-  QDateTimeEdit& To() { return *to_; }
+  // The range's ends as typed: "YYYY-MM-DD hh:mm:ss", local time.
+  QLineEdit& From() { return *from_; }
+  QLineEdit& To() { return *to_; }
   QCheckBox& Channel(int ch) { return *channels_.at(static_cast<size_t>(ch)); }
   QComboBox& Format() { return *format_; }
   QLineEdit& Folder() { return *folder_; }
@@ -66,8 +67,8 @@ class EvidenceDialog : public QDialog {
   bool running_ = false;
 
   QLabel* source_ = nullptr;
-  QDateTimeEdit* from_ = nullptr;
-  QDateTimeEdit* to_ = nullptr;
+  QLineEdit* from_ = nullptr;
+  QLineEdit* to_ = nullptr;
   std::vector<QCheckBox*> channels_;
   QComboBox* format_ = nullptr;
   QLineEdit* folder_ = nullptr;

@@ -54,7 +54,9 @@ QString ProductTitle() {
 
 playback::MainWindowModel::Options MainWindow::ViewerModelOptions() {
   playback::MainWindowModel::Options options;
-  options.save.documentsFolder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).toStdString();
+  // The XDG documents folder (made when a file is saved), else the home folder.
+  const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  options.save.documentsFolder = (documents.isEmpty() ? QDir::homePath() : documents).toStdString();
   options.save.writeScaledBitmap = WriteSmoothBitmap;
   return options;
 }
@@ -180,7 +182,7 @@ void MainWindow::CreateMenus() {
   addItem(openSubmenu_, "&File", playback::MainWindowModel::kFileCommand);
   saveSubmenu_ = addSubmenu(popup_.get(), "S&ave");
   addItem(saveSubmenu_, "&BMP", playback::MainWindowModel::kBmpCommand);
-  addItem(saveSubmenu_, "&AVI", playback::MainWindowModel::kAviCommand);
+  addItem(saveSubmenu_, "&AVI", playback::MainWindowModel::kAviCommand)->setCheckable(true);  // checked while it runs
   addItem(saveSubmenu_, "Export evidence...", kEvidenceCommand);
   QAction* setupSeparator = popup_->addSeparator();
   QAction* setup = addItem(popup_.get(), "&Setup", kSetupCommand);
@@ -285,7 +287,7 @@ void MainWindow::OnCommand(int id) {
 void MainWindow::DiskCommand() {
   model_->StopPlayback();
   const recdb::DriveTable drives(options_.diskImages, options_.sysBlock);
-  DiskDialog dialog(drives, ui_, settings_, this, options_.zones);
+  DiskDialog dialog(drives, ui_, settings_, this, options_.zones, &diskMemory_);
   dialog.onBackup = [this, &dialog] { ShowBackupDialog(dialog); };
   // A recovered file chosen in "Recover..." closes the disk dialog and opens as "&File" opens one.
   std::string recovered;
@@ -358,7 +360,7 @@ void MainWindow::ToggleRepairIndexes() {
 }
 
 void MainWindow::ShowAbout() {
-  AboutDialog about(this);
+  AboutDialog about(QString::fromStdString(settings_.LocalZone()), this);
   about.exec();
 }
 
@@ -401,7 +403,7 @@ void MainWindow::FollowTimeLabels() {
     return;
   }
   const int64_t base = model_->Slider().BaseTime();
-  timeLabels_->Show(base + slider_->value(), base + model_->Slider().Max());
+  timeLabels_->Show(base + slider_->value(), base + model_->Slider().Max(), model_->Slider().SpansDays());
 }
 
 QMenu& MainWindow::PrepareContextMenu() {
@@ -440,6 +442,7 @@ void MainWindow::UpdateMenu(QMenu& menu) {
       case kDirectDrawCommand: action->setChecked(settings_.DirectDrawEnabled()); break;
       case kRepairIndexesCommand: action->setChecked(settings_.RepairIndexesEnabled()); break;
       case kEvidenceCommand: action->setEnabled(controller && controller->IsOpen()); break;
+      case playback::MainWindowModel::kAviCommand: action->setChecked(model_->Save().Export().Running()); break;
       default: break;
     }
   }

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "ui/DiskDialog.h"
 #include "settings/AppSettings.h"
 #include "ui/KeyBindings.h"
 #include "ui/MainWindowLayout.h"
@@ -25,7 +26,6 @@ class QSlider;
 
 namespace orvanto::ui {
 
-class DiskDialog;
 class FileDrop;
 class HoverButton;
 class PositionSlider;
@@ -137,6 +137,7 @@ class MainWindow final : public QDialog {
   ViewerProfile& profile_;
   platform::Ui& ui_;
   const Options options_;
+  DiskDialog::Memory diskMemory_;  // the disk dialog opens where it was left
   std::unique_ptr<playback::MainWindowModel> model_;
   PaneGridWidget* grid_ = nullptr;
   PositionSlider* slider_ = nullptr;

@@ -30,12 +30,21 @@ std::vector<PaneTextItem> PaneTexts(const display::PaneModel& pane, const displa
     // Drawn as written: Qt gives '&' no mnemonic meaning here.
     items.push_back({QRect(4, 4, w - 8, 20), QString::fromStdString(pane.Title()), Qt::white, left});
   }
-  if (!showingPicture) return items;
+  if (pane.Exporting()) {
+    items.push_back({QRect(4, 24, w - 8, 20), QStringLiteral("\u25CF REC ") + QString::fromStdString(pane.Title()),
+                     QColor(255, 40, 40), right});
+  }
+  if (!showingPicture) {
+    if (pane.NoVideo()) {
+      items.push_back({QRect(4, h / 2 - 10, w - 8, 20), QStringLiteral("No video"), Qt::white, Qt::AlignCenter});
+    }
+    return items;
+  }
   if (pane.ShowEventLabel()) {
     const int label = display::EventLabelIndex(description.event);
     if (label >= 0 && !labels.texts[static_cast<size_t>(label)].isEmpty()) {
       items.push_back({QRect(w / 2, 4, w / 2 - 4, 20), labels.texts[static_cast<size_t>(label)],
-                       labels.colors[static_cast<size_t>(label)], right});
+                       labels.colors[static_cast<size_t>(label)], right, true});
     }
   }
   if (pane.ShowTime()) {

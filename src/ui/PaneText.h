@@ -32,12 +32,14 @@ struct PaneTextItem {
   QString text;
   QColor color;
   int alignment = 0;  // Qt::AlignmentFlag bits; always a single line
+  bool boxed = false;  // white text in a box of `color`, which reads on any picture (the event labels)
 };
 
 // "YYYY-MM-DD hh:mm:ss" of UTC seconds in local time, as a pane shows the time of its picture.
 QString LocalDateTimeText(int32_t seconds);
 
-// The texts of a pane of size w x h, in drawing order: title, event label, time, state text.
+// The texts of a pane of size w x h, in drawing order: title, the export's red mark ("\u25CF REC CAM-1"), event
+// label, time, state text; a pane without a picture whose channel has none at the clock says "No video".
 std::vector<PaneTextItem> PaneTexts(const display::PaneModel& pane, const display::PictureDescription& description, bool showingPicture,
                                     int w, int h, const EventLabels& labels);
 

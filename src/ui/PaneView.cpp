@@ -109,6 +109,9 @@ void PaneView::Paint(QPainter& painter) {
     painter.drawImage(QRect(0, 0, w, h), image, image.rect());
   });
 
+  // The title reads in a translucent band, which leaves the picture's own corner text visible below it.
+  if (model_.ShowTitle()) painter.fillRect(QRect(0, 0, w, 24), QColor(0, 0, 0, 110));
+
   const display::PaneModel::Placement placement = model_.GetPlacement();
   painter.setPen(QPen(Qt::white, 2));
   if (!placement.topRow) painter.drawLine(0, 0, w, 0);
@@ -123,7 +126,7 @@ void OutlinedTexts::Draw(QPainter& painter, const PaneTextItem& item, const QFon
   const qreal pixelRatio = painter.device()->devicePixelRatioF();
   const auto same = [&](const Entry& e) {
     return e.item.text == item.text && e.item.color == item.color && e.item.alignment == item.alignment &&
-           e.item.rect.size() == item.rect.size() && e.pixelRatio == pixelRatio;
+           e.item.boxed == item.boxed && e.item.rect.size() == item.rect.size() && e.pixelRatio == pixelRatio;
   };
   auto found = std::find_if(entries_.begin(), entries_.end(), same);
   if (found == entries_.end()) {
@@ -147,6 +150,13 @@ QImage OutlinedTexts::Render(const PaneTextItem& item, const QFont& font, qreal 
   painter.setFont(font);
   const int flags = item.alignment | Qt::TextSingleLine;
   const QRect place(QPoint(1, 1), item.rect.size());
+  if (item.boxed) {
+    const QRect text = painter.boundingRect(place, flags, item.text).adjusted(-4, 0, 4, 0) & QRect(QPoint(0, 0), size);
+    painter.fillRect(text, item.color);
+    painter.setPen(Qt::white);
+    painter.drawText(place, flags, item.text);
+    return image;
+  }
   painter.setPen(kOutline);
   for (const QPoint offset : {QPoint(-1, -1), QPoint(0, -1), QPoint(1, -1), QPoint(-1, 0), QPoint(1, 0),
                               QPoint(-1, 1), QPoint(0, 1), QPoint(1, 1)}) {

@@ -60,16 +60,20 @@ QColor PositionSlider::ThumbColor() const {
   return palette().color(held ? QPalette::Highlight : QPalette::Button);
 }
 
-QString PositionSlider::TimeOfDayText(int64_t seconds) {
+QString PositionSlider::TimeOfDayText(int64_t seconds) { return TimeText(seconds, false); }
+
+QString PositionSlider::TimeText(int64_t seconds, bool withDate) {
   const std::time_t t = static_cast<std::time_t>(seconds);
   std::tm local{};
   if (!localtime_r(&t, &local)) return {};
   char text[80];
-  const size_t length = std::strftime(text, sizeof text, "%X", &local);
+  const size_t length = std::strftime(text, sizeof text, withDate ? "%m-%d %X" : "%X", &local);
   return QString::fromLocal8Bit(text, static_cast<qsizetype>(length));
 }
 
-QString PositionSlider::ToolTipText() const { return TimeOfDayText(int64_t{model_.BaseTime()} + value()); }
+QString PositionSlider::ToolTipText() const {
+  return TimeText(int64_t{model_.BaseTime()} + value(), model_.SpansDays());
+}
 
 void PositionSlider::mousePressEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton) model_.SetDragging(true);

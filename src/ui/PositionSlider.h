@@ -33,9 +33,11 @@ class PositionSlider final : public QSlider {
 
   bool Dragging() const { return model_.Dragging(); }
   QColor ThumbColor() const;
-  // The local time of base time + position, in the locale's time-of-day form ("%X").
+  // The local time of base time + position, in the locale's time-of-day form ("%X"), after the month and
+  // day ("%m-%d") when the range spans days.
   QString ToolTipText() const;
   static QString TimeOfDayText(int64_t seconds);
+  static QString TimeText(int64_t seconds, bool withDate);
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;

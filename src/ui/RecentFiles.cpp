@@ -1,5 +1,7 @@
 #include "ui/RecentFiles.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QFileInfo>
 #include <QMenu>
@@ -43,6 +45,17 @@ void RecentFiles::Store(const QStringList& paths) const {
   settings.sync();
 }
 
+// The file name, with as many folders before it as tell it from the other entries of the same name.
+QString RecentFiles::ShortName(const QStringList& paths, int i) {
+  const QStringList parts = paths[i].split(QLatin1Char('/'), Qt::SkipEmptyParts);
+  for (int kept = 1; kept <= parts.size(); ++kept) {
+    const QString tail = parts.mid(parts.size() - kept).join(QLatin1Char('/'));
+    const auto same = [&](const QString& other) { return other != paths[i] && (other.endsWith(QLatin1Char('/') + tail) || other == tail); };
+    if (std::none_of(paths.begin(), paths.end(), same)) return tail;
+  }
+  return paths[i];
+}
+
 void RecentFiles::FillMenu(QMenu& menu, const std::function<void(const QString& path)>& open) const {
   for (QAction* action : menu.actions()) {
     if (action->property(kRecentItem).toBool()) {
@@ -55,7 +68,7 @@ void RecentFiles::FillMenu(QMenu& menu, const std::function<void(const QString& 
   menu.addSeparator()->setProperty(kRecentItem, true);
   menu.setToolTipsVisible(true);
   for (int i = 0; i < paths.size(); ++i) {
-    QString name = QFileInfo(paths[i]).fileName();
+    QString name = ShortName(paths, i);
     name.replace(QLatin1Char('&'), QStringLiteral("&&"));
     QAction* item = menu.addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(name));
     item->setProperty(kRecentItem, true);

@@ -25,6 +25,9 @@ class RecentFiles {
   // Puts the list at the end of `menu`, below a separator, as "&1 name" items (the path as tool tip)
   // that call `open`; the items put there before go first.
   void FillMenu(QMenu& menu, const std::function<void(const QString& path)>& open) const;
+  // Entry i's menu text: its file name, after as many of its folders as tell it from entries of the
+  // same name ("a/sample.backupdb", "b/sample.backupdb").
+  static QString ShortName(const QStringList& paths, int i);
 
  private:
   void Store(const QStringList& paths) const;

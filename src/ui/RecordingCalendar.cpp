@@ -20,6 +20,9 @@ RecordingCalendar::RecordingCalendar(QWidget* parent) : QWidget(parent) {
 }
 
 void RecordingCalendar::SetMonth(int year, int month) {
+  if (year != year_ || month != month_) {
+    selectedDay_ = 0;
+  }
   year_ = year;
   month_ = month;
   LayOutDays();
@@ -68,6 +71,11 @@ int RecordingCalendar::DayAt(QPoint point) const {
   return DayInCell(point.y() / h - 1, point.x() / w);
 }
 
+void RecordingCalendar::SetSelectedDay(int day) {
+  selectedDay_ = day;
+  update();
+}
+
 void RecordingCalendar::paintEvent(QPaintEvent*) {
   const int w = width() / 7, h = height() / 7;
   QPainter p(this);
@@ -81,7 +89,10 @@ void RecordingCalendar::paintEvent(QPaintEvent*) {
     for (int column = 0; column < 7; ++column) {
       const int day = DayInCell(row, column);
       if (day != 0) {
-        p.setPen(IsMarked(day) ? QColor(255, 0, 0) : QColor(0, 0, 0));
+        if (day == selectedDay_) {
+          p.fillRect(QRect(column * w, (row + 1) * h, w, h), kHeader);
+        }
+        p.setPen(IsMarked(day) ? QColor(255, 0, 0) : (day == selectedDay_ ? Qt::white : QColor(0, 0, 0)));
         p.drawText(QRect(column * w, (row + 1) * h, w, h), Qt::AlignCenter, QString::asprintf("%2d", day));
       }
     }

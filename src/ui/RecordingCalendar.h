@@ -19,6 +19,9 @@ class RecordingCalendar : public QWidget {
   void ClearMarks();
   void Mark(int day, bool on);  // the caller redraws
   bool IsMarked(int day) const;
+  // The day chosen in the dialog, drawn highlighted (0: none).
+  void SetSelectedDay(int day);
+  int SelectedDay() const { return selectedDay_; }
 
   // The day number shown in a week row (0 … 5) and column (0 Sunday … 6); 0 for an empty cell.
   int DayInCell(int row, int column) const;
@@ -36,6 +39,7 @@ class RecordingCalendar : public QWidget {
 
   int year_;
   int month_;
+  int selectedDay_ = 0;
   std::array<bool, 31> marks_{};
   std::array<std::array<int, 7>, 6> grid_{};
 };

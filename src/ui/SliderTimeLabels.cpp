@@ -18,8 +18,8 @@ QLabel* MakeLabel(QWidget& parent, Qt::Alignment alignment) {
   return label;
 }
 
-void Show(QLabel& label, std::optional<int64_t> seconds) {
-  label.setText(seconds ? PositionSlider::TimeOfDayText(*seconds) : QString());
+void Show(QLabel& label, std::optional<int64_t> seconds, bool withDate) {
+  label.setText(seconds ? PositionSlider::TimeText(*seconds, withDate) : QString());
   label.setToolTip(seconds ? LocalDateTimeText(static_cast<int32_t>(*seconds)) : QString());
 }
 
@@ -33,9 +33,9 @@ void SliderTimeLabels::Place(const QRect& position, const QRect& end) {
   end_->setGeometry(end);
 }
 
-void SliderTimeLabels::Show(std::optional<int64_t> position, std::optional<int64_t> end) {
-  ui::Show(*position_, position);
-  ui::Show(*end_, end);
+void SliderTimeLabels::Show(std::optional<int64_t> position, std::optional<int64_t> end, bool withDates) {
+  ui::Show(*position_, position, withDates);
+  ui::Show(*end_, end, withDates);
 }
 
 }  // namespace orvanto::ui

@@ -1,11 +1,9 @@
 #include "ui/SmoothBitmap.h"
 
-#include <unistd.h>
-
-#include <QFile>
+#include <QBuffer>
+#include <QByteArray>
 #include <QImage>
 
-#include "foundation/Diagnostics.h"
 #include "foundation/PartFile.h"
 
 namespace orvanto::ui {
@@ -14,29 +12,27 @@ namespace {
 
 constexpr int kMaxSide = 16384;
 
-bool SaveSynced(const QImage& image, const std::string& part) {
-  QFile file(QString::fromStdString(part));
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-    return false;
-  }
-  const bool written = image.save(&file, "BMP") && file.flush() && ::fsync(file.handle()) == 0;
-  file.close();
-  return written && file.error() == QFileDevice::NoError;
-}
-
 }  // namespace
 
-bool WriteSmoothBitmap(const std::string& path, const foundation::PackedPicture& picture, int width, int height) {
+bool WriteSmoothBitmap(const std::string& path, const foundation::PackedPicture& picture, int width, int height,
+                       std::string& reason) {
   if (path.empty() || !picture.Valid() || width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) {
+    reason = "no picture of a size that can be saved";
     return false;
   }
   // Rows of B,G,R or B,G,R,X bytes: BGR888, or RGB32 (stored B,G,R,X on this little-endian host).
   const QImage source(picture.pixels, picture.width, picture.height, picture.stride,
                       picture.bitsPerPixel == 32 ? QImage::Format_RGB32 : QImage::Format_BGR888);
   const QImage scaled = source.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-  const std::string part = foundation::PartPath(path);
-  if (scaled.isNull() || !SaveSynced(scaled, part) || !foundation::CommitPartFile(path)) {
-    foundation::diag::Write("WriteSmoothBitmap failed, the partial file is kept as %s\n", part.c_str());
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  if (scaled.isNull() || !buffer.open(QIODevice::WriteOnly) || !scaled.save(&buffer, "BMP")) {
+    reason = "the picture cannot be scaled to " + std::to_string(width) + "x" + std::to_string(height);
+    return false;
+  }
+  foundation::PartFile file(path);
+  if (!file.Create() || !file.Write(bytes.constData(), static_cast<size_t>(bytes.size())) || !file.Commit()) {
+    reason = file.Error();
     return false;
   }
   return true;

@@ -216,7 +216,13 @@ void TimeMap::mousePressEvent(QMouseEvent* event) {
 void TimeMap::mouseDoubleClickEvent(QMouseEvent* event) {
   const QPoint at = event->position().toPoint();
   const int column = ColumnAt(at.x());
-  if (event->button() != Qt::LeftButton || column < 0 || !AnyChannelHasData(column)) {
+  if (event->button() != Qt::LeftButton || column < 0) {
+    return;
+  }
+  if (!AnyChannelHasData(column)) {
+    if (view_ == View::kMinutes && onEmptyMinute) {
+      onEmptyMinute(selectedHour_, column);
+    }
     return;
   }
   if (view_ == View::kHours) {

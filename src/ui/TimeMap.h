@@ -61,6 +61,8 @@ class TimeMap : public QWidget {
   // A minute with data double-clicked in the minute view, with the channel of the row clicked
   // (-1 for the header row or a row beyond the channels in use).
   std::function<void(int hour, int minute, int channel)> onMinuteChosen;
+  // A minute where no channel has anything was double-clicked.
+  std::function<void(int hour, int minute)> onEmptyMinute;
 
  protected:
   void paintEvent(QPaintEvent* event) override;

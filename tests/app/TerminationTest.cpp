@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "sample/SampleRecording.h"
 #include "support/TestSupport.h"
@@ -45,10 +46,45 @@ std::optional<int> WaitFor(pid_t pid, std::chrono::milliseconds patience) {
   }
 }
 
-class TerminationTest : public ::testing::TestWithParam<int> {};
+class TerminationTest : public ::testing::TestWithParam<int> {
+ protected:
+  // Starts the viewer with these arguments, waits until it handles the signal and has settled, sends
+  // the signal, and expects it to end by itself with exit code 0 within 2 s.
+  void ExpectOrderlyEnd(const std::vector<std::string>& arguments) {
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+      ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+      ::setenv("XDG_STATE_HOME", dir.Path().c_str(), 1);  // the log of the run stays in the scratch folder
+      std::vector<char*> argv{const_cast<char*>(ORVANTO_VIEWER)};
+      for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      ::execv(ORVANTO_VIEWER, argv.data());
+      ::_exit(127);
+    }
+    const auto startDeadline = std::chrono::steady_clock::now() + 120s;
+    while (!Catches(pid, GetParam()) && std::chrono::steady_clock::now() < startDeadline) {
+      std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_TRUE(Catches(pid, GetParam())) << "the viewer did not start";
+    std::this_thread::sleep_for(500ms);  // some ticks of playback, or the dialog standing
+
+    ASSERT_EQ(::kill(pid, GetParam()), 0);
+    const std::optional<int> status = WaitFor(pid, 2s);
+    if (!status) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, nullptr, 0);
+    }
+    ASSERT_TRUE(status.has_value()) << "still running 2 s after the signal";
+    ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
+    EXPECT_EQ(WEXITSTATUS(*status), 0);
+  }
+
+  test::TempDir dir;
+};
 
 TEST_P(TerminationTest, ViewerClosesInOrderWithExitCodeZero) {
-  test::TempDir dir;
   sample::SampleOptions options;
   options.channels = 2;
   options.seconds = 30;
@@ -56,33 +92,14 @@ TEST_P(TerminationTest, ViewerClosesInOrderWithExitCodeZero) {
   std::string error;
   const std::string file = dir.File("sample.backupdb");
   ASSERT_TRUE(sample::WriteBackupFile(file, options, summary, error)) << error;
+  ExpectOrderlyEnd({file});
+}
 
-  const pid_t pid = ::fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
-    ::setenv("XDG_STATE_HOME", dir.Path().c_str(), 1);  // the log of the run stays in the scratch folder
-    ::execl(ORVANTO_VIEWER, ORVANTO_VIEWER, file.c_str(), static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  // The program is up, playing, and handles the signal itself before it is sent.
-  const auto startDeadline = std::chrono::steady_clock::now() + 120s;
-  while (!Catches(pid, GetParam()) && std::chrono::steady_clock::now() < startDeadline) {
-    std::this_thread::sleep_for(10ms);
-  }
-  ASSERT_TRUE(Catches(pid, GetParam())) << "the viewer did not start";
-  std::this_thread::sleep_for(300ms);  // some ticks of playback
-
-  ASSERT_EQ(::kill(pid, GetParam()), 0);
-  const std::optional<int> status = WaitFor(pid, 2s);
-  if (!status) {
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, nullptr, 0);
-  }
-  ASSERT_TRUE(status.has_value()) << "still running 2 s after the signal";
-  ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
-  EXPECT_EQ(WEXITSTATUS(*status), 0);
+// The disk dialog, and a message box ("Failed." for a file that is no recording), close with the viewer.
+TEST_P(TerminationTest, OpenDialogsCloseWithTheViewer) {
+  ExpectOrderlyEnd({"--disk-dialog"});
+  dir.Write("not-a-recording.backupdb", "nothing recorded here");
+  ExpectOrderlyEnd({dir.File("not-a-recording.backupdb")});
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, TerminationTest, ::testing::Values(SIGTERM, SIGINT),

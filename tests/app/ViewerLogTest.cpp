@@ -8,6 +8,7 @@
 #include <string>
 
 #include "sample/SampleRecording.h"
+#include "foundation/ProductVersion.h"
 #include "support/TestSupport.h"
 
 namespace orvanto::app {
@@ -45,15 +46,22 @@ class ViewerLogTest : public ::testing::Test {
   std::string file_ = dir_.File("sample.backupdb");
 };
 
+// The log of a run: its first line names the version and the arguments, the next the zone of local
+// times; the engine's dumps (a file header's print) only with --verbose, on standard output.
 TEST_F(ViewerLogTest, LinesGoToTheLogOfTheRunUnlessVerbose) {
   ASSERT_EQ(RunViewer(""), 0) << test::ReadAll(dir_.File("err.txt"));
   EXPECT_EQ(Out().find(kHeaderLine), std::string::npos) << Out();
   const std::string first = Log();
-  EXPECT_NE(first.find(kHeaderLine), std::string::npos) << first;
+  EXPECT_EQ(first.find(kHeaderLine), std::string::npos) << first;
+  const std::string firstLine = first.substr(0, first.find('\n'));
+  EXPECT_NE(firstLine.find(std::string(foundation::kProductName) + " " + foundation::kProductVersion + ": "),
+            std::string::npos) << first;
+  EXPECT_NE(firstLine.find(file_), std::string::npos) << first;
+  EXPECT_NE(first.find("Local times: "), std::string::npos) << first;
 
   ASSERT_EQ(RunViewer(""), 0);
   EXPECT_EQ(Log(".1"), first);
-  EXPECT_NE(Log().find(kHeaderLine), std::string::npos);
+  EXPECT_NE(Log().find("Local times: "), std::string::npos);
   const std::string second = Log();
 
   ASSERT_EQ(RunViewer("--verbose"), 0);

@@ -199,6 +199,92 @@ TEST_F(BadInputTest, Outputs) {
   }
 }
 
+// No output ever replaces, truncates or moves aside a recording being read: not under its own name, nor
+// through a hard link, a symbolic link, a relative path or a NAME.part. Each is refused before anything is
+// written, and the recording stays byte for byte.
+TEST_F(BadInputTest, OutputsNeverReplaceTheirInputs) {
+  const std::string backup = Backup();
+  const std::string pristine = test::ReadAll(backup);
+  fs::create_hard_link(backup, dir_.File("hard.bmp"));
+  fs::create_symlink(backup, dir_.File("link.avi"));
+  const std::string partSource = Copy(backup, "o.wav.part");
+  const std::string dat = DatPair("pair");
+  const std::string idx = fs::path(dat).replace_extension(".idx").string();
+  const std::string idxBytes = test::ReadAll(idx);
+  sample::DiskImageOptions disk;
+  disk.groups = 1;
+  const std::string image = test::WriteImage(dir_.File("disk.img"), disk);
+  const std::string imageBytes = test::ReadAll(image);
+  // The image inside the copy's folder under the name of the pair its group becomes.
+  fs::create_directories(dir_.File("copies"));
+  const std::string groupNamed = dir_.File("copies/0000-00000000.dat");
+  fs::copy_file(image, groupNamed);
+  const std::string at = " --at 1748779200 ";
+  const std::string tz = "--tz-csv " + dir_.File("none.csv") + " --zone-file " + dir_.File("none") + " ";
+  const std::string cd = "cd " + dir_.Path().string() + " && ";
+
+  const Case cases[] = {
+      {"snapshot " + backup + " --channel 0" + at + backup, 1, "snapshot: cannot write '" + backup + "': '" + backup +
+       "' is the recording being read"},
+      {"snapshot " + backup + " --channel 0" + at + dir_.File("hard.bmp"), 1, "is the recording '" + backup + "'"},
+      {"export-avi " + backup + " --channel 0 " + dir_.File("link.avi"), 1, "export-avi: cannot write"},
+      {"sound " + backup + " --channel 0 two.backupdb", 1, "being read", "", {}, {}, cd},
+      {"sound " + partSource + " --channel 0 " + dir_.File("o.wav"), 1, "'" + partSource + "' is the recording"},
+      {"export-avi " + dat + " --channel 0 " + idx, 1, "is the recording"},
+      {tz + "snapshot " + image + " --block 0,0 --channel 0" + at + image, 1, "is the recording"},
+      {tz + "disk copy " + groupNamed + " 0 " + dir_.File("copies"), 1, "'" + groupNamed + "' is the recording being read",
+       "", {}, {}, "", false},
+      {"mkdemo " + dir_.Path().string() + " --out-name two.backupdb", 1, "mkdemo: '" + backup + "' exists already"},
+      {"mkdemo " + dir_.Path().string() + " --out-name ../x.backupdb", 2, "--out-name wants a file name"},
+  };
+  for (const Case& c : cases) {
+    Check(c);
+    EXPECT_EQ(test::ReadAll(backup), pristine);
+  }
+  EXPECT_EQ(test::ReadAll(partSource), pristine);
+  EXPECT_EQ(test::ReadAll(idx), idxBytes);
+  EXPECT_EQ(test::ReadAll(image), imageBytes);
+  EXPECT_EQ(test::ReadAll(groupNamed), imageBytes);
+}
+
+// A NAME.part left in the way is never followed: a symbolic link there is refused and its target left
+// alone; a stale regular NAME.part of an earlier run is replaced.
+TEST_F(BadInputTest, LeftoverPartFilesAreNeverFollowed) {
+  const std::string backup = Backup();
+  const std::string victim = dir_.Write("victim", std::string("not yours"));
+  const std::string out = dir_.File("out");
+  fs::create_directories(out);
+  const std::string evidence = dir_.File("evidence");
+  fs::create_directories(evidence);
+  const std::string copies = dir_.File("copies");
+  fs::create_directories(copies);
+  sample::DiskImageOptions disk;
+  disk.groups = 1;
+  const std::string image = test::WriteImage(dir_.File("disk.img"), disk);
+  for (const std::string& part : {out + "/x.bmp.part", out + "/x.avi.part", out + "/x.wav.part",
+                                  evidence + "/CAM-1_20250601-120000_20250601-120001.mkv.part",
+                                  copies + "/0000-00000000.dat.part"}) {
+    fs::create_symlink(victim, part);
+  }
+  const std::string tz = "--tz-csv " + dir_.File("none.csv") + " --zone-file " + dir_.File("none") + " ";
+  const std::string linked = "a symbolic link is in its place";
+  const Case cases[] = {
+      {"snapshot " + backup + " --channel 0 --at 1748779200 " + out + "/x.bmp", 1, "", "", {}, {out + "/x.bmp"}},
+      {"export-avi " + backup + " --channel 0 " + out + "/x.avi", 1, "", "", {}, {out + "/x.avi"}},
+      {"sound " + backup + " --channel 0 " + out + "/x.wav", 1, linked, "", {}, {out + "/x.wav"}},
+      {"evidence " + backup + " --from 1748779200 --to 1748779201 " + evidence, 1, "", "", {}, {evidence + "/SHA256SUMS"}},
+      {tz + "disk copy " + image + " 0 " + copies, 1, linked, "", {}, {copies + "/0000-00000000.dat"}, "", false},
+  };
+  for (const Case& c : cases) {
+    Check(c);
+    EXPECT_EQ(test::ReadAll(victim), "not yours");
+  }
+  dir_.Write("stale.wav.part", std::string("left by a killed run"));
+  Check({"sound " + backup + " --channel 0 " + dir_.File("stale.wav"), 0, "", "", {dir_.File("stale.wav")},
+         {dir_.File("stale.wav.part")}});
+  EXPECT_EQ(test::ReadAll(dir_.File("stale.wav")).substr(0, 4), "RIFF");
+}
+
 // Options that cannot mean anything are refused; a verb that produced nothing it was asked for fails.
 TEST_F(BadInputTest, OptionsAndExitCodes) {
   const std::string backup = Backup();
@@ -208,7 +294,7 @@ TEST_F(BadInputTest, OptionsAndExitCodes) {
   const std::string cutDat = DatPair("cut", 30);
   fs::resize_file(cutDat, recdb::V4::kBlkSize + 4096);
 
-  // A version 3 disk image whose index block of its one group was wiped.
+  // A version 3 disk image whose index block of its one group was wiped: answered from a rebuilt one.
   sample::DiskImageOptions disk;
   disk.version = 3;
   disk.groups = 1;
@@ -235,9 +321,9 @@ TEST_F(BadInputTest, OptionsAndExitCodes) {
        {dir_.File("x.wav"), dir_.File("x.wav.part")}},
       {"play " + cutDat, 3, "play: '" + cutDat + "' could not be read to its end: playback stopped at 2025-06-01 ", "",
        {}, {}, "", false},
-      {tz + "disk day " + image + " 2025 6 1", 1,
-       "disk: 1 block group(s) recorded 2025-6-1 (the first is group 0), but no minute of it could be read from their "
-       "index: the index may be damaged"},
+      {tz + "disk day " + image + " 2025 6 1", 0,
+       "disk: the index of block group 0 is damaged; it was rebuilt from the group's blocks in memory", "", {}, {}, "",
+       false},
       {"frames " + backup + " --gop -1", 105, "--gop: Value -1 not in range 0 to 4294967295"},
       {tz + "disk day " + image + " 2025 2 31", 1, "disk: 2025-2 has 28 days, not 31"},
       {tz + "disk month " + image + " 2039 1", 1, "the recorder's times run from 1970-01-01 to 2038-01-19, not 2039-01-01"},
@@ -253,6 +339,100 @@ TEST_F(BadInputTest, OptionsAndExitCodes) {
   for (const Case& c : cases) {
     Check(c);
   }
+}
+
+// What a file claims is checked against what it can hold before any work is sized by it, and the
+// time-zone options read regular files only (a FIFO, /dev/zero or /dev/urandom would hang every verb).
+TEST_F(BadInputTest, ClaimedSizesAndEndlessOptionFiles) {
+  sample::DiskImageOptions disk;
+  disk.groups = 1;
+  const std::string image = test::WriteImage(dir_.File("v4.img"), disk);
+  const std::string fifo = Fifo("zone.fifo");
+  const std::string noTz = "--tz-csv " + dir_.File("none.csv") + " ";
+  const Case endless[] = {
+      {"--zone-file " + fifo + " " + noTz + "disk info " + image, 0, "", "", {}, {}, kNoHang, false},
+      {"--tz-csv " + fifo + " --zone-file /dev/zero disk month " + image + " 2025 6", 0, "", "", {}, {}, kNoHang, false},
+      {"--tz-csv /dev/urandom --zone-file /dev/urandom disk day " + image + " 2025 6 1", 0, "", "", {}, {}, kNoHang, false},
+  };
+  for (const Case& c : endless) {
+    Check(c);
+  }
+
+  // A sparse backup file longer than its claimed list, which claims 2^31 - 1 GOPs.
+  const std::string sparse = Copy(Backup(), "sparse.backupdb");
+  const uint32_t count = 0x7FFFFFFF;
+  test::WriteAt(sparse, 8, &count, sizeof count);
+  // A sparse version 3 image claiming six million block groups.
+  sample::DiskImageOptions v3;
+  v3.version = 3;
+  v3.groups = 1;
+  const std::string claims = test::WriteImage(dir_.File("v3.img"), v3);
+  const uint32_t groups = 6'000'000;
+  test::WriteAt(claims, 2048 * 512 + 12, &groups, sizeof groups);
+  std::error_code error;
+  fs::resize_file(sparse, uint64_t{1100} << 30, error);
+  if (!error) fs::resize_file(claims, uint64_t{3} << 40, error);
+  if (error) {
+    GTEST_SKIP() << "no sparse files of terabytes here: " << error.message();
+  }
+  const std::string holds = "more than the 262144 a backup file";
+  const Case claimed[] = {
+      {"gops " + sparse, 1, "its header lists 2147483647 GOPs, " + holds + "'s 4 GiB of 32-bit offsets can hold"},
+      {"play " + sparse, 1, "it lists 2147483647 GOPs, " + holds + " holds"},
+      {"verify " + sparse, 2, holds},
+      {noTz + "--zone-file " + dir_.File("none") + " disk info " + claims, 0, "", "", {}, {}, "", false},
+  };
+  for (const Case& c : claimed) {
+    Check(c);
+  }
+}
+
+// Numbers and times are taken only as written, and messages say what is wrong in words.
+TEST_F(BadInputTest, ParsingAndMessages) {
+  const std::string backup = Backup();
+  sample::DiskImageOptions disk;
+  disk.groups = 3;
+  const std::string image = test::WriteImage(dir_.File("v4.img"), disk);
+  const std::string tz = "--tz-csv " + dir_.File("none.csv") + " --zone-file " + dir_.File("none") + " ";
+  const std::string pipe = Fifo("pipe");
+  const std::string out = dir_.File("out");
+  const std::string missing = dir_.File("missing.backupdb");
+  const std::string notADisk = dir_.Write("garbage.img", std::string(4096, 'g'));
+  const Case cases[] = {
+      {"play " + image + " --block 4294967296,0", 2, "play: --block wants a block group and a block number"},
+      {"play " + image + " --block 0,-1", 2, "--block wants"},
+      {tz + "play " + image + " --block 0,32", 1, "Block 32 of block group 0 is not on this disk: its block groups are "
+       "0 to 4, each of blocks 0 to 31", "CDBSearchCtrl"},
+      {tz + "snapshot " + image + " --block 7,0 --channel 0 --at 1748779200 " + out + ".bmp", 1,
+       "snapshot: cannot play '" + image + "': Block 0 of block group 7 is not on this disk", "CDBSearchCtrl"},
+      {"time \"\"", 2, "time: SECONDS wants decimal seconds"},
+      {"time 0x10", 2, "not '0x10'"},
+      {"time 16 --usec 0x10", 2, "--usec wants decimal microseconds"},
+      {"mkdemo " + out + " --start \"\"", 1, "mkdemo: --start wants a local time", "", {}, {out}},
+      {"mkdemo " + out + " --disk v3 --start \"2038-01-18 00:00:00\" --days 5", 1, "would pass 2038-01-19", "", {},
+       {out + "/disk-v3.img"}},
+      {"play " + pipe, 1, "play: cannot play '" + pipe + "': a FIFO, not a regular file", "'dat'", {}, {}, kNoHang},
+      {"play " + dir_.File("."), 1, "a folder, not a regular file", "'dat'"},
+      {"snapshot " + missing + " --channel 0 --at 0 " + out + ".bmp", 1,
+       "cannot play '" + missing + "': This file cannot be read: No such file or directory."},
+      {tz + "verify " + notADisk, 2, "is no backup file, .dat pair or readable recorder disk: it cannot be opened, or no "
+       "master index", "(-"},
+  };
+  for (const Case& c : cases) {
+    Check(c);
+  }
+  const test::CliResult shown = test::RunCli("--json time 16", dir_.Path());
+  EXPECT_EQ(shown.exitCode, 0);
+  EXPECT_EQ(shown.out.rfind("{\"seconds\":16,\"usec\":0,\"text\":\"1970-01-01 00:00:16.000\"", 0), 0u) << shown.out;
+
+  // A local time the clocks skip when daylight-saving time starts never happened.
+  if (!fs::exists("/usr/share/zoneinfo/America/New_York")) {
+    GTEST_SKIP() << "no time-zone data for America/New_York";
+  }
+  const std::string newYork = dir_.Write("new-york", std::string("America/New_York\n"));
+  Check({"--zone-file " + newYork + " mkdemo " + out + " --start \"2025-03-09 02:30:00\"", 1,
+         "mkdemo: --start: 02:30 does not exist on 2025-03-09 in the local time zone: the clocks go from 02:00 to 03:00",
+         "", {}, {out + "/sample.backupdb"}});
 }
 
 // The engine's diagnostic lines print only with --verbose (before or after the verb); a verb's own error

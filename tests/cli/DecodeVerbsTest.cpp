@@ -37,7 +37,7 @@ TEST(DecodeVerb, CrcRecordsMatchThePicturesDecodedInProcess) {
   recording.ForEachFrame(kChannel, [&](const stream::FrameHeader& h, uint8_t* p) {
     ASSERT_TRUE(decoder.Decode(h, p));
     const auto crc = static_cast<uint32_t>(crc32(0L, decoder.Picture().data(), uInt(decoder.Picture().size())));
-    expected.push_back({{"sec", h.timeSec}, {"usec", h.timeUsec}, {"crc", crc}, {"forged", decoder.Forged() ? 1 : 0}});
+    expected.push_back({{"sec", h.timeSec}, {"usec", h.timeUsec}, {"crc", crc}, {"forged", decoder.Shown().forged ? 1 : 0}});
   });
   std::istringstream lines(run.out);
   size_t n = 0;

@@ -14,6 +14,7 @@
 #include "recdb/DBDataBlk.h"
 #include "stream/GopConversion.h"
 #include "diskbackup/DiskBackupTestSupport.h"
+#include "support/CliRun.h"
 
 namespace orvanto::cli {
 
@@ -97,8 +98,19 @@ TEST_F(DiskBackupCliTest, CopyIsTheSameVerifiedCopyAndSaysWhyItFailed) {
   EXPECT_NE(failed.status, 0);
   ASSERT_FALSE(failed.records.empty());
   EXPECT_EQ(failed.records.back()["message"], "[" + blocked + "/0000-00000001.dat] Can not create the backup data file.");
-  EXPECT_NE(failed.records.back()["reason"].get<std::string>().find("Is a directory"), std::string::npos);
+  EXPECT_NE(failed.records.back()["reason"].get<std::string>().find("something other than a file is in its place"),
+            std::string::npos);
   EXPECT_EQ(test::Names(blocked), std::vector<std::string>{"0000-00000001.dat.part"});
+
+  // Another copy (here: another process) holding the folder.
+  const std::string busy = dir_.File("busy");
+  std::filesystem::create_directories(busy);
+  const test::CliResult held = test::RunCommand("flock " + busy + " " + std::string(ORVANTO_CLI) + " --tz-csv " +
+                                                    dir_.File("none.csv") + " disk copy " + image + " 1 " + busy,
+                                                dir_.Path());
+  EXPECT_EQ(held.exitCode, 1);
+  EXPECT_NE(held.err.find("is in use by another export or copy"), std::string::npos) << held.err;
+  EXPECT_TRUE(std::filesystem::is_empty(busy));
 
   const CliRun notAFolder = Cli("disk copy " + image + " 1 " + test::WriteFile(dir_.File("file"), "x"));
   EXPECT_NE(notAFolder.status, 0);

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <vector>
 
+#include "recdb/Version.h"
 #include "sample/RecorderDisk.h"
 #include "support/CliRun.h"
 #include "support/DiskImages.h"
@@ -73,6 +77,71 @@ TEST_F(DiskVerbs, MkdemoWritesPairsAndImages) {
   EXPECT_NE(groups.find("blkGrpNo=4 count=1"), std::string::npos) << groups;  // the oldest, wrapped
   RunCli("mkdemo " + out + " --dat v4 --disk v4", status);
   EXPECT_NE(status, 0);
+}
+
+// A version 3 index that is empty or damaged is rebuilt from its group's blocks as a version 4 index is:
+// the queries answer as from the intact disk and say so; --repair-index writes the rebuilt index back;
+// a copy of the group holds the rebuilt .idx and keeps the disk's own bytes beside it.
+TEST_F(DiskVerbs, Version3IndexesAreRebuiltAsVersion4Ones) {
+  sample::DiskImageOptions disk;
+  disk.version = 3;
+  disk.groups = 2;
+  sample::SampleOptions options = test::TwoChannels();
+  options.start = int32_t(test::Local(2025, 6, 1));
+  options.seconds = 150;  // three minutes at 00:00 and three at 12:00
+  const std::string intact = test::WriteImage(dir_.File("intact.img"), disk, options);
+  recdb::v3::DBMasterIdx mi;
+  mi.totalBlkGrpCount = disk.groups + 2;
+  const int64_t index1 = 2048 * 512 + mi.dataIdxBlkPos(1);
+  const std::string tz = Tz();
+  int status = 0;
+  const std::string day = RunCli(tz + "disk day " + intact + " 2025 6 1", status);
+  ASSERT_EQ(status, 0);
+  ASSERT_EQ(std::count(day.begin(), day.end(), '\n'), 12);
+
+  const std::string zeroed = dir_.File("zeroed.img");
+  std::filesystem::copy_file(intact, zeroed);
+  const std::vector<uint8_t> zeros(sizeof(recdb::v3::DBDataIdxBlkHdr));
+  test::WriteAt(zeroed, index1, zeros.data(), zeros.size());
+  const std::string damaged = dir_.File("damaged.img");
+  std::filesystem::copy_file(intact, damaged);
+  const uint32_t huge = 0x00FFFFFF;  // more entries than an index block holds
+  test::WriteAt(damaged, index1 + 16, &huge, sizeof huge);
+  for (const std::string& image : {zeroed, damaged}) {
+    SCOPED_TRACE(image);
+    const test::CliResult rebuilt = test::RunCli(tz + "disk day " + image + " 2025 6 1", dir_.Path());
+    EXPECT_EQ(rebuilt.exitCode, 0) << rebuilt.err;
+    EXPECT_EQ(rebuilt.out, day);
+    EXPECT_NE(rebuilt.err.find("the index of block group 1 is damaged; it was rebuilt from the group's blocks in memory"),
+              std::string::npos) << rebuilt.err;
+    EXPECT_NE(RunCli(tz + "disk backup-list " + image + " \"2025-06-01 11:00:00\" \"2025-06-01 13:00:00\"", status)
+                  .find("blkGrpNo=1"), std::string::npos);
+  }
+
+  const std::string storedIndex = [&] {
+    std::ifstream in(damaged, std::ios::binary);
+    in.seekg(index1);
+    std::string bytes(recdb::kDataIdxBlkSize, '\0');
+    in.read(bytes.data(), std::streamsize(bytes.size()));
+    return bytes;
+  }();
+  const std::string out = dir_.File("copy");
+  const test::CliResult copied = test::RunCli(tz + "--json disk copy " + damaged + " 1 " + out, dir_.Path());
+  ASSERT_EQ(copied.exitCode, 0) << copied.err;
+  EXPECT_NE(copied.out.find("\"idxOriginal\":\"" + out + "/0000-00000001.idx.original\""), std::string::npos) << copied.out;
+  EXPECT_NE(copied.out.find("{\"message\":\"Backup done.\",\"reason\":\"the index block of block group 1 on the disk is "
+                            "damaged"), std::string::npos) << copied.out;
+  EXPECT_EQ(test::ReadAll(out + "/0000-00000001.idx.original"), storedIndex);
+  EXPECT_EQ(test::RunCommand("cd " + out + " && sha256sum -c SHA256SUMS", dir_.Path()).exitCode, 0);
+  EXPECT_NE(test::ReadAll(out + "/SHA256SUMS").find("  0000-00000001.idx.original\n"), std::string::npos);
+
+  const test::CliResult repaired = test::RunCli(tz + "--repair-index disk day " + zeroed + " 2025 6 1", dir_.Path());
+  EXPECT_EQ(repaired.exitCode, 0) << repaired.err;
+  EXPECT_NE(repaired.err.find("rebuilt from the group's blocks and written back to the disk"), std::string::npos)
+      << repaired.err;
+  const test::CliResult after = test::RunCli(tz + "disk day " + zeroed + " 2025 6 1", dir_.Path());
+  EXPECT_EQ(after.out, day);
+  EXPECT_EQ(after.err, "");  // the index on the disk holds again
 }
 
 // play --block: the disk as "&Disk" opens it at that block, headless, with the play output's conventions.

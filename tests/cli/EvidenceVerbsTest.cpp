@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -15,13 +16,16 @@
 
 #include "backup/BackupFile.h"
 #include "codec/NalUnits.h"
+#include "foundation/JsonText.h"
 #include "foundation/Sha256.h"
 #include "media/ChannelDecoder.h"
 #include "media/Watermark.h"
 #include "sample/RecorderDisk.h"
 #include "stream/GopLayout.h"
 #include "support/CliRun.h"
+#include "support/DiskImages.h"
 #include "support/GeneratedRecording.h"
+#include "support/H264TestStreams.h"
 
 namespace orvanto::cli {
 
@@ -49,13 +53,14 @@ class RecordingDecoder final : public media::VideoDecoder {
  public:
   explicit RecordingDecoder(std::vector<std::vector<uint8_t>>& fed) : fed_(fed) {}
   bool Initialize(int, int, int, int) override { return true; }
-  bool Decode(media::H264Codec::VENDOR vendor, uint8_t* data, uint32_t length, int, int, uint8_t*, bool, int*,
-              bool) override {
+  media::H264Codec::Outcome Decode(media::H264Codec::VENDOR vendor, uint8_t* data, uint32_t length, int, int,
+                                    uint8_t*, bool, int*, bool) override {
     // H264Codec passes what follows the prefix word and watermark of the watermarked family.
     const uint32_t skip = vendor == media::H264Codec::VENDOR_WATERMARKED ? media::kWatermarkedPrefixBytes : 0;
     fed_.emplace_back(data + std::min(skip, length), data + length);
-    return true;
+    return media::H264Codec::Outcome::kPicture;
   }
+  bool Drain(uint8_t*, bool) override { return false; }
 
  private:
   std::vector<std::vector<uint8_t>>& fed_;
@@ -222,6 +227,11 @@ TEST(EvidenceVerb, FilesHoldTheExpectedStreamsAndTheSumsHold) {
       EXPECT_EQ(probe["streams"][1]["codec_name"], c.sound);
       EXPECT_EQ(probe["streams"][1]["sample_rate"], std::to_string(c.rate));
       EXPECT_EQ(probe["streams"][2]["codec_name"], c.text);
+      EXPECT_EQ(probe["streams"][2]["disposition"]["default"], 1) << "players show the recorder's times unasked";
+      // Every picture plays, the last one too.
+      const test::CliResult counted = exported.Shell("ffprobe -v error -count_frames -select_streams v -show_entries "
+                                                     "stream=nb_read_frames -of csv=p=0 " + exported.File(ch));
+      EXPECT_EQ(std::stoi(counted.out), exported.FileEntry(ch)["frames"].get<int>());
       Json tags = probe["format"]["tags"];
       std::map<std::string, std::string> lower;
       for (auto& [key, value] : tags.items()) {
@@ -234,6 +244,7 @@ TEST(EvidenceVerb, FilesHoldTheExpectedStreamsAndTheSumsHold) {
       EXPECT_EQ(lower["orvanto_version"], "1.3.1");
       EXPECT_NE(lower["source"].find(recording.Path()), std::string::npos);
     }
+    EXPECT_EQ(exported.run.err.find(" @ 0x"), std::string::npos) << "libav's own lines: " << exported.run.err;
     const test::CliResult sums = exported.Shell("cd " + exported.Dir() + " && sha256sum -c SHA256SUMS");
     EXPECT_EQ(sums.exitCode, 0) << sums.out << sums.err;
     EXPECT_NE(sums.out.find("manifest.json: OK"), std::string::npos);
@@ -456,6 +467,99 @@ TEST(EvidenceVerb, DatPairsAndDiskImagesExportTheirRange) {
   }
 }
 
+// The containers take the picture size from the stream's own parameter sets, whatever the recorder's
+// header says; the sound starts with the first picture whose sound it is (a frame carries the sound up
+// to its end), as in the AVI export.
+TEST(EvidenceVerb, TheStreamGivesThePictureSizeAndSoundStartsWithItsPicture) {
+  SKIP_WITHOUT_FFMPEG();
+  test::TempDir dir;
+  if (test::EncodeTestStream(dir, 704, 480, 60, 30).empty()) {
+    GTEST_SKIP() << "ffmpeg without libx264";
+  }
+  sample::SampleOptions options = SmallRecording(2);  // the header says 352 x 240
+  options.fromH264 = dir.File("stream.h264");
+  GeneratedRecording recording(options);
+  const Export exported(recording, "mkv");
+  ASSERT_EQ(exported.run.exitCode, 0) << exported.run.err;
+  const Json probe = exported.Probe(kChannel);
+  EXPECT_EQ(probe["streams"][0]["width"], 704);
+  EXPECT_EQ(probe["streams"][0]["height"], 480);
+  EXPECT_LT(std::stod(probe["streams"][1]["start_time"].get<std::string>()), 0.01);
+}
+
+// Sound across two block groups of a disk: each group's own, from a G.726 decoder started afresh.
+TEST(EvidenceVerb, SoundAcrossBlockGroupsIsEachGroupsOwn) {
+  SKIP_WITHOUT_FFMPEG();
+  test::TempDir dir;
+  sample::SampleOptions options = SmallRecording(5);
+  options.start = kSampleStart;
+  sample::DiskImageOptions disk;
+  disk.groups = 2;
+  sample::SampleSummary summary;
+  std::string error;
+  ASSERT_TRUE(sample::WriteDiskImage(dir.File("disk.img"), disk, options, summary, error)) << error;
+  const std::string out = dir.File("out");
+  const test::CliResult run = test::RunCli("evidence " + dir.File("disk.img") + " --from " + std::to_string(kSampleStart) +
+                                               " --to " + std::to_string(kSampleStart + 86400) + " --channels 2 " + out,
+                                           dir.Path());
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const Json manifest = Json::parse(test::ReadAll(out + "/manifest.json"));
+  ASSERT_EQ(manifest["files"].size(), 1u);
+  EXPECT_EQ(manifest["files"][0]["frames"], 120);
+  const test::CliResult pcm =
+      test::RunCommand("ffmpeg -v error -i " + out + "/" + manifest["files"][0]["name"].get<std::string>() +
+                           " -map 0:a -f s16le -", dir.Path());
+  ASSERT_EQ(pcm.exitCode, 0) << pcm.err;
+  const size_t half = pcm.out.size() / 2;
+  ASSERT_GT(half, 0u);
+  EXPECT_EQ(pcm.out.substr(half), pcm.out.substr(0, half));
+}
+
+// An export that writes no file fails with the reason; one that writes some names every asked camera
+// without a file, and why.
+TEST(EvidenceVerb, NothingToExportFailsAndCamerasWithoutAFileAreListed) {
+  sample::SampleOptions options = SmallRecording(5);  // CAM-1 and CAM-2 of a 4-camera recorder
+  options.seconds = 4;
+  options.gapSeconds = 60;
+  GeneratedRecording recording(options);
+  const std::string path = recording.Path();
+  const auto range = [](int32_t from, int32_t to) {
+    return " --from " + std::to_string(from) + " --to " + std::to_string(to) + " ";
+  };
+  const struct {
+    const char* name;
+    std::string args;
+    std::string says;
+  } empty[] = {
+      {"no recording in the range", range(kSampleStart + 7200, kSampleStart + 7300),
+       "CAM-1, CAM-2, CAM-3, CAM-4: no frames in the range"},
+      {"a range inside the gap", range(kSampleStart + 10, kSampleStart + 40), "CAM-1, CAM-2, CAM-3, CAM-4: no frames"},
+      {"a camera the source does not have", range(kSampleStart, kSampleStart + 100) + "--channels 9 ",
+       "CAM-9: the source has 4 cameras"},
+  };
+  int n = 0;
+  for (const auto& c : empty) {
+    SCOPED_TRACE(c.name);
+    const std::string out = recording.Dir().File("empty" + std::to_string(n++));
+    const test::CliResult run = test::RunCli("evidence " + path + c.args + out, recording.Dir().Path());
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("nothing to export, no file was written"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+    EXPECT_FALSE(std::filesystem::exists(out + "/manifest.json"));
+  }
+
+  const std::string out = recording.Dir().File("some");
+  const test::CliResult run =
+      test::RunCli("evidence " + path + range(kSampleStart, kSampleStart + 100) + "--channels 2-3,9 " + out,
+                   recording.Dir().Path());
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const Json manifest = Json::parse(test::ReadAll(out + "/manifest.json"));
+  ASSERT_EQ(manifest["files"].size(), 1u);
+  EXPECT_EQ(manifest["channelsWithoutFile"],
+            Json::parse(R"([{"channel": "CAM-3", "videoFrames": 0, "reason": "no frames in the range"},
+                            {"channel": "CAM-9", "videoFrames": 0, "reason": "the source has 4 cameras"}])"));
+}
+
 TEST(EvidenceVerb, RefusesAnEarlierExportsFolderAndBadArguments) {
   GeneratedRecording recording(SmallRecording(5));
   const std::string range = " --from " + std::to_string(kSampleStart) + " --to " + std::to_string(kSampleStart + 5) + " ";
@@ -527,6 +631,146 @@ TEST(VerifyVerb, ExitsByTheWatermarksAndNamesEveryForgedFrame) {
   }
   const test::TempDir dir;
   EXPECT_EQ(test::RunCli("verify " + dir.File("missing.backupdb"), dir.Path()).exitCode, 2);
+}
+
+// Names are bytes: a source whose path is not UTF-8 is exported and reported, its path escaped (%XX) in
+// the JSON and kept exactly in base64 beside it; nothing aborts.
+TEST(EvidenceVerb, PathsThatAreNotUtf8AreEscapedAndKeptExactly) {
+  GeneratedRecording recording(SmallRecording(2));
+  const std::string folder = recording.Dir().File("bad\xff\xfename");
+  std::filesystem::create_directories(folder);
+  const std::string source = folder + "/s\x80.backupdb";
+  std::filesystem::copy_file(recording.Path(), source);
+  const std::string out = folder + "/out";
+  const std::string range = " --from " + std::to_string(kSampleStart) + " --to " + std::to_string(kSampleStart + 1) + " ";
+  const test::CliResult exported = test::RunCli("--json evidence '" + source + "'" + range + "'" + out + "'", recording.Dir().Path());
+  ASSERT_EQ(exported.exitCode, 0) << exported.err;
+  const Json manifest = Json::parse(test::ReadAll(out + "/manifest.json"));
+  const std::string escaped = manifest["source"]["path"];
+  EXPECT_NE(escaped.find("bad%FF%FEname/s%80.backupdb"), std::string::npos) << escaped;
+  const std::string exact = manifest["source"]["pathBase64"];
+  const test::CliResult decoded = test::RunCommand("printf %s '" + exact + "' | base64 -d", recording.Dir().Path());
+  EXPECT_EQ(decoded.out, source);
+  EXPECT_EQ(test::RunCommand("cd '" + out + "' && sha256sum -c SHA256SUMS", recording.Dir().Path()).exitCode, 0);
+
+  const test::CliResult verified = test::RunCli("--json verify '" + source + "'", recording.Dir().Path());
+  EXPECT_EQ(verified.exitCode, 0) << verified.err;
+  std::istringstream lines(verified.out);
+  for (std::string line; std::getline(lines, line);) {
+    EXPECT_NO_THROW(Json::parse(line)) << line;
+  }
+  const test::CliResult snapshot = test::RunCli("--json snapshot '" + source + "' --channel 0 --at " +
+                                                    std::to_string(kSampleStart) + " '" + folder + "/shot.bmp'",
+                                                recording.Dir().Path());
+  ASSERT_EQ(snapshot.exitCode, 0) << snapshot.err;
+  const Json shot = Json::parse(snapshot.out);
+  EXPECT_EQ(shot["path"], recording.Dir().File("bad%FF%FEname/shot.bmp"));
+  EXPECT_EQ(shot["pathBase64"], foundation::Base64(folder + "/shot.bmp"));
+}
+
+// One export at a time into a folder: another process holding it makes the export say so.
+TEST(EvidenceVerb, AFolderInUseIsRefused) {
+  GeneratedRecording recording(SmallRecording(2));
+  const std::string out = recording.Dir().File("out");
+  std::filesystem::create_directories(out);
+  const std::string range = " --from " + std::to_string(kSampleStart) + " --to " + std::to_string(kSampleStart + 1) + " ";
+  const test::CliResult held = test::RunCommand("flock " + out + " " + std::string(ORVANTO_CLI) + " evidence " +
+                                                    recording.Path() + range + out, recording.Dir().Path());
+  EXPECT_EQ(held.exitCode, 1);
+  EXPECT_NE(held.err.find("'" + out + "' is in use by another export or copy"), std::string::npos) << held.err;
+  EXPECT_TRUE(std::filesystem::is_empty(out));
+}
+
+// The verdict is one of holds, fails, damaged and nothing, and only "holds" exits 0: a damaged or altered
+// header never hides its GOP, and a block its group counts in use that is blank is damage too.
+TEST(VerifyVerb, DamageAndEmptyRangesNeverHold) {
+  GeneratedRecording recording(SmallRecording(2));
+  backup::BackupFile file;
+  std::vector<stream::v4::DBGopHdr> list;
+  ASSERT_EQ(file.open(recording.Path()), 0);
+  ASSERT_EQ(file.gopHdrList(list), 4);
+  file.close();
+  const test::TempDir& dir = recording.Dir();
+  const auto copyWith = [&](const std::string& name, int64_t at, std::vector<uint8_t> bytes) {
+    const std::string path = dir.File(name);
+    std::filesystem::copy_file(recording.Path(), path);
+    test::WriteAt(path, at, bytes.data(), bytes.size());
+    return path;
+  };
+  const std::vector<uint8_t> ones(8, 0xFF);
+  const int64_t entry1 = 512 + 512 + 4;  // the start and end of GOP 1's entry in the list
+  const std::string listTimes = copyWith("list-times.backupdb", entry1, ones);
+  const std::string ownTimes = copyWith("own-times.backupdb", int64_t{list[2].offset} + 4, ones);
+  const std::string fewerFrames = copyWith("fewer-frames.backupdb", int64_t{list[3].offset} + 21, {3});  // P count
+  const std::string typeless = copyWith("typeless.backupdb", int64_t{list[0].offset} + 512 + 5 * 512 + 1, {0});
+  const std::string fewerGops = copyWith("fewer-gops.backupdb", 8, {2});  // the header's GOP count
+  sample::SampleSummary summary;
+  std::string error;
+  std::filesystem::create_directories(dir.File("pair"));
+  ASSERT_TRUE(sample::WriteDatPair(dir.File("pair"), 4, SmallRecording(2), summary, error)) << error;
+  const std::string pair = summary.path;
+  const uint32_t fewer = 2;  // block 0's GOP count
+  test::WriteAt(pair, 12, &fewer, sizeof fewer);
+  sample::SampleOptions forged = SmallRecording(2);
+  forged.forgeEvery = 4;
+  GeneratedRecording forgedRecording(forged);
+
+  sample::DiskImageOptions disk;
+  disk.groups = 2;
+  const std::string image = test::WriteImage(dir.File("blank-blocks.img"), disk);
+  const test::V4Layout layout = test::LayoutOf(image);
+  const std::vector<uint8_t> blank(sizeof(recdb::v4::DBBlkHdr));
+  for (uint32_t g = 0; g < disk.groups; ++g) {
+    test::WriteAt(image, layout.base + layout.mi.dataBlkPos(g, 0), blank.data(), blank.size());
+  }
+  const std::string tz = "--tz-csv " + dir.File("none.csv") + " --zone-file " + dir.File("none") + " ";
+  const std::string later = " --from " + std::to_string(kSampleStart + 1000) + " --to " + std::to_string(kSampleStart + 2000);
+  const struct {
+    std::string args;
+    int exitCode;
+    std::string verdict;  // empty: none printed
+    int64_t damagedAt;    // a damaged record at this offset (-1: none expected)
+  } cases[] = {
+      {"verify " + recording.Path(), 0, "holds", -1},
+      {"verify " + forgedRecording.Path(), 1, "fails", -1},
+      {"verify " + listTimes, 1, "damaged", list[1].offset},
+      {"verify " + ownTimes, 1, "damaged", list[2].offset},
+      {"verify " + fewerFrames, 1, "damaged", list[3].offset},
+      {"verify " + typeless, 1, "damaged", list[0].offset},
+      {"verify " + fewerGops, 1, "damaged", 3 * 512},
+      {"verify " + pair, 1, "damaged", 0},
+      {tz + "verify " + image, 1, "damaged", layout.base + layout.mi.dataBlkPos(0, 0)},
+      {"verify " + recording.Path() + later, 3, "nothing", -1},
+      {"verify " + recording.Path() + " --from 10 --to 5", 2, "", -1},
+      {tz + "verify " + dir.Path().string(), 2, "", -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    const test::CliResult run = test::RunCli("--json " + c.args, dir.Path());
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+    EXPECT_EQ(run.err.find("(-"), std::string::npos) << run.err;
+    std::string verdict;
+    bool damagedThere = false;
+    std::istringstream lines(run.out);
+    for (std::string line; std::getline(lines, line);) {
+      const Json r = Json::parse(line);
+      if (r.contains("verdict")) verdict = r["verdict"];
+      if (r.contains("damaged") && r["gop"] == c.damagedAt) damagedThere = true;
+    }
+    EXPECT_EQ(verdict, c.verdict);
+    EXPECT_EQ(damagedThere, c.damagedAt >= 0) << run.out;
+  }
+
+  // The evidence manifest lists the same damage.
+  const std::string out = dir.File("out");
+  const test::CliResult exported =
+      test::RunCli("evidence " + listTimes + " --from " + std::to_string(kSampleStart) + " --to " +
+                       std::to_string(kSampleStart + 2) + " " + out, dir.Path());
+  ASSERT_EQ(exported.exitCode, 0) << exported.err;
+  EXPECT_NE(exported.out.find("damagedGops=1"), std::string::npos) << exported.out;
+  const Json damaged = Json::parse(test::ReadAll(out + "/manifest.json"))["damagedGops"];
+  ASSERT_EQ(damaged.size(), 1u);
+  EXPECT_EQ(damaged[0]["offset"], list[1].offset);
 }
 
 }  // namespace

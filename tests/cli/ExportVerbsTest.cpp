@@ -152,21 +152,68 @@ TEST(ExportAviVerb, ABlockGroupPairIsExportedLikeABackupFile) {
   EXPECT_EQ((*streams)[0].packets, 60);
 }
 
-TEST(ExportAviVerb, ADiskIsExportedFromTheChosenBlock) {
+// export-avi --block takes exactly the frames `play --block` presents of the channel from that block:
+// on version 3 and 4 images, from every block (a version 4 disk plays its groups from the chosen one on).
+TEST(ExportAviVerb, ADiskExportHoldsTheFramesPlayPresentsFromTheBlock) {
+  test::TempDir dir;
+  for (const int version : {3, 4}) {
+    sample::DiskImageOptions disk;
+    disk.version = version;
+    disk.groups = 3;
+    sample::SampleSummary summary;
+    std::string error;
+    const std::string image = dir.File("disk-v" + std::to_string(version) + ".img");
+    ASSERT_TRUE(sample::WriteDiskImage(image, disk, test::SmallRecording(5), summary, error)) << error;
+    for (const char* block : {"0,0", "1,0", "2,0", "1,1"}) {
+      SCOPED_TRACE(testing::Message() << "v" << version << " --block " << block);
+      const test::CliResult play = test::RunCli("play " + image + " --block " + block + " --layout 1 --first " +
+                                                    std::to_string(kChannel), dir.Path());
+      ASSERT_EQ(play.exitCode, 0) << play.err;
+      int64_t presented = 0;
+      std::istringstream lines(play.out);
+      for (std::string line; std::getline(lines, line);) {
+        presented += line.find("\"ch\":" + std::to_string(kChannel) + ",") != std::string::npos;
+      }
+      const std::string out = dir.File("block.avi");
+      const test::CliResult run = test::RunCli("--json export-avi " + image + " --block " + block + " --channel " +
+                                                   std::to_string(kChannel) + " " + out, dir.Path());
+      if (presented == 0) {
+        EXPECT_EQ(run.exitCode, 1) << run.out;
+        continue;
+      }
+      ASSERT_EQ(run.exitCode, 0) << run.err;
+      EXPECT_EQ(OneRecord(run)["frames"], presented);
+      EXPECT_EQ(run.err.find("1970-01-01"), std::string::npos) << "progress before the first frame: " << run.err;
+    }
+  }
+}
+
+// A disk is exported from the chosen block on, through its next block group; sound that crosses into the
+// next group goes on as that group recorded it: the G.726 decoder starts afresh with the new recording
+// instead of turning it into full-scale clicks.
+TEST(ExportAviVerb, ADiskIsExportedFromTheChosenBlockWithEachGroupsOwnSound) {
   SKIP_WITHOUT_FFPROBE();
   test::TempDir dir;
   sample::DiskImageOptions disk;
-  disk.groups = 1;
+  disk.groups = 2;
   sample::SampleSummary summary;
   std::string error;
   const std::string image = dir.File("disk.img");
   ASSERT_TRUE(sample::WriteDiskImage(image, disk, test::SmallRecording(5), summary, error)) << error;
-  const std::string out = dir.File("disk.avi");
-  const test::CliResult run = test::RunCli("export-avi " + image + " --block 0,0 --channel 1 " + out, dir.Path());
+  const std::string out = dir.File("groups.avi");
+  const test::CliResult run =
+      test::RunCli("--json export-avi " + image + " --block 0,0 --channel " + std::to_string(kChannel) + " " + out, dir.Path());
   ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(OneRecord(run)["frames"], 120);
   const auto streams = avitest::Probe(out);
   ASSERT_TRUE(streams.has_value());
-  EXPECT_EQ((*streams)[0].packets, 60);
+  EXPECT_EQ((*streams)[0].packets, 120);
+  const test::CliResult pcm = test::RunCommand("ffmpeg -v error -i " + out + " -map 0:a -f s16le -", dir.Path());
+  ASSERT_EQ(pcm.exitCode, 0) << pcm.err;
+  // Both groups recorded the same two seconds of the channel's tone: the second half is the first again.
+  const size_t half = pcm.out.size() / 2;
+  ASSERT_GT(half, 0u);
+  EXPECT_EQ(pcm.out.substr(half), pcm.out.substr(0, half));
 }
 
 TEST(ExportAviVerb, FailuresAreReportedWithoutAFileLeft) {
@@ -187,8 +234,54 @@ TEST(ExportAviVerb, FailuresAreReportedWithoutAFileLeft) {
 
   const test::CliResult unwritable = run("export-avi " + file + " --channel 1 " + recording.Dir().File("missing/a.avi"));
   EXPECT_EQ(unwritable.exitCode, 1);
-  EXPECT_NE(unwritable.err.find("cannot write"), std::string::npos) << unwritable.err;
+  EXPECT_NE(unwritable.err.find("cannot create '" + recording.Dir().File("missing/a.avi.part") + "': No such file or directory"),
+            std::string::npos)
+      << unwritable.err;
   EXPECT_FALSE(fs::exists(recording.Dir().File("a.avi")));
+}
+
+// A recording that breaks off, a range that holds nothing, and a codec 0 channel's sound are never
+// silently short: what could be read is in the file and the verb says where it stopped (exit 3, as play
+// does), nothing exported is a failure without a file, and codec 0 sound is exported as codec 2's.
+TEST(ExportAviVerb, PartialAndEmptyResultsAreToldAndCodecZeroKeepsItsSound) {
+  SKIP_WITHOUT_FFPROBE();
+  test::ScopedTimeZone utc("UTC0");
+  sample::SampleOptions options = test::SmallRecording(5);
+  options.seconds = 4;
+  GeneratedRecording recording(options);
+  const std::string cut = recording.Dir().File("cut.backupdb");
+  fs::copy_file(recording.Path(), cut);
+  fs::resize_file(cut, fs::file_size(cut) / 2);
+  const std::string half = recording.Dir().File("half.avi");
+  const test::CliResult broken = test::RunCli("export-avi " + cut + " --channel 1 " + half, recording.Dir().Path());
+  EXPECT_EQ(broken.exitCode, 3) << broken.err;
+  EXPECT_NE(broken.err.find("could not be read to its end: the export stopped at 2025-06-01 12:00:0"), std::string::npos)
+      << broken.err;
+  const auto written = avitest::Probe(half);
+  ASSERT_TRUE(written.has_value());
+  EXPECT_GT((*written)[0].packets, 0);
+  EXPECT_LT((*written)[0].packets, 120);
+
+  const std::string none = recording.Dir().File("none.avi");
+  const test::CliResult empty =
+      test::RunCli("export-avi " + recording.Path() + " --channel 1 --from 1748779100 --to 1748779150 " + none,
+                   recording.Dir().Path());
+  EXPECT_EQ(empty.exitCode, 1);
+  EXPECT_NE(empty.err.find("nothing of channel 1 is recorded from"), std::string::npos) << empty.err;
+  EXPECT_FALSE(fs::exists(none));
+  EXPECT_FALSE(fs::exists(none + ".part"));
+
+  GeneratedRecording codecZero(test::SmallRecording(0));
+  const std::string sound = codecZero.Dir().File("zero.avi");
+  const test::CliResult zero =
+      test::RunCli("--json export-avi " + codecZero.Path() + " --channel 1 " + sound, codecZero.Dir().Path());
+  ASSERT_EQ(zero.exitCode, 0) << zero.err;
+  const auto streams = avitest::Probe(sound);
+  ASSERT_TRUE(streams.has_value());
+  ASSERT_EQ(streams->size(), 2u);
+  EXPECT_EQ((*streams)[1].type, "audio");
+  EXPECT_EQ((*streams)[1].codec, "adpcm_ima_wav");
+  EXPECT_GT(OneRecord(zero)["audioChunks"].get<int>(), 1);
 }
 
 // The disk fills up during the export: exit 1, the record names the .part, which stays.

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <cstdlib>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -110,6 +112,11 @@ class ReadOnlyVerbsTest : public ::testing::Test {
         for (const char* varying : {"path", "dat", "idx", "seconds", "verifySeconds", "hashSeconds", "MiBps"}) {
           r.erase(varying);
         }
+        // Copies of a damaged index keep the disk's own beside the rebuilt one, and say so (checked below).
+        r.erase("idxOriginal");
+        if (r.contains("message") && r["message"] == "Backup done.") {
+          r.erase("reason");
+        }
         if (r.contains("scanned") && !r["opened"].is_null() && r["drive"] != 0) {
           continue;  // the machine's own drives
         }
@@ -139,12 +146,14 @@ TEST_F(ReadOnlyVerbsTest, EveryDiskVerbLeavesADamagedImageAsItWasAndAnswersAsWit
   EXPECT_EQ(diagnostics.find("repaired"), std::string::npos);
   EXPECT_NE(answers.find("\"day\":2"), std::string::npos) << answers;
   EXPECT_NE(answers.find("\"message\":\"Backup done.\""), std::string::npos) << answers;
+  EXPECT_TRUE(std::filesystem::exists(readOnly + ".out/copy/0000-00000001.idx.original"));
 
   std::string repairs;
   EXPECT_EQ(EveryVerb(repaired, "--repair-index ", &repairs), answers);
   EXPECT_NE(repairs.find("DBDisk::writeDataIdxBlk repaired blkGrpNo:0"), std::string::npos) << repairs;
   EXPECT_NE(repairs.find("DBDisk::writeDataIdxBlk repaired blkGrpNo:1"), std::string::npos) << repairs;
   EXPECT_FALSE(SameFiles(repaired, pristine));
+  EXPECT_FALSE(std::filesystem::exists(repaired + ".out/copy/0000-00000001.idx.original"));  // repaired by then
 
   // Once repaired, the disk answers the same without rebuilding anything.
   std::string after;

@@ -179,8 +179,8 @@ TEST_F(BackupCopyTest, AStopLeavesThePartFilesOfTheRowAndNoPair) {
     };
   });
   ASSERT_EQ(events.finished.size(), 1u);
-  EXPECT_EQ(events.finished[0].text, "Backup failed.");
-  EXPECT_NE(events.finished[0].reason.find("stopped"), std::string::npos) << events.finished[0].reason;
+  EXPECT_EQ(events.finished[0].text, "Backup stopped.");
+  EXPECT_NE(events.finished[0].reason.find("incomplete"), std::string::npos) << events.finished[0].reason;
   EXPECT_EQ(events.copied.size(), 1u);
   const uint32_t a = groups[0].blkGrpNo, b = groups[1].blkGrpNo;
   std::vector<std::string> expected{PairName(a, "dat"), PairName(a, "idx"), PairName(b, "dat") + ".part",

@@ -50,7 +50,8 @@ TEST_P(RawBitmapLayoutTest, HeaderFieldsAndRowsBottomUpWithoutPadding) {
   const std::vector<uint8_t> pixels = Pixels(c.stride, rowBytes, c.height);
   test::TempDir dir;
   const std::string path = dir.Write("shot.bmp", "an older file in the way");
-  ASSERT_TRUE(WriteRawBitmap(path, PackedPicture{pixels.data(), c.width, c.height, c.bits, c.stride}));
+  std::string reason;
+  ASSERT_TRUE(WriteRawBitmap(path, PackedPicture{pixels.data(), c.width, c.height, c.bits, c.stride}, reason)) << reason;
   EXPECT_FALSE(std::filesystem::exists(path + ".part"));
 
   const std::string file = test::ReadAll(path);
@@ -90,25 +91,29 @@ TEST(RawBitmapTest, RefusesWhatCannotBeWritten) {
       {nullptr, 16, 16, 24, 48}, {pixels.data(), 0, 16, 24, 48}, {pixels.data(), 16, -1, 24, 48},
       {pixels.data(), 16, 16, 16, 48}, {pixels.data(), 16, 16, 24, 47},
   };
+  std::string reason;
   for (const PackedPicture& picture : bad) {
-    EXPECT_FALSE(WriteRawBitmap(path, picture));
+    EXPECT_FALSE(WriteRawBitmap(path, picture, reason));
   }
-  EXPECT_FALSE(WriteRawBitmap("", good));
-  EXPECT_FALSE(WriteRawBitmap(dir.File("missing/shot.bmp"), good));  // the creation fails
+  EXPECT_FALSE(WriteRawBitmap("", good, reason));
+  EXPECT_FALSE(WriteRawBitmap(dir.File("missing/shot.bmp"), good, reason));  // the creation fails
+  EXPECT_NE(reason.find("No such file or directory"), std::string::npos) << reason;
   EXPECT_TRUE(std::filesystem::is_empty(dir.File("")));
 }
 
-// A write that fails part way (the disk fills up) leaves nothing behind: neither the file nor its .part.
-TEST(RawBitmapTest, AFailedWriteDeletesTheFile) {
+// A write that fails part way (the disk fills up) leaves no complete-looking file: what was written
+// stays as the .part.
+TEST(RawBitmapTest, AFailedWriteLeavesThePart) {
   test::TempDir dir;
   const std::string path = dir.File("shot.bmp");
   const std::vector<uint8_t> pixels(352 * 240 * 3, 0x40);
   const int result = test::RunWithFileSizeLimit(10000, [&] {
-    return WriteRawBitmap(path, PackedPicture{pixels.data(), 352, 240, 24, 352 * 3}) ? 1 : 0;
+    std::string reason;
+    return WriteRawBitmap(path, PackedPicture{pixels.data(), 352, 240, 24, 352 * 3}, reason) ? 1 : 0;
   });
   EXPECT_EQ(result, 0);
   EXPECT_FALSE(std::filesystem::exists(path));
-  EXPECT_FALSE(std::filesystem::exists(path + ".part"));
+  EXPECT_TRUE(std::filesystem::exists(path + ".part"));
 }
 
 }  // namespace

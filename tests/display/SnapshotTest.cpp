@@ -79,7 +79,7 @@ TEST_F(SaveBitmapTest, RawFileFirstThenTheScaledPictureOverIt) {
   std::string rawSeen;
   int scaledWidth = 0, scaledHeight = 0;
   const ScaledBitmapWriter writer = [&](const std::string& at, const foundation::PackedPicture& picture, int width,
-                                        int height) {
+                                        int height, std::string&) {
     rawSeen = test::ReadAll(at);
     scaledWidth = width;
     scaledHeight = height;
@@ -87,7 +87,8 @@ TEST_F(SaveBitmapTest, RawFileFirstThenTheScaledPictureOverIt) {
     EXPECT_EQ(picture.height, 240);
     return true;
   };
-  ASSERT_TRUE(pane.SaveBitmap(path, 704, 480, writer));
+  std::string reason;
+  ASSERT_TRUE(pane.SaveBitmap(path, 704, 480, writer, reason)) << reason;
   EXPECT_EQ(scaledWidth, 704);
   EXPECT_EQ(scaledHeight, 480);
   ASSERT_EQ(rawSeen.size(), size_t{704} * 240 * 3 + kRawBitmapHeaderBytes);
@@ -95,24 +96,33 @@ TEST_F(SaveBitmapTest, RawFileFirstThenTheScaledPictureOverIt) {
   EXPECT_EQ(static_cast<uint8_t>(rawSeen[kRawBitmapHeaderBytes]), static_cast<uint8_t>(1 + 239 * 704 * 3));
 }
 
-// A failed scaled save is reported, and the raw file does not stay behind looking complete.
+// A failed scaled save is reported with its reason, and the raw file does not stay behind looking complete.
 TEST_F(SaveBitmapTest, AFailedScaledSaveIsReportedAndLeavesNoFileAtThePath) {
   const std::string path = dir.File("shot.bmp");
-  EXPECT_FALSE(pane.SaveBitmap(path, 704, 480, [](const std::string&, const foundation::PackedPicture&, int, int) {
-    return false;
-  }));
+  std::string reason;
+  EXPECT_FALSE(pane.SaveBitmap(
+      path, 704, 480,
+      [](const std::string&, const foundation::PackedPicture&, int, int, std::string& why) {
+        why = "cannot write 'shot.bmp.part': No space left on device";
+        return false;
+      },
+      reason));
+  EXPECT_EQ(reason, "cannot write 'shot.bmp.part': No space left on device");
   EXPECT_FALSE(std::filesystem::exists(path));
 }
 
 TEST_F(SaveBitmapTest, NothingIsWrittenWithoutAPictureOrWhereNoFileCanBe) {
   int calls = 0;
-  const ScaledBitmapWriter writer = [&](const std::string&, const foundation::PackedPicture&, int, int) {
+  const ScaledBitmapWriter writer = [&](const std::string&, const foundation::PackedPicture&, int, int, std::string&) {
     ++calls;
     return true;
   };
-  EXPECT_FALSE(PaneModel(1).SaveBitmap(dir.File("none.bmp"), 352, 240, writer));
-  EXPECT_FALSE(pane.SaveBitmap(dir.File("missing/shot.bmp"), 704, 480, writer));
-  EXPECT_FALSE(pane.SaveBitmap("", 704, 480, writer));
+  std::string reason;
+  EXPECT_FALSE(PaneModel(1).SaveBitmap(dir.File("none.bmp"), 352, 240, writer, reason));
+  EXPECT_FALSE(pane.SaveBitmap(dir.File("missing/shot.bmp"), 704, 480, writer, reason));
+  EXPECT_NE(reason.find("missing/shot.bmp.part"), std::string::npos) << reason;
+  EXPECT_NE(reason.find("No such file or directory"), std::string::npos) << reason;
+  EXPECT_FALSE(pane.SaveBitmap("", 704, 480, writer, reason));
   EXPECT_EQ(calls, 0);
 }
 

@@ -179,12 +179,13 @@ TEST_P(AviSoundFormatTest, AudioStreamHeaderAndFormat) {
 INSTANTIATE_TEST_SUITE_P(
     StreamCodes, AviSoundFormatTest,
     ::testing::Values(SoundCase{2, WaveFormat{17, 1, 7907, 5060, 16, 4, 2, 25}, 25, 16, 1024},  // IMA ADPCM
+                      SoundCase{0, WaveFormat{17, 1, 7907, 5060, 16, 4, 2, 25}, 25, 16, 1024},  // the same family
                       SoundCase{5, WaveFormat{1, 1, 16000, 32000, 2, 16, 0, 0}, 1, 2, 16}));  // decoded G.726
 
 // A stream without a sound format gets no audio stream (a sound stream of format 0, rate 0 and no
 // channels makes readers refuse the file); the layout rules hold for one stream as for two.
 TEST_F(AviLayoutTest, WithoutASoundFormatTheFileHasVideoOnly) {
-  Open(0, 0);
+  Open(0, 1);  // a stream code without a sound format
   EXPECT_EQ(file_.writeVideo(Bytes(100), true), AviFile::WriteResult::kWritten);
   EXPECT_EQ(file_.writeAudio(Bytes(16)), AviFile::WriteResult::kRefused);
   const std::vector<Chunk> chunks = Finish();

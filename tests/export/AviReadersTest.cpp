@@ -80,7 +80,7 @@ TEST_P(AviProbeTest, StreamsFramesAndDurationAsWritten) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, AviProbeTest,
-                         ::testing::Values(Family{"VideoOnly", 0, "", 0}, Family{"Ima", 2, "adpcm_ima_wav", 949},
+                         ::testing::Values(Family{"VideoOnly", 1, "", 0}, Family{"Ima", 2, "adpcm_ima_wav", 949},
                                            Family{"Pcm", 5, "pcm_s16le", 375 * 128}),
                          [](const auto& test) { return std::string(test.param.name); });
 

@@ -49,7 +49,8 @@ TEST_P(ScaledBitmapTest, AnOrdinary24BitBitmapAtTheTargetSize) {
   const TwoColourPicture picture(c.width, c.height, c.bits);
   test::TempDir dir;
   const std::string path = dir.File("shot.bmp");
-  ASSERT_TRUE(WriteScaledBitmap(path, picture.View(), c.targetWidth, c.targetHeight));
+  std::string reason;
+  ASSERT_TRUE(WriteScaledBitmap(path, picture.View(), c.targetWidth, c.targetHeight, reason)) << reason;
   EXPECT_FALSE(std::filesystem::exists(path + ".part"));
 
   const std::string file = test::ReadAll(path);
@@ -105,11 +106,13 @@ TEST(ScaledBitmapFailureTest, InvalidInputWritesNothing) {
   test::TempDir dir;
   const TwoColourPicture picture(32, 32, 24);
   const std::string path = dir.File("shot.bmp");
-  EXPECT_FALSE(WriteScaledBitmap(path, picture.View(), 0, 32));
-  EXPECT_FALSE(WriteScaledBitmap(path, picture.View(), 32, 20000));
-  EXPECT_FALSE(WriteScaledBitmap(path, PackedPicture{}, 32, 32));
-  EXPECT_FALSE(WriteScaledBitmap("", picture.View(), 32, 32));
-  EXPECT_FALSE(WriteScaledBitmap(dir.File("missing/shot.bmp"), picture.View(), 32, 32));
+  std::string reason;
+  EXPECT_FALSE(WriteScaledBitmap(path, picture.View(), 0, 32, reason));
+  EXPECT_FALSE(WriteScaledBitmap(path, picture.View(), 32, 20000, reason));
+  EXPECT_FALSE(WriteScaledBitmap(path, PackedPicture{}, 32, 32, reason));
+  EXPECT_FALSE(WriteScaledBitmap("", picture.View(), 32, 32, reason));
+  EXPECT_FALSE(WriteScaledBitmap(dir.File("missing/shot.bmp"), picture.View(), 32, 32, reason));
+  EXPECT_NE(reason.find("No such file or directory"), std::string::npos) << reason;
   EXPECT_TRUE(std::filesystem::is_empty(dir.File("")));
 }
 
@@ -117,7 +120,10 @@ TEST(ScaledBitmapFailureTest, AFailedWriteKeepsOnlyThePartFile) {
   test::TempDir dir;
   const TwoColourPicture picture(704, 288, 32);
   const std::string path = dir.File("shot.bmp");
-  const int result = test::RunWithFileSizeLimit(100000, [&] { return WriteScaledBitmap(path, picture.View(), 704, 576) ? 1 : 0; });
+  const int result = test::RunWithFileSizeLimit(100000, [&] {
+    std::string reason;
+    return WriteScaledBitmap(path, picture.View(), 704, 576, reason) ? 1 : 0;
+  });
   EXPECT_EQ(result, 0);
   EXPECT_FALSE(std::filesystem::exists(path));
   EXPECT_TRUE(std::filesystem::exists(path + ".part"));

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "support/TestSupport.h"
 
@@ -52,21 +54,43 @@ TEST(DiagnosticsLogTest, PathFollowsTheStateFolder) {
   }
 }
 
-// Each run starts a log and keeps the previous run's; older runs go.
-TEST(DiagnosticsLogTest, KeepsTheLastTwoRuns) {
+// "YYYY-MM-DD hh:mm:ss.mmm " before each line: the text without them, and whether every line had one.
+std::string WithoutStamps(const std::string& log, bool& stamped) {
+  std::string text;
+  stamped = true;
+  for (size_t at = 0; at < log.size();) {
+    const size_t end = std::min(log.find('\n', at), log.size() - 1) + 1;
+    const std::string line = log.substr(at, end - at);
+    stamped = stamped && line.size() > 24 && line[4] == '-' && line[10] == ' ' && line[19] == '.' && line[23] == ' ';
+    text += line.substr(std::min<size_t>(24, line.size()));
+    at = end;
+  }
+  return text;
+}
+
+// Each run starts a log and keeps the previous four; older runs go. Every line has its time.
+TEST(DiagnosticsLogTest, KeepsTheLastFiveRunsWithTimedLines) {
   test::TempDir dir;
   const std::string path = dir.File("state/orvanto/orvanto.log");
-  for (const char* run : {"first\n", "second\n", "third\n"}) {
+  const std::vector<std::string> runs = {"first\n", "second\n", "third\n", "fourth\n", "fifth\n", "sixth\n"};
+  for (const std::string& run : runs) {
     DiagnosticsLog log(path);
     std::string problem;
     ASSERT_TRUE(log.Open(problem)) << problem;
     const diag::Sink previous = diag::SetSink(log.Sink());
-    diag::Write("%s", run);
+    diag::Write("%s", run.c_str());
+    diag::Write("in ");
+    diag::Write("pieces\nand two lines\n");
     diag::SetSink(previous);
   }
-  EXPECT_EQ(test::ReadAll(path), "third\n");
-  EXPECT_EQ(test::ReadAll(path + ".1"), "second\n");
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir.File("state/orvanto")), fs::directory_iterator()), 2);
+  for (int older = 0; older < DiagnosticsLog::kKeptRuns; ++older) {
+    bool stamped = false;
+    const std::string file = older == 0 ? path : path + "." + std::to_string(older);
+    EXPECT_EQ(WithoutStamps(test::ReadAll(file), stamped), runs[runs.size() - 1 - older] + "in pieces\nand two lines\n");
+    EXPECT_TRUE(stamped) << test::ReadAll(file);
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.File("state/orvanto")), fs::directory_iterator()),
+            DiagnosticsLog::kKeptRuns);
 }
 
 TEST(DiagnosticsLogTest, ARunStopsAtTheSizeLimitWithOneLineSayingSo) {

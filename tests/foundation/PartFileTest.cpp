@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "foundation/DescriptorFile.h"
 #include "foundation/RegularFile.h"
 #include "support/TestSupport.h"
 
@@ -100,6 +101,74 @@ TEST(PartFileTest, AFailureKeepsThePartAndSaysWhy) {
   PartFile nowhere(dir.File("missing/x.bin"));
   EXPECT_FALSE(nowhere.Create());
   EXPECT_EQ(nowhere.Error(), "cannot create '" + dir.File("missing/x.bin") + ".part': No such file or directory");
+}
+
+// NAME.part is made afresh and never through a link: a stale regular file there is replaced (only that
+// name goes: another name of its file keeps it), anything else there is left alone and refused.
+TEST(PartFileTest, APartFileIsCreatedAfreshNeverThroughALink) {
+  test::TempDir dir;
+  const std::string victim = dir.Write("victim", std::string("keep"));
+  const std::string other = dir.Write("other", std::string("keep too"));
+  fs::create_directories(dir.File("folder.bin.part"));
+  fs::create_symlink(victim, dir.File("link.bin.part"));
+  fs::create_symlink(dir.File("nowhere"), dir.File("dangling.bin.part"));
+  dir.Write("stale.bin.part", std::string("left by a killed run"));
+  fs::create_hard_link(other, dir.File("hard.bin.part"));
+  struct Case {
+    std::string name;
+    bool created;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"new.bin", true, ""},
+      {"stale.bin", true, ""},
+      {"hard.bin", true, ""},
+      {"link.bin", false, "a symbolic link is in its place (remove it first)"},
+      {"dangling.bin", false, "a symbolic link is in its place (remove it first)"},
+      {"folder.bin", false, "something other than a file is in its place (remove it first)"},
+  };
+  for (const Case& c : cases) {
+    PartFile file(dir.File(c.name));
+    EXPECT_EQ(file.Create(), c.created) << c.name;
+    if (c.created) {
+      EXPECT_TRUE(file.Write("new", 3) && file.Commit()) << file.Error();
+      EXPECT_EQ(test::ReadAll(dir.File(c.name)), "new") << c.name;
+    } else {
+      EXPECT_EQ(file.Error(), "cannot create '" + dir.File(c.name) + ".part': " + c.error) << c.name;
+    }
+  }
+  EXPECT_EQ(test::ReadAll(victim), "keep");
+  EXPECT_EQ(test::ReadAll(other), "keep too");
+  EXPECT_FALSE(fs::exists(dir.File("nowhere")));
+}
+
+// A file open as a recording is never an output, under any of its names, nor moved aside; once it is
+// closed it is an ordinary file again.
+TEST(PartFileTest, NoOutputReplacesAFileOpenAsARecording) {
+  test::TempDir dir;
+  const std::string source = dir.Write("in.backupdb", std::string("recording"));
+  fs::create_hard_link(source, dir.File("hard.bmp"));
+  fs::create_symlink(source, dir.File("link.bmp"));
+  fs::create_hard_link(source, dir.File("out.wav.part"));
+  DescriptorFile file;
+  std::string problem;
+  ASSERT_GE(file.OpenRegular(source, problem), 0) << problem;
+  const std::string relative = fs::relative(source).string();
+  for (const std::string& output : {source, dir.File("hard.bmp"), dir.File("link.bmp"), dir.File("out.wav"), relative}) {
+    SCOPED_TRACE(output);
+    EXPECT_NE(OutputClash(output).find("in.backupdb"), std::string::npos);
+    PartFile part(output);
+    EXPECT_FALSE(part.Create());
+    EXPECT_NE(part.Error().find("being read"), std::string::npos) << part.Error();
+    std::string reason;
+    EXPECT_EQ(MoveAside(output, dir.File("aside"), reason), !fs::exists(output));  // nothing there: nothing to move
+  }
+  const std::string written = dir.Write("written.bmp", std::string("picture"));
+  EXPECT_FALSE(MoveFile(written, dir.File("hard.bmp")));
+  EXPECT_FALSE(CommitPartFile(dir.File("hard.bmp")));
+  EXPECT_EQ(test::ReadAll(source), "recording");
+  file.Close();
+  EXPECT_EQ(OutputClash(dir.File("hard.bmp")), "");
 }
 
 TEST(RegularFileTest, OnlyRegularFilesOpenAndNothingWaits) {

@@ -186,7 +186,7 @@ TEST_P(DecodedPictures, EqualTheDrawnPicturesWhereColoursAreExact) {
   recording.ForEachFrame(kChannel, [&](const stream::FrameHeader& h, uint8_t* p) {
     ++frames;
     ASSERT_TRUE(decoder.Decode(h, p)) << "ts " << h.ts;
-    EXPECT_FALSE(decoder.Forged());
+    EXPECT_FALSE(decoder.Shown().forged);
     ASSERT_EQ(decoder.Width(), 352);
     ASSERT_EQ(decoder.Height(), 240);
     std::string where;
@@ -210,8 +210,8 @@ TEST(DecodedPictures, ForgedFramesAreFlaggedOnlyWithTheCheckOn) {
     int forged = 0;
     recording.ForEachFrame(kChannel, [&](const stream::FrameHeader& h, uint8_t* p) {
       ASSERT_TRUE(decoder.Decode(h, p)) << "a forged frame is still shown, ts " << h.ts;
-      EXPECT_EQ(decoder.Forged(), check && h.ts % 7 == 0) << "ts " << h.ts;
-      forged += decoder.Forged();
+      EXPECT_EQ(decoder.Shown().forged, check && h.ts % 7 == 0) << "ts " << h.ts;
+      forged += decoder.Shown().forged;
     });
     EXPECT_EQ(forged, check ? 60 / 7 : 0);
   }
@@ -288,6 +288,42 @@ TEST_P(ChannelSoundTest, IsTheChannelsToneAtItsRate) {
 INSTANTIATE_TEST_SUITE_P(BothFamilies, ChannelSoundTest,
                          ::testing::Values(SoundCase{5, 16000, 15.0}, SoundCase{2, 8000, 20.0}),
                          [](const auto& testCase) { return "codec" + std::to_string(testCase.param.codec); });
+
+// G.726 state carries over from frame to frame of one recording, and starts afresh with a frame that
+// does not follow on: after a gap, a step back in time, or from another channel.
+TEST(ChannelSoundTest, TheG726DecoderStartsAfreshWhereTheSoundDoesNotFollowOn) {
+  std::vector<uint8_t> block(codec::G726Decoder::kBlockBytes);
+  for (size_t i = 0; i < block.size(); ++i) block[i] = static_cast<uint8_t>(i * 37 + 11);
+  const auto frame = [](uint8_t ch, int32_t ms) {
+    stream::FrameHeader h;
+    h.ch = ch;
+    h.codec = 5;
+    h.timeSec = 1000 + ms / 1000;
+    h.timeUsec = (ms % 1000) * 1000;
+    return h;
+  };
+  std::vector<int16_t> fresh;
+  ChannelSoundDecoder().Decode(frame(0, 0), block, fresh);
+  const struct {
+    const char* name;
+    stream::FrameHeader next;
+    bool afresh;
+  } cases[] = {
+      {"the next frame", frame(1, 33), false},
+      {"after a gap", frame(1, 2000), true},
+      {"a step back", frame(1, -33), true},
+      {"another channel", frame(2, 33), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ChannelSoundDecoder decoder;
+    std::vector<int16_t> first;
+    std::vector<int16_t> second;
+    decoder.Decode(frame(1, 0), block, first);
+    decoder.Decode(c.next, block, second);
+    EXPECT_EQ(second == fresh, c.afresh);
+  }
+}
 
 }  // namespace
 

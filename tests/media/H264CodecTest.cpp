@@ -1,4 +1,5 @@
 #include "media/H264Codec.h"
+#include "media/H264Parser.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +10,9 @@
 #include <cstring>
 #include <memory>
 #include <random>
+#include <set>
 
-#include "media/H264TestStreams.h"
+#include "support/H264TestStreams.h"
 
 namespace orvanto::media {
 
@@ -34,6 +36,19 @@ struct Material {
 
 const Material& Stream() {
   static const Material material;
+  return material;
+}
+
+// The same pattern with B-frames: pictures are shown in another order than they are stored.
+struct BFrameMaterial {
+  test::TempDir dir;
+  std::vector<uint8_t> stream = test::EncodeBFrameStream(dir, kWidth, kHeight, kFrames, kGop);
+  std::vector<std::span<const uint8_t>> pictures = test::SplitPictures(stream);
+  std::vector<uint8_t> bgr24 = test::ReferenceDecode(dir, "bgr24");
+};
+
+const BFrameMaterial& BFrameStream() {
+  static const BFrameMaterial material;
   return material;
 }
 
@@ -255,6 +270,73 @@ TEST(H264Codec, InitializeRejectsLayoutsItCannotWrite) {
                            nullptr, false),
               nullptr);
   }
+}
+
+// Pictures of a B-frame stream come some frames late, in the order ffmpeg shows them; what the decoder
+// holds at the end of a GOP comes out by Drain, and the next GOP decodes after it. None is missing.
+TEST(H264Codec, BFramePicturesComeInShowingOrderAndTheRestByDrain) {
+  const BFrameMaterial& m = BFrameStream();
+  ASSERT_EQ(m.pictures.size(), static_cast<size_t>(kFrames)) << "ffmpeg with libx264 is needed";
+  H264Codec codec;
+  PaneBuffer pane(kWidth, kHeight, 24);
+  ASSERT_TRUE(pane.Initialize(codec));
+  int shown = 0;
+  int held = 0;
+  for (int gop = 0; gop < kFrames / kGop; ++gop) {
+    for (int i = gop * kGop; i < (gop + 1) * kGop; ++i) {
+      ExactBytes exact(m.pictures[i]);
+      const H264Codec::Outcome outcome =
+          codec.DecodeFrame(H264Codec::VENDOR_PLAIN, exact.data(), exact.size(), pane.bytes.get(), false, nullptr, false);
+      ASSERT_NE(outcome, H264Codec::Outcome::kRefused) << i;
+      held += outcome == H264Codec::Outcome::kHeld;
+      if (outcome == H264Codec::Outcome::kPicture) {
+        ASSERT_TRUE(SameAsReference(pane, m.bgr24, shown++)) << "picture " << shown - 1;
+      }
+    }
+    while (codec.Drain(pane.bytes.get(), false)) {
+      ASSERT_TRUE(SameAsReference(pane, m.bgr24, shown++)) << "drained picture " << shown - 1;
+    }
+    EXPECT_EQ(shown, (gop + 1) * kGop);
+  }
+  EXPECT_GT(held, 0);
+  EXPECT_EQ(codec.Drain(pane.bytes.get(), false), nullptr);
+}
+
+// Without B-frames nothing is held, so a drain at a GOP's end changes nothing: a GOP that does not
+// start with a key frame still decodes from the reference pictures before it.
+TEST(H264Codec, DrainWithNothingHeldKeepsTheReferencePictures) {
+  H264Codec codec;
+  PaneBuffer pane(kWidth, kHeight, 24);
+  ASSERT_TRUE(pane.Initialize(codec));
+  for (int i = 0; i < kGop; ++i) {
+    ASSERT_NE(DecodeInto(codec, H264Codec::VENDOR_PLAIN, Stream().pictures.at(i), pane), nullptr) << i;
+    if (i == 5) {
+      EXPECT_EQ(codec.Drain(pane.bytes.get(), false), nullptr);
+    }
+    ASSERT_TRUE(SameAsReference(pane, Stream().bgr24, i)) << i;
+  }
+}
+
+// The parser tells each picture's place in showing order without decoding: rising where the frames are
+// shown as stored, out of stored order with B-frames (the order a decoder shows them in); and the size
+// the parameter sets give.
+TEST(H264Parser, PictureOrderAndSizeWithoutDecoding) {
+  ASSERT_EQ(BFrameStream().pictures.size(), static_cast<size_t>(kFrames)) << "ffmpeg with libx264 is needed";
+  for (const bool bframes : {false, true}) {
+    const auto& pictures = bframes ? BFrameStream().pictures : Stream().pictures;
+    H264Parser parser;
+    std::vector<int> orders;
+    for (int i = 0; i < kGop; ++i) {
+      const std::optional<H264Parser::Picture> picture = parser.Parse(pictures[i]);
+      ASSERT_TRUE(picture.has_value()) << i;
+      EXPECT_EQ(picture->width, kWidth);
+      EXPECT_EQ(picture->height, kHeight);
+      orders.push_back(picture->order);
+    }
+    EXPECT_EQ(std::is_sorted(orders.begin(), orders.end()), !bframes);
+    EXPECT_EQ(std::set<int>(orders.begin(), orders.end()).size(), orders.size());
+  }
+  EXPECT_FALSE(H264Parser().Parse({}).has_value());
 }
 
 TEST(H264Codec, DecodeBeforeInitializeGivesNothing) {

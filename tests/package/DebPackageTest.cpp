@@ -100,7 +100,7 @@ TEST_F(DebPackageTest, HoldsTheProgramsTheDesktopEntryTheIconAndTheMimeTypes) {
 TEST_F(DebPackageTest, DependsOnTheRuntimeLibrariesAndTheFont) {
   const std::string depends = Shell("dpkg-deb -f '" + deb_ + "' Depends").out;
   for (const char* package : {"libqt6widgets6", "libqt6openglwidgets6", "libavcodec59", "libswscale6", "libsdl2-2.0-0",
-                              "zlib1g", "fonts-liberation"}) {
+                              "zlib1g", "fonts-liberation", "tzdata"}) {
     EXPECT_NE(depends.find(package), std::string::npos) << package << " in " << depends;
   }
   EXPECT_EQ(Shell("dpkg-deb -f '" + deb_ + "' Version").out, std::string(foundation::kProductVersion) + "\n");

@@ -28,6 +28,7 @@ struct Family {
   uint16_t codec;
   uint32_t blockBytes;  // stored sound block
   uint32_t chunkBytes;  // audio chunk in the file
+  int frameBlocks;      // blocks that last about one frame at 30 frames a second (32 ms, 34 ms)
 };
 
 class AviExportTest : public ::testing::Test {
@@ -47,11 +48,14 @@ class AviExportTest : public ::testing::Test {
     return avi->Start(kPane, [this](const display::PaneModel&, int) { return path; });
   }
 
-  // A frame of the exported channel: video bytes tell the frame apart, sound is `blocks` blocks.
+  // A frame of the exported channel, `mark` frames (at 30 a second) after the first: video bytes tell the
+  // frame apart, sound is `blocks` blocks.
   void Feed(uint16_t codec, bool key, int blocks, uint32_t blockBytes, uint8_t mark) {
     stream::FrameHeader h;
     h.ch = kPane;
     h.codec = codec;
+    h.timeSec = 1000;
+    h.timeUsec = mark * 33333;
     const std::vector<uint8_t> video(1001, mark);
     std::vector<uint8_t> sound(static_cast<size_t>(blocks) * blockBytes);
     for (size_t i = 0; i < sound.size(); ++i) sound[i] = static_cast<uint8_t>(i * 7 + mark);
@@ -77,13 +81,14 @@ TEST_P(AviExportSoundTest, SoundFollowsTheVideoFromTheFirstKeyFrame) {
   SetFormat(352, 240, 0, f.codec);
   ASSERT_TRUE(Start());
   Feed(f.codec, false, 2, f.blockBytes, 1);  // before any key frame: neither picture nor sound
-  Feed(f.codec, true, 2, f.blockBytes, 2);
+  Feed(f.codec, true, f.frameBlocks, f.blockBytes, 2);
   Feed(f.codec, false, 1, f.blockBytes, 3);
   Feed(f.codec, false, 0, f.blockBytes, 4);
   ASSERT_TRUE(avi->Stop());
+  const int64_t chunks = f.frameBlocks + 1;
   ASSERT_EQ(avi->Files().size(), 1u);
   EXPECT_EQ(avi->Files()[0].frames, 3);
-  EXPECT_EQ(avi->Files()[0].audioChunks, 3);
+  EXPECT_EQ(avi->Files()[0].audioChunks, chunks);
   EXPECT_TRUE(avi->Files()[0].complete);
   EXPECT_FALSE(fs::exists(path + ".part"));
 
@@ -91,10 +96,10 @@ TEST_P(AviExportSoundTest, SoundFollowsTheVideoFromTheFirstKeyFrame) {
   ASSERT_EQ(video.size(), 3u);
   EXPECT_EQ(avitest::ReadAt(path, video[0].DataAt(), 1), std::string(1, '\x02'));
   const auto sound = Chunks(path, "01wb");
-  ASSERT_EQ(sound.size(), 3u);
+  ASSERT_EQ(sound.size(), static_cast<size_t>(chunks));
   // The chunks come in frame order, each frame's sound after its video.
   EXPECT_LT(video[0].headerAt, sound[0].headerAt);
-  EXPECT_LT(sound[1].headerAt, video[1].headerAt);
+  EXPECT_LT(sound[static_cast<size_t>(f.frameBlocks) - 1].headerAt, video[1].headerAt);
   for (const auto& chunk : sound) EXPECT_EQ(chunk.size, f.chunkBytes);
 
   // IMA blocks go in as stored; G.726 blocks as the samples a decoder of the export's own makes.
@@ -104,7 +109,9 @@ TEST_P(AviExportSoundTest, SoundFollowsTheVideoFromTheFirstKeyFrame) {
   if (f.codec == 5) {
     media::ChannelSoundDecoder decoder;
     std::vector<int16_t> samples;
-    decoder.Decode(5, firstBlocks, samples);
+    stream::FrameHeader h;
+    h.codec = 5;
+    decoder.Decode(h, firstBlocks, samples);
     expected.assign(reinterpret_cast<const char*>(samples.data()), samples.size() * 2);
   }
   EXPECT_EQ(avitest::ReadAt(path, sound[0].DataAt(), f.chunkBytes) + avitest::ReadAt(path, sound[1].DataAt(), f.chunkBytes),
@@ -112,7 +119,7 @@ TEST_P(AviExportSoundTest, SoundFollowsTheVideoFromTheFirstKeyFrame) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, AviExportSoundTest,
-                         ::testing::Values(Family{"G726", 5, 48, 256}, Family{"Ima", 2, 16, 16}),
+                         ::testing::Values(Family{"G726", 5, 48, 256, 4}, Family{"Ima", 2, 16, 16, 11}),
                          [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(AviExportTest, OnlyTheExportedChannelWhileItRuns) {
@@ -149,13 +156,39 @@ TEST_F(AviExportTest, AFormatChangeContinuesInAFileOfTheNewFormat) {
   EXPECT_EQ(failures, 0);
 }
 
+// A file's sound starts where its first sound lies by the frame's time, counted from the file's first
+// picture: a frame's sound ends one frame time after the frame, so sound shorter than that starts later
+// (silent chunks first) and longer sound reaches back before the picture (its first chunks left out).
+TEST_P(AviExportSoundTest, TheFirstSoundIsPlacedByItsFrameFromTheFirstPicture) {
+  const Family f = GetParam();
+  struct Case {
+    int blocks;      // in the key frame
+    int64_t chunks;  // written for them
+  };
+  // 33,333 us a frame. G.726: 8,000 us a block of 128 samples (16,000 a second); IMA: 3,125 us a block
+  // of 25 samples, counted in the file at 7,907 samples a second (whole chunks, rounded towards 0).
+  const Case cases[] = {
+      {1, f.codec == 5 ? 3 + 1 : 9 + 1},    // starts 25,333 us / 30,208 us after the picture
+      {8, f.codec == 5 ? 8 - 3 : 8 + 2},    // G.726 reaches back 30,667 us; IMA starts 8,333 us late
+      {f.frameBlocks, f.frameBlocks},       // one frame of sound: at the picture
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.blocks);
+    SetFormat(352, 240, 0, f.codec);
+    ASSERT_TRUE(Start());
+    Feed(f.codec, true, c.blocks, f.blockBytes, 0);
+    ASSERT_TRUE(avi->Stop());
+    EXPECT_EQ(avi->Files()[0].audioChunks, c.chunks);
+  }
+}
+
 // With room for one standard index per stream, every key frame after the first starts a new file,
 // and that file begins with it: no frame is lost at the cut.
 TEST_F(AviExportTest, AFullFileContinuesWithTheFrameThatDidNotFit) {
   foundation::diag::Capture diagnostics;
   ASSERT_TRUE(Start({1, UINT32_MAX}));
   for (int gop = 0; gop < 3; ++gop) {
-    for (int i = 0; i < 3; ++i) Feed(5, i == 0, 1, 48, static_cast<uint8_t>(gop * 3 + i));
+    for (int i = 0; i < 3; ++i) Feed(5, i == 0, 4, 48, static_cast<uint8_t>(gop * 3 + i));
   }
   ASSERT_TRUE(avi->Stop());
   const auto files = avi->Files();
@@ -164,7 +197,7 @@ TEST_F(AviExportTest, AFullFileContinuesWithTheFrameThatDidNotFit) {
     SCOPED_TRACE(files[n].path);
     EXPECT_TRUE(files[n].complete);
     EXPECT_EQ(files[n].frames, 3);
-    EXPECT_EQ(files[n].audioChunks, 3);
+    EXPECT_EQ(files[n].audioChunks, 12);
     const auto video = Chunks(files[n].path, "00dc");
     ASSERT_EQ(video.size(), 3u);
     EXPECT_EQ(avitest::ReadAt(files[n].path, video[0].DataAt(), 1), std::string(1, static_cast<char>(n * 3)));

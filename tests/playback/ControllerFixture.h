@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,7 @@ struct Presented {
   int32_t usec;
   int64_t positionMs;  // the clock while presenting
   PlayState state;
+  bool endsGop = false;  // the last frame presented of its GOP
 };
 
 // GOPs in ascending time; forward reads take them from the front, backward from the back.
@@ -89,7 +91,8 @@ class QuietView : public PlaybackView {
   void SetRange(const foundation::DateTime&, const foundation::DateTime&) override {}
   void PositionChanged() override {}
   void InitDecoders(int, int) override {}
-  void PresentFrame(const stream::FrameHeader&, uint8_t*) override {}
+  bool PresentFrame(const stream::FrameHeader&, uint8_t*, bool) override { return true; }
+  void ShowNoVideo(int) override {}
 };
 
 // Records the frames presented and the state texts shown.
@@ -97,12 +100,14 @@ class RecordingView final : public QuietView {
  public:
   void ShowMessage(const UserMessage& message) override { messages.push_back(message.text); }
   void ShowPlayState(const std::string& text) override { stateText = text; }
-  void PresentFrame(const stream::FrameHeader& h, uint8_t*) override {
-    presented.push_back({h.ch, h.timeSec, h.timeUsec, controller->PositionMs(), controller->State()});
+  bool PresentFrame(const stream::FrameHeader& h, uint8_t*, bool endsGop) override {
+    presented.push_back({h.ch, h.timeSec, h.timeUsec, controller->PositionMs(), controller->State(), endsGop});
+    return !heldFrames.contains(h.timeUsec);
   }
 
   const PlaybackController* controller = nullptr;
   std::vector<Presented> presented;
+  std::set<int32_t> heldFrames;  // by microseconds: frames that show no picture (held back, as B-frames are)
   std::vector<std::string> messages;
   std::string stateText;
 };

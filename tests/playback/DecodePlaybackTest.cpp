@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
 #include "PlaybackHarness.h"
+#include "support/BFrameRecording.h"
 #include "sample/SampleRecording.h"
 
 namespace orvanto::playback {
@@ -56,6 +59,66 @@ TEST(DecodePlaybackTest, ForgedFramesAreFlaggedOnlyWhileTheCheckIsOn) {
     h.Run();
     EXPECT_EQ(forged > 0, check);
   }
+}
+
+// Every picture channel 0's pane shows, with the time it is shown with.
+class ShownPictures {
+ public:
+  explicit ShownPictures(display::PaneModel& pane) : pane_(pane) {
+    pane_.SetRedrawObserver([this](int) { Record(); });
+  }
+  ~ShownPictures() { pane_.SetRedrawObserver(nullptr); }
+  std::vector<test::BFramePicture> pictures;
+
+ private:
+  void Record() {
+    pane_.WithShownPicture([this](const uint8_t* picture, const display::PictureDescription& d, int stride) {
+      if (!picture || (!pictures.empty() && pictures.back().sec == d.seconds && pictures.back().usec == d.microseconds)) {
+        return;
+      }
+      uLong crc = crc32(0L, Z_NULL, 0);
+      for (int y = 0; y < d.height; ++y) {
+        crc = crc32(crc, picture + static_cast<size_t>(y) * static_cast<size_t>(stride), static_cast<uInt>(d.width * 3));
+      }
+      pictures.push_back({d.seconds, d.microseconds, static_cast<uint32_t>(crc)});
+    });
+  }
+
+  display::PaneModel& pane_;
+};
+
+// Played forward, a B-frame stream shows every picture ffmpeg shows, in its order, each with the stored
+// time the pairing rule gives it.
+TEST(DecodePlaybackTest, EveryBFramePictureIsShownInOrderWithItsTime) {
+  SKIP_WITHOUT_X264();
+  PlaybackHarness h;
+  h.main.SetDecoding(true);
+  ShownPictures shown(*h.main.Panes().Pane(0));
+  ASSERT_TRUE(h.main.OpenFile(test::BFrames().Path()));
+  h.Run();
+  EXPECT_EQ(shown.pictures, test::BFrames().Pictures());
+}
+
+// A seek while paused shows the GOP's first picture at once, and playing backward shows each GOP's key
+// picture: the decoder gives up what it holds where the controller presents no more of a GOP.
+TEST(DecodePlaybackTest, APausedSeekAndBackwardPlayShowTheKeyPicturesOfBFrameGops) {
+  SKIP_WITHOUT_X264();
+  const auto& pictures = test::BFrames().Pictures();
+  const test::BFramePicture& secondKey = pictures[test::BFrameRecording::kGop];
+  PlaybackHarness h;
+  h.main.SetDecoding(true);
+  ASSERT_TRUE(h.main.OpenFile(test::BFrames().Path()));
+  h.main.Command(MainWindowModel::kPauseButton);
+  ShownPictures shown(*h.main.Panes().Pane(0));
+  ASSERT_TRUE(h.main.SeekTo(foundation::DateTime(secondKey.sec, 0)));
+  h.Ticks(1);
+  ASSERT_EQ(shown.pictures.size(), 1u);
+  EXPECT_EQ(shown.pictures[0], secondKey);
+
+  shown.pictures.clear();
+  h.main.Command(MainWindowModel::kBackwardButton);
+  h.Run();
+  EXPECT_EQ(shown.pictures, (std::vector<test::BFramePicture>{secondKey, pictures[0]}));
 }
 
 }  // namespace

@@ -93,8 +93,8 @@ TEST_F(DiskSourceTest, ForwardPresentsEveryFrameOnceAndEndsStopped) {
   }
 }
 
-// Version 4's range starts at the oldest group's last written block; a block chosen before it (here the
-// first of a disk's only group, whose last block starts in its last second) still plays from there, whole.
+// A block chosen in a disk's only group (whose last block starts in its last second) plays from there,
+// whole; the range starts at the group's first frame.
 TEST_F(DiskSourceTest, Version4PlaysAChosenBlockBeforeTheOldestGroupsLastBlock) {
   sample::SampleOptions options = test::TwoChannels();
   options.channels = 6;
@@ -116,7 +116,7 @@ TEST_F(DiskSourceTest, Version4PlaysAChosenBlockBeforeTheOldestGroupsLastBlock) 
   EXPECT_EQ(h.shown.size(), image.summary.frames);
 }
 
-// Version 3 plays from the chosen block, not from its group's end: its range starts there.
+// Version 3 plays from the chosen block, not from its group's end; its range is still the whole disk.
 TEST_F(DiskSourceTest, Version3StartsAtTheChosenBlock) {
   const Image image = WriteImage(dir_, 3, false, 2, 40);  // groups of several 2 MiB blocks
   const auto group = GroupsOf<recdb::V3>(image.path).front();
@@ -130,7 +130,38 @@ TEST_F(DiskSourceTest, Version3StartsAtTheChosenBlock) {
   h.Ticks(3);
   ASSERT_FALSE(h.shown.empty());
   EXPECT_EQ(h.shown.front().sec, static_cast<int32_t>(chosen.start));
-  EXPECT_EQ(h.Ctrl().RangeStart().Seconds(), static_cast<int32_t>(chosen.start));
+  EXPECT_EQ(h.Ctrl().RangeStart().Seconds(), static_cast<int32_t>(group.start));
+}
+
+// In both versions the range is the whole disk, from its oldest group's first frame to its newest group's
+// last, whichever block was chosen; playing starts at the chosen block and Home reaches the first frame.
+template <class Tr>
+void ExpectTheWholeDiskInRange(const test::TempDir& dir) {
+  SCOPED_TRACE(Tr::kVersion);
+  const Image image = WriteImage(dir, Tr::kVersion, false);
+  const auto groups = GroupsOf<Tr>(image.path);
+  ASSERT_GE(groups.size(), 2u);
+  recdb::BasicDisk<Tr> disk(image.path);
+  ASSERT_GE(disk.open(), 0);
+  typename Tr::BlkHdr chosen;
+  ASSERT_EQ(disk.readDataBlkHdr(groups.back().blkGrpNo, 0, chosen), 0);
+  PlaybackHarness h;
+  ASSERT_TRUE(h.main.OpenDisk(image.path, static_cast<int32_t>(groups.back().blkGrpNo), 0, 4));
+  EXPECT_EQ(h.Ctrl().RangeStart().Seconds(), static_cast<int32_t>(groups.front().start));
+  EXPECT_EQ(h.Ctrl().RangeEnd().Seconds(), static_cast<int32_t>(groups.back().end));
+  h.Ticks(3);
+  ASSERT_FALSE(h.shown.empty());
+  EXPECT_EQ(h.shown.front().sec, static_cast<int32_t>(chosen.start));
+  h.main.SeekToStart();
+  h.shown.clear();
+  h.Ticks(3);
+  ASSERT_FALSE(h.shown.empty());
+  EXPECT_EQ(h.shown.front().sec, static_cast<int32_t>(groups.front().start));
+}
+
+TEST_F(DiskSourceTest, TheRangeIsTheWholeDisk) {
+  ExpectTheWholeDiskInRange<recdb::V3>(dir_);
+  ExpectTheWholeDiskInRange<recdb::V4>(dir_);
 }
 
 // The grid by channel count: 4 → 2x2; 5..8 → 3x3 and the "3x3" button; 9 and more → 4x4 and both.
@@ -179,7 +210,9 @@ TEST_F(DiskSourceTest, SeekThatFindsNothingShowsTheStoppedState) {
   h.Ticks(2);
   h.main.SeekTo(foundation::DateTime(h.Ctrl().RangeEnd().Seconds() + 3600, 0));
   EXPECT_EQ(h.Ctrl().State(), PlayState::kStopped);
+  h.Ticks(1);  // the panes say that nothing is recorded there, and the timer stops
   EXPECT_FALSE(h.Ctrl().TimerArmed());
+  EXPECT_TRUE(h.main.Panes().Pane(0)->NoVideo());
   EXPECT_EQ(h.main.Panes().Pane(0)->StateText(), "S");
 }
 

@@ -33,6 +33,8 @@ TEST(FileSourcesTest, ChosenFileNamesOpenTheRightFiles) {
       {"/d/a.b.dat", "/d/a.b.dat", "/d/a.b.idx"},
       {"/d/backupdb.dat", "/d/backupdb.dat", "/d/backupdb.idx"},
       {"/d/backupdb_1.dat", "/d/backupdb_1.dat", "/d/backupdb_1.idx"},
+      {"/d.x/rec", "/d.x/rec.dat", "/d.x/rec.idx"},  // a dot of the folder is no extension
+      {"rec", "rec.dat", "rec.idx"},
   };
   for (const Case& c : cases) {
     const auto paths = MainWindowModel::PathsToOpen(c.chosen);

@@ -28,15 +28,16 @@ class RecordingDecoder final : public media::VideoDecoder {
  public:
   explicit RecordingDecoder(DecoderLog& log) : log_(log) {}
   bool Initialize(int, int, int, int) override { return true; }
-  bool Decode(media::H264Codec::VENDOR, uint8_t* data, uint32_t length, int, int, uint8_t*, bool checkWatermark,
-              int* forged, bool) override {
+  media::H264Codec::Outcome Decode(media::H264Codec::VENDOR, uint8_t* data, uint32_t length, int, int, uint8_t*,
+                                    bool checkWatermark, int* forged, bool) override {
     log_.data = data;
     log_.length = length;
     log_.checkWatermark = checkWatermark;
     ++log_.decodes;
     if (forged) *forged = log_.forgedResult;
-    return true;
+    return media::H264Codec::Outcome::kPicture;
   }
+  bool Drain(uint8_t*, bool) override { return false; }
 
  private:
   DecoderLog& log_;

@@ -214,7 +214,7 @@ TEST_F(MainWindowModelTest, FileCommandAsksForAFileAndOpensIt) {
   EXPECT_EQ(h.main.SourceKind(), static_cast<int>(GopImageKind::kBackupFile));
   const auto requests = h.ui.Requests();
   ASSERT_EQ(requests.size(), 1u);
-  EXPECT_EQ(requests[0].text, "DVR DB Files (*.dat;*.backupdb)|*.dat;*.backupdb|");
+  EXPECT_EQ(requests[0].text, "Recordings|*.backupdb;*.dat|");
 
   h.ui.ScriptAnswer(std::nullopt);  // cancelled: the controller stays
   PlaybackController* before = h.main.Controller();

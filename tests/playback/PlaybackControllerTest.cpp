@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <string>
 
 #include "ControllerFixture.h"
@@ -213,6 +215,43 @@ TEST(PlaybackControllerTest, BackwardShowsFirstFrameOfEachGopInDescendingTime) {
   EXPECT_EQ(presented[2].sec, 1000);
   for (const auto& p : presented) {
     EXPECT_EQ(p.usec, 0);
+    EXPECT_TRUE(p.endsGop);  // no more of its GOP follows: a decoder gives up what it holds
+  }
+}
+
+TEST(PlaybackControllerTest, TheLastFramePresentedOfEachGopEndsIt) {
+  Rig rig({fixture::MakeGop(0, 1000, 3), fixture::MakeGop(0, 1001, 3)}, 1000, 1002);
+  Peer::SetPositionMs(rig.ctrl, 1000000);
+  rig.ctrl.Forward();
+  rig.Ticks(200);
+  std::vector<bool> ends;
+  for (const auto& p : rig.view.presented) ends.push_back(p.endsGop);
+  EXPECT_EQ(ends, (std::vector<bool>{false, false, true, false, false, true}));
+}
+
+// With B-frames a GOP's first frames show no picture yet: a step goes on to the frame that shows one,
+// but not past the end of its GOP. (The pictures at the clock after a paused seek do the same: see
+// BFrameVerbs.SnapshotSavesThePictureOfItsTime, which needs a source that can be read again.)
+TEST(PlaybackControllerTest, AStepGoesOnToTheNextPictureButNotPastItsGop) {
+  struct Case {
+    const char* name;
+    std::set<int32_t> held;  // usec of the frames that show nothing
+    size_t presented;
+  };
+  const Case cases[] = {
+      {"step over two held frames", {0, 100000}, 3},
+      {"step over a whole GOP held", {0, 100000, 200000}, 3},
+      {"step without held frames", {}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig rig({fixture::MakeGop(0, 1000, 3), fixture::MakeGop(0, 1001, 3)}, 1000, 1002);
+    rig.view.heldFrames = c.held;
+    Peer::SetLastPresented(rig.ctrl, DateTime(1000, 0));
+    Peer::SetPositionMs(rig.ctrl, 990000);  // far from the frames: only the step makes them due
+    rig.ctrl.StepForward();
+    rig.Ticks(10);
+    EXPECT_EQ(rig.view.presented.size(), c.presented);
   }
 }
 
@@ -247,6 +286,7 @@ TEST(PlaybackControllerTest, ReadEndWithEmptyQueueEndsStopped) {
   rig.tasks.DeliverPending();
   EXPECT_EQ(ctrl.State(), PlayState::kStopped);
   EXPECT_EQ(ctrl.PositionMs(), clock);
+  rig.Ticks(1);  // the pictures at the clock, and the timer stops
   EXPECT_FALSE(ctrl.TimerArmed());
   EXPECT_EQ(rig.view.stateText, "S");
 }

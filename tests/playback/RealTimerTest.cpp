@@ -22,10 +22,11 @@ using S = PlayState;
 // called.
 class BlockingView final : public test_controller::QuietView {
  public:
-  void PresentFrame(const stream::FrameHeader&, uint8_t*) override {
+  bool PresentFrame(const stream::FrameHeader&, uint8_t*, bool) override {
     inPresent.store(true);
     while (!release.load()) std::this_thread::sleep_for(1ms);
     presentDone.store(true);
+    return true;
   }
   std::atomic<bool> inPresent{false};
   std::atomic<bool> release{false};

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,9 +33,9 @@ class SaveCommandsTest : public ::testing::Test {
     MainWindowModel::Options options = HeadlessOptions();
     options.save.documentsFolder = docs;
     options.save.writeScaledBitmap = [this](const std::string& path, const foundation::PackedPicture& picture, int width,
-                                            int height) {
+                                            int height, std::string& reason) {
       scaledSizes.emplace_back(width, height);
-      return scaledWrites && exporting::WriteScaledBitmap(path, picture, width, height);
+      return scaledWrites && exporting::WriteScaledBitmap(path, picture, width, height, reason);
     };
     return options;
   }
@@ -80,6 +81,7 @@ class SaveCommandsTest : public ::testing::Test {
 };
 
 TEST_F(SaveCommandsTest, BothCommandsWantOnePane) {
+  OpenRecording();
   h.main.Panes().SetLayout(2, 0);
   h.main.Command(MainWindowModel::kBmpCommand);
   h.main.Command(MainWindowModel::kAviCommand);
@@ -88,10 +90,17 @@ TEST_F(SaveCommandsTest, BothCommandsWantOnePane) {
 }
 
 TEST_F(SaveCommandsTest, WithoutAPictureNothingHappens) {
+  OpenRecording();
   h.main.Panes().SetLayout(1, 0);
   h.main.Command(MainWindowModel::kBmpCommand);
   h.main.Command(MainWindowModel::kAviCommand);
   EXPECT_TRUE(h.ui.Requests().empty());
+  EXPECT_TRUE(Files(docs).empty());
+}
+
+TEST_F(SaveCommandsTest, WithoutARecordingASnapshotSaysThereIsNothingToSave) {
+  h.main.Command(MainWindowModel::kBmpCommand);
+  EXPECT_EQ(h.ui.MessageTexts(), std::vector<std::string>{"There is nothing to save: no recording is open."});
   EXPECT_TRUE(Files(docs).empty());
 }
 
@@ -180,9 +189,11 @@ TEST_F(SaveCommandsTest, AviStartsAndStopsWithTheirMessages) {
   EXPECT_TRUE(fs::exists(file + ".part"));
   EXPECT_EQ(h.Ctrl().State(), S::kPlayingForward);
   EXPECT_EQ(h.main.Save().Export().PaneIndex(), 0);
+  EXPECT_TRUE(h.main.Panes().Pane(0)->Exporting());  // the pane shows its mark while the export runs
 
   h.main.Command(MainWindowModel::kAviCommand);
   EXPECT_EQ(h.ui.MessageTexts(), (std::vector<std::string>{"AVI Start", "Success."}));
+  EXPECT_FALSE(h.main.Panes().Pane(0)->Exporting());
   EXPECT_EQ(Files(docs), std::vector<std::string>{"DVR_CH-1_2012-05-04 13.22.05.120.avi"});
   EXPECT_EQ(h.main.Save().Export().PaneIndex(), -1);
   const auto chunks = avitest::WalkChunks(file);
@@ -211,17 +222,30 @@ TEST_F(SaveCommandsTest, AviIsRefusedWhilePlayingBackward) {
   ShowAlone(0, 352, 240, shotTime);
   h.main.Command(MainWindowModel::kAviCommand);
   EXPECT_EQ(h.ui.MessageTexts(), std::vector<std::string>{"Failed."});
+  EXPECT_NE(h.ui.Requests().back().detail.find("play forward"), std::string::npos);  // and why
   EXPECT_FALSE(h.main.Save().Export().Running());
   EXPECT_TRUE(Files(docs).empty());
   EXPECT_EQ(h.Ctrl().State(), S::kPlayingBackward);
 }
 
-TEST_F(SaveCommandsTest, AnExportThatCannotStartSaysFailed) {
-  foundation::diag::Capture diagnostics;
+// A missing documents folder is made; one that cannot be made says so, for both commands.
+TEST_F(SaveCommandsTest, TheDocumentsFolderIsMadeOrTheFailureSaysWhy) {
   fs::remove_all(docs);
   ShowAlone(0, 352, 240, shotTime);
-  h.main.Command(MainWindowModel::kAviCommand);
-  EXPECT_EQ(h.ui.MessageTexts(), std::vector<std::string>{"Failed."});
+  h.ui.ScriptAnswer(docs);
+  h.main.Command(MainWindowModel::kBmpCommand);
+  EXPECT_EQ(Files(docs).size(), 1u);
+
+  fs::remove_all(docs);
+  std::ofstream(docs) << "a file where the folder should be";
+  for (const int command : {MainWindowModel::kBmpCommand, MainWindowModel::kAviCommand}) {
+    const size_t before = h.ui.MessageTexts().size();
+    h.main.Command(command);
+    ASSERT_EQ(h.ui.MessageTexts().size(), before + 1) << command;
+    EXPECT_EQ(h.ui.MessageTexts().back(), "Failed.");
+    EXPECT_NE(h.ui.Requests().back().detail.find("'" + docs + "' cannot be made"), std::string::npos)
+        << h.ui.Requests().back().detail;
+  }
   EXPECT_FALSE(h.main.Save().Export().Running());
 }
 
@@ -252,6 +276,7 @@ TEST_F(SaveCommandsTest, AnExportThatFailsWhileRunningSaysFailedAndKeepsThePart)
 TEST_F(SaveCommandsTest, JapaneseTexts) {
   h.settings.SetProductType(settings::kRestrictedProductType);
   const auto text = [](int id) { return std::string(settings::ResourceText(id)); };
+  OpenRecording();
   h.main.Panes().SetLayout(2, 0);
   h.main.Command(MainWindowModel::kBmpCommand);
   ShowAlone(0, 352, 240, shotTime);

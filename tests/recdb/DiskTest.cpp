@@ -49,10 +49,18 @@ TEST_F(DiskIOTest, Version3ReadsAnySpanThroughSectors) {
   }
 }
 
-TEST_F(DiskIOTest, Version3WritesNothing) {
-  const uint8_t zeros[512] = {};
-  EXPECT_EQ(recdb::v3::Disk_Write(fd_, 512, zeros, 512, 0), 0);
-  EXPECT_EQ(test::ReadAll(path_)[512], char(512 % 251));
+// Version 3 writes any span, the rest of its sectors kept; nothing past the disk's end.
+TEST_F(DiskIOTest, Version3WritesAnySpanThroughSectors) {
+  const uint8_t zeros[28] = {};
+  EXPECT_EQ(recdb::v3::Disk_Write(fd_, 540, zeros, 28, 0), 28);
+  const std::string bytes = test::ReadAll(path_);
+  ASSERT_EQ(bytes.size(), 4096u);
+  for (size_t i = 500; i < 600; ++i) {
+    EXPECT_EQ(bytes[i], i >= 540 && i < 568 ? char(0) : char(i % 251)) << i;
+  }
+  foundation::diag::Capture capture;
+  EXPECT_EQ(recdb::v3::Disk_Write(fd_, 4090, zeros, 28, 0), -1);
+  EXPECT_EQ(test::ReadAll(path_).size(), 4096u);
 }
 
 TEST_F(DiskIOTest, PositionsPastTheEndAreRefused) {

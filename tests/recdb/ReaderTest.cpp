@@ -103,7 +103,7 @@ TEST_F(ReaderTest, TheRepeatedHourViewOnAnOrdinaryDayHasNoData) {
 
 // Channel 16 is accepted; 17 is bad data: the month is answered from an index rebuilt from the
 // group's GOP headers (a GOP of channel 4 on the 5th and one on the 6th), and the disk is left as it
-// was. Version 4 finds the bad entry as it reads the index, version 3 (no checks there) in the month.
+// was. Both versions find the bad entry as they read the index.
 template <class Tr>
 void ChannelSeventeenIsAnsweredFromARebuiltIndex(const test::TempDir& dir, const std::string& badDataLine) {
   struct Case {
@@ -143,7 +143,7 @@ void ChannelSeventeenIsAnsweredFromARebuiltIndex(const test::TempDir& dir, const
 
 TEST_F(ReaderTest, ChannelSeventeenIsAnsweredFromARebuiltIndex) {
   ChannelSeventeenIsAnsweredFromARebuiltIndex<recdb::V4>(dir_, "DBDisk::readDataIdxBlk invalid data blkGrpNo:1 dataNo:0\n");
-  ChannelSeventeenIsAnsweredFromARebuiltIndex<recdb::V3>(dir_, "DBReader::month invalid data\n");
+  ChannelSeventeenIsAnsweredFromARebuiltIndex<recdb::V3>(dir_, "DBDisk::readDataIdxBlk invalid data blkGrpNo:1 dataNo:0\n");
 }
 
 TEST_F(ReaderTest, TheDayEndsAtItsLastSecondAndStopsTheWalk) {

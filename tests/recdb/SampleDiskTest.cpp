@@ -102,6 +102,7 @@ class SampleDiskTest : public ::testing::Test {
     EXPECT_EQ(h.grp.start, groups[1].start);
     EXPECT_EQ(h.grp.blkGrpNo, groups[1].blkGrpNo);
     EXPECT_EQ(std::filesystem::file_size(dat), 128u << 20);
+    file.close();  // a pair open as a recording is never moved aside
     // A second copy moves the first pair aside; SHA256SUMS lists all four.
     ASSERT_TRUE(orvanto::diskbackup::CopyGroup(db.disk(0), row, out, control, copied, failure)) << failure.reason;
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(out), std::filesystem::directory_iterator()), 5);

@@ -75,7 +75,7 @@ inline std::vector<int16_t> ChannelSound(const GeneratedRecording& recording, in
   std::vector<int16_t> samples;
   recording.ForEachFrame(channel, [&](const stream::FrameHeader& h, uint8_t* p) {
     media::FramePayload split;
-    if ((h.type & stream::kFrameAudio) && media::SplitFramePayload(h, p, split)) decoder.Decode(h.codec, split, samples);
+    if ((h.type & stream::kFrameAudio) && media::SplitFramePayload(h, p, split)) decoder.Decode(h, split, samples);
   });
   return samples;
 }

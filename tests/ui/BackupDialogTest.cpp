@@ -66,12 +66,12 @@ TEST(BackupDialogTest, SearchAllListsEveryGroupCheckedAndTheSizeFollowsTheChecks
   EXPECT_FALSE(dialog.SearchButton().isEnabled());
   EXPECT_TRUE(dialog.StopButton().isEnabled());
   WaitForTheEnd(dialog);
-  EXPECT_EQ(rig.ui.MessageTexts(), std::vector<std::string>{"Done."});
+  EXPECT_TRUE(rig.ui.MessageTexts().empty());  // the rows say what was found; no box
   ASSERT_EQ(dialog.Rows().rowCount(), 3);
   EXPECT_EQ(dialog.Rows().item(0, 1)->text().toStdString(),
             foundation::DateTime(int32_t(rig.database->blkGrpHdrList()[0].start), 0).Text(false));
   EXPECT_EQ(dialog.SizeText().text(), QStringLiteral("384"));
-  EXPECT_EQ(dialog.Progress().value(), 100);
+  EXPECT_EQ(dialog.Progress().value(), 0);
   EXPECT_TRUE(dialog.StartButton().isEnabled());
 
   for (int row = 0; row < 3; ++row) dialog.Rows().item(row, 0)->setCheckState(Qt::Unchecked);
@@ -100,8 +100,8 @@ TEST(BackupDialogTest, ARangeWithoutRecordingsSaysNoData) {
   EXPECT_TRUE(dialog.SearchButton().isEnabled());
 }
 
-// Two of three rows: the folder chooser asks where, starting in the start folder; four verified files
-// and their sums arrive there; "Backup done." and the progress back at 0.
+// Two of three rows: the folder chooser asks where, starting in the start folder; the folder, which does
+// not exist yet, is made; four verified files and their sums arrive there; "Backup done." and the bar full.
 TEST(BackupDialogTest, StartCopiesTheCheckedRowsIntoTheChosenFolder) {
   BackupRig rig;
   BackupDialog dialog(rig.loop, rig.ui, rig.Input());
@@ -111,8 +111,7 @@ TEST(BackupDialogTest, StartCopiesTheCheckedRowsIntoTheChosenFolder) {
 
   QTest::mouseClick(&dialog.StartButton(), Qt::LeftButton);  // cancelled chooser: nothing starts
   EXPECT_FALSE(dialog.Running());
-  const std::string out = rig.dir.File("out");
-  std::filesystem::create_directories(out);
+  const std::string out = rig.dir.File("out/typed");
   rig.ui.ScriptAnswer(out);
   QTest::mouseClick(&dialog.StartButton(), Qt::LeftButton);
   EXPECT_FALSE(dialog.SearchButton().isEnabled());
@@ -120,10 +119,10 @@ TEST(BackupDialogTest, StartCopiesTheCheckedRowsIntoTheChosenFolder) {
 
   const auto requests = rig.ui.Requests();
   ASSERT_GE(requests.size(), 3u);
-  EXPECT_EQ(requests[1].text, "Select a folder to save the backup files.");
+  EXPECT_EQ(requests[0].text, "Select a folder to save the backup files.");
+  EXPECT_EQ(requests[0].initialFolder, rig.dir.File("start"));
   EXPECT_EQ(requests[1].initialFolder, rig.dir.File("start"));
-  EXPECT_EQ(requests[2].initialFolder, rig.dir.File("start"));
-  EXPECT_EQ(rig.ui.MessageTexts(), (std::vector<std::string>{"Done.", "Backup done."}));
+  EXPECT_EQ(rig.ui.MessageTexts(), (std::vector<std::string>{"Backup done."}));
   const auto& groups = rig.database->blkGrpHdrList();
   const std::vector<std::string> names = test::Names(out);
   for (const size_t row : {size_t(0), size_t(2)}) {
@@ -134,7 +133,7 @@ TEST(BackupDialogTest, StartCopiesTheCheckedRowsIntoTheChosenFolder) {
   }
   EXPECT_EQ(names.size(), 5u);  // and SHA256SUMS
   EXPECT_TRUE(test::SumsCheck(out));
-  EXPECT_EQ(dialog.Progress().value(), 0);
+  EXPECT_EQ(dialog.Progress().value(), 100);
   EXPECT_TRUE(dialog.SearchButton().isEnabled());
 }
 
@@ -159,7 +158,7 @@ TEST(BackupDialogTest, KeysDoNotCloseItAndClosingStopsTheCopyQuietly) {
   EXPECT_FALSE(dialog.isVisible());
   EXPECT_FALSE(dialog.Running());
   for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
-  EXPECT_EQ(rig.ui.MessageTexts(), std::vector<std::string>{"Done."});
+  EXPECT_TRUE(rig.ui.MessageTexts().empty());
   for (const std::string& name : test::Names(out)) {
     EXPECT_TRUE(name.ends_with(".part") || name == "SHA256SUMS") << name;
   }

@@ -289,6 +289,12 @@ TEST(ViewerOpeningTest, TheOpenMenuKeepsTheLastEightFiles) {
   EXPECT_EQ(v.Model().RecordingName(), "rec7.backupdb");
   EXPECT_EQ(v.dlg->Recent().Paths().front(), QString::fromStdString(paths[7]));
   EXPECT_EQ(v.dlg->Recent().Paths().size(), 7);
+
+  // Two files of one name are told apart by their folders.
+  const QStringList same{"/x/a/sample.backupdb", "/x/b/sample.backupdb", "/y/b/sample.backupdb", "/y/other.dat"};
+  EXPECT_EQ(RecentFiles::ShortName(same, 0), QStringLiteral("a/sample.backupdb"));
+  EXPECT_EQ(RecentFiles::ShortName(same, 1), QStringLiteral("x/b/sample.backupdb"));
+  EXPECT_EQ(RecentFiles::ShortName(same, 3), QStringLiteral("other.dat"));
 }
 
 // ---- the slider ----
@@ -332,6 +338,23 @@ TEST_F(SliderTest, AClickOnTheTrackSeeksThereAndTheWheelMovesTenSeconds) {
   EXPECT_EQ(slider.value(), clicked - 10);
   turn(60);
   EXPECT_EQ(slider.value(), clicked);
+}
+
+// A range over midnight: the labels and the thumb's tip say the month and day too.
+TEST_F(SliderTest, LabelsShowDatesWhereTheRangeSpansDays) {
+  Viewer v;
+  std::vector<fixture::Gop> gops;
+  for (int s = 0; s < 40; ++s) gops.push_back(fixture::MakeGop(0, 86400 - 20 + s, 5, 200));
+  const std::string path = v.dir.File("midnight.backupdb");
+  fixture::WriteBackupFile(path, gops, 4, 0x1);
+  v.dlg->OpenFile(path);
+  const SliderTimeLabels& labels = v.dlg->TimeLabels();
+  EXPECT_EQ(labels.Position().text(), QStringLiteral("01-01 23:59:40"));
+  EXPECT_EQ(labels.End().text(), QStringLiteral("01-02 00:00:19"));
+  EXPECT_EQ(v.dlg->Slider().ToolTipText(), QStringLiteral("01-01 23:59:40"));
+
+  v.dlg->OpenFile(WriteRecording(v, 1, 4, 0x1, 60));  // within a day: times alone
+  EXPECT_EQ(labels.End().text(), QStringLiteral("00:17:39"));
 }
 
 TEST_F(SliderTest, LabelsShowThePositionAndTheRangeEndAsLocalTimes) {

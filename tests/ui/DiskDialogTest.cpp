@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QResizeEvent>
+
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
@@ -31,10 +33,10 @@ class DiskDialogTest : public ::testing::Test {
  protected:
   void SetUp() override { ui_test::EnsureQtApplication(); }
 
-  DiskDialog& Dialog(std::vector<std::string> images) {
+  DiskDialog& Dialog(std::vector<std::string> images, DiskDialog::Memory* memory = nullptr) {
     table_ = std::make_unique<recdb::DriveTable>(std::move(images), dir_.File("no-block-devices"));
     dialog_ = std::make_unique<DiskDialog>(*table_, ui_, settings_, nullptr,
-                                           playback::TimeZoneFiles{dir_.File("none.csv"), dir_.File("none")});
+                                           playback::TimeZoneFiles{dir_.File("none.csv"), dir_.File("none")}, memory);
     return *dialog_;
   }
 
@@ -79,7 +81,7 @@ TEST_F(DiskDialogTest, ControlsSitAtTheirTemplatePlaces) {
   DiskDialog& dialog = Dialog({});
   EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Disk"));
   const orvanto::ui::DialogUnits units(dialog.font());
-  EXPECT_EQ(dialog.size(), units.Size(294, 249));
+  EXPECT_EQ(dialog.size(), units.Size(294, 249));  // the smallest: it may grow
   const struct {
     const char* name;
     QRect rect;
@@ -105,6 +107,66 @@ TEST_F(DiskDialogTest, ControlsSitAtTheirTemplatePlaces) {
   EXPECT_EQ(year.value(), dialog.Calendar().Year());
   EXPECT_EQ(Child<QComboBox>("months").count(), 12);
   EXPECT_EQ(Child<QComboBox>("months").currentIndex(), dialog.Calendar().Month() - 1);
+}
+
+// Larger than the template (its size is the smallest), the calendar and the time map take the room.
+TEST_F(DiskDialogTest, GrowsWithTheCalendarAndTheTimeMap) {
+  DiskDialog& dialog = Dialog({});
+  const orvanto::ui::DialogUnits units(dialog.font());
+  EXPECT_EQ(dialog.minimumSize(), units.Size(294, 249));
+  dialog.resize(dialog.size() + QSize(400, 300));
+  QResizeEvent event(dialog.size(), dialog.minimumSize());
+  QCoreApplication::sendEvent(&dialog, &event);
+  EXPECT_EQ(Child<QWidget>("calendar").geometry(), units.Rect(11, 47, 151, 101).adjusted(0, 0, 200, 150));
+  EXPECT_EQ(Child<QWidget>("timeMap").geometry(), units.Rect(11, 152, 257, 87).translated(0, 150).adjusted(0, 0, 400, 150));
+  EXPECT_EQ(Child<QWidget>("scan").geometry(), units.Rect(237, 11, 47, 13).translated(400, 0));
+  EXPECT_EQ(Child<QWidget>("start").geometry(), units.Rect(165, 69, 119, 12).translated(200, 0).adjusted(0, 0, 200, 0));
+}
+
+// A disk image given is listed without "Scan"; a loaded disk shows the month of its last recording; on
+// opening again the dialog shows the disk, the month and the day chosen before, the day highlighted.
+TEST_F(DiskDialogTest, ImagesAreListedAtOnceAndTheDialogRemembersDiskMonthAndDay) {
+  sample::DiskImageOptions disk;
+  disk.groups = 3;
+  disk.days = 90;  // the last recording months after the first
+  const std::string image = test::WriteImage(dir_.File("disk.img"), disk);
+  DiskDialog::Memory memory;
+  DiskDialog& dialog = Dialog({image}, &memory);
+  ASSERT_EQ(Disks().count(), 2);
+  EXPECT_EQ(Disks().itemText(1).toStdString(), image);
+  Choose(1);
+  ASSERT_TRUE(BackupEnabled());
+  const foundation::DateTime last = dialog.Browser().LastRecorded();
+  EXPECT_EQ(dialog.Calendar().Year(), last.Year());
+  EXPECT_EQ(dialog.Calendar().Month(), last.Month());
+  EXPECT_EQ(Child<QComboBox>("months").currentIndex(), last.Month() - 1);
+  EXPECT_TRUE(dialog.Calendar().IsMarked(last.Day()));
+
+  ShowMonth(2025, 6);
+  ClickDay(1);
+  EXPECT_EQ(dialog.Calendar().SelectedDay(), 1);
+  dialog.reject();
+  EXPECT_EQ(memory.disk, image);
+  EXPECT_EQ(memory.month, 6);
+  EXPECT_EQ(memory.day, 1);
+
+  DiskDialog& again = Dialog({image}, &memory);
+  EXPECT_EQ(Disks().currentIndex(), 1);
+  EXPECT_TRUE(BackupEnabled());
+  EXPECT_EQ(again.Calendar().Year(), 2025);
+  EXPECT_EQ(again.Calendar().Month(), 6);
+  EXPECT_EQ(again.Calendar().SelectedDay(), 1);
+  EXPECT_EQ(again.Map().SelectedHour(), 12);
+
+  // A typed year is taken with Enter, without closing the dialog.
+  QSpinBox& year = Child<QSpinBox>("year");
+  year.setFocus();
+  year.selectAll();
+  QTest::keyClicks(&year, "2026");
+  QTest::keyClick(&year, Qt::Key_Return);
+  EXPECT_EQ(again.Calendar().Year(), 2026);
+  EXPECT_NE(again.result(), QDialog::Accepted);
+  EXPECT_TRUE(ui_.MessageTexts().empty());
 }
 
 TEST_F(DiskDialogTest, ScanListsTheRecorderDisksUpToTheFirstDriveThatCannotBeOpened) {

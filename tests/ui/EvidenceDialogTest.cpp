@@ -5,7 +5,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateTimeEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -18,6 +17,7 @@
 
 #include "ViewerHarness.h"
 #include "sample/SampleRecording.h"
+#include "support/TestSupport.h"
 #include "ui/EvidenceDialog.h"
 
 namespace orvanto::ui {
@@ -31,11 +31,15 @@ struct DialogRig {
   platform::QtTaskQueue loop;
   platform::ScriptedUi ui{loop};
 
-  std::string Recording(int channels, int seconds) {
+  std::string Recording(int channels, int seconds, int forgeEvery = 0) {
     sample::SampleOptions options;
     options.channels = channels;
     options.seconds = seconds;
     options.start = kStart;
+    if (forgeEvery > 0) {
+      options.codec = 0;
+      options.forgeEvery = forgeEvery;
+    }
     sample::SampleSummary summary;
     std::string error;
     EXPECT_TRUE(sample::WriteBackupFile(dir.File("rec.backupdb"), options, summary, error)) << error;
@@ -54,14 +58,15 @@ void WaitForTheEnd(EvidenceDialog& dialog) {
 
 TEST(EvidenceDialogTest, FieldsMakeTheRequest) {
   DialogRig rig;
+  const test::ScopedTimeZone utc("UTC0");
   EvidenceDialog dialog(rig.loop, rig.ui, {"/r/x.backupdb", kStart, kStart + 600, 8, "/out", true});
-  EXPECT_EQ(dialog.From().dateTime().toSecsSinceEpoch(), kStart);
-  EXPECT_EQ(dialog.To().dateTime().toSecsSinceEpoch(), kStart + 600);
+  EXPECT_EQ(dialog.From().text(), QStringLiteral("2025-06-01 12:00:00"));
+  EXPECT_EQ(dialog.To().text(), QStringLiteral("2025-06-01 12:10:00"));
   EXPECT_EQ(dialog.Channel(7).text(), QStringLiteral("CAM-8"));
   EXPECT_FALSE(dialog.StopButton().isEnabled());
   dialog.Channel(1).setChecked(false);
   dialog.Format().setCurrentIndex(1);
-  dialog.To().setDateTime(QDateTime::fromSecsSinceEpoch(kStart + 60));
+  dialog.To().setText(QStringLiteral("2025-06-01 12:01:00"));
   const evidence::EvidenceRequest request = dialog.Request();
   EXPECT_EQ(request.source, "/r/x.backupdb");
   EXPECT_EQ(request.range.from, kStart);
@@ -70,6 +75,48 @@ TEST(EvidenceDialogTest, FieldsMakeTheRequest) {
   EXPECT_EQ(request.format, evidence::ContainerFormat::kMp4);
   EXPECT_EQ(request.outDir, "/out");
   EXPECT_TRUE(request.restrictedLabels);
+}
+
+// What is typed is what is exported: each edit's text, keys and all, makes the range.
+TEST(EvidenceDialogTest, TypedTimesMakeTheRange) {
+  DialogRig rig;
+  const test::ScopedTimeZone utc("UTC0");
+  EvidenceDialog dialog(rig.loop, rig.ui, {"/r/x.backupdb", kStart, kStart + 600, 4, "/out", false});
+  const struct {
+    QLineEdit* edit;
+    const char* typed;  // digits; the separators stand
+  } cases[] = {
+      {&dialog.From(), "20250601120030"},
+      {&dialog.To(), "20250601120145"},
+  };
+  for (const auto& c : cases) {
+    c.edit->setFocus();
+    c.edit->home(false);
+    QTest::keyClicks(c.edit, QString::fromLatin1(c.typed));
+  }
+  EXPECT_EQ(dialog.From().text(), QStringLiteral("2025-06-01 12:00:30"));
+  EXPECT_EQ(dialog.To().text(), QStringLiteral("2025-06-01 12:01:45"));
+  const evidence::EvidenceRequest request = dialog.Request();
+  EXPECT_EQ(request.range.from, kStart + 30);
+  EXPECT_EQ(request.range.to, kStart + 105);
+
+  // A time that is none is said, and nothing starts.
+  dialog.To().setText(QStringLiteral("2025-13-01 12:00:00"));
+  QTest::mouseClick(&dialog.ExportButton(), Qt::LeftButton);
+  EXPECT_FALSE(dialog.Running());
+  EXPECT_EQ(dialog.Status().text(), QStringLiteral("Type the times as YYYY-MM-DD hh:mm:ss."));
+}
+
+// The success says the forged frames each camera had, as verify does.
+TEST(EvidenceDialogTest, TheSuccessSaysTheForgedFrames) {
+  DialogRig rig;
+  const std::string source = rig.Recording(1, 3, 7);
+  EvidenceDialog dialog(rig.loop, rig.ui, {source, kStart, kStart + 10, 1, rig.dir.File("out"), false});
+  QTest::mouseClick(&dialog.ExportButton(), Qt::LeftButton);
+  WaitForTheEnd(dialog);
+  EXPECT_NE(dialog.Status().text().indexOf(QStringLiteral("Forged frames (the watermark does not hold): ")), -1)
+      << dialog.Status().text().toStdString();
+  EXPECT_NE(dialog.Status().text().indexOf(QStringLiteral(" in CAM-1.")), -1) << dialog.Status().text().toStdString();
 }
 
 TEST(EvidenceDialogTest, ExportRunsOnItsWorkerAndReportsInTheDialog) {

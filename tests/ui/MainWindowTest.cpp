@@ -12,6 +12,7 @@
 #include <cstdlib>
 
 #include "DiskDialogDriver.h"
+#include "platform_qt/QtUi.h"
 #include "ViewerHarness.h"
 #include "support/DiskImages.h"
 #include "ui/BackupDialog.h"
@@ -218,7 +219,8 @@ TEST(MainWindowTest, RestrictedProductTrimsMenusAndOpensFilesDirectly) {
   const auto requests = v.ui.Requests();
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].kind, platform::ScriptedUi::RequestKind::kOpenFile);
-  EXPECT_EQ(requests[0].text, "DVR DB Files (*.backupdb)|*.backupdb|");
+  EXPECT_EQ(requests[0].text, "Recordings|*.backupdb|");
+  EXPECT_EQ(platform::QtUi::NameFilters(requests[0].text), QStringList{QStringLiteral("Recordings (*.backupdb)")});
 }
 
 // Off unless the person turns it on; kept in the profile; no restart needed.

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "UiTestSupport.h"
-#include "foundation/Diagnostics.h"
 #include "support/TestSupport.h"
 
 namespace orvanto::ui {
@@ -37,7 +36,8 @@ TEST(SmoothBitmapTest, ScalesToTheTargetSizeAndKeepsTheColours) {
     SCOPED_TRACE(bits);
     const TwoHalves source(704, 240, bits);
     const std::string path = dir.File("shot" + std::to_string(bits) + ".bmp");
-    ASSERT_TRUE(WriteSmoothBitmap(path, source.picture, 704, 480));
+    std::string reason;
+    ASSERT_TRUE(WriteSmoothBitmap(path, source.picture, 704, 480, reason)) << reason;
     EXPECT_FALSE(std::filesystem::exists(path + ".part"));
     const QImage saved(QString::fromStdString(path));
     ASSERT_EQ(saved.size(), QSize(704, 480));
@@ -48,12 +48,14 @@ TEST(SmoothBitmapTest, ScalesToTheTargetSizeAndKeepsTheColours) {
 
 TEST(SmoothBitmapTest, WhatCannotBeWrittenIsReported) {
   ui_test::QtStarted started;
-  foundation::diag::Capture diagnostics;
   test::TempDir dir;
   const TwoHalves source(352, 240, 24);
-  EXPECT_FALSE(WriteSmoothBitmap(dir.File("missing/shot.bmp"), source.picture, 352, 240));
-  EXPECT_FALSE(WriteSmoothBitmap(dir.File("shot.bmp"), source.picture, 0, 240));
-  EXPECT_FALSE(WriteSmoothBitmap(dir.File("shot.bmp"), foundation::PackedPicture{}, 352, 240));
+  std::string reason;
+  EXPECT_FALSE(WriteSmoothBitmap(dir.File("missing/shot.bmp"), source.picture, 352, 240, reason));
+  EXPECT_NE(reason.find("missing/shot.bmp.part"), std::string::npos) << reason;
+  EXPECT_NE(reason.find("No such file or directory"), std::string::npos) << reason;
+  EXPECT_FALSE(WriteSmoothBitmap(dir.File("shot.bmp"), source.picture, 0, 240, reason));
+  EXPECT_FALSE(WriteSmoothBitmap(dir.File("shot.bmp"), foundation::PackedPicture{}, 352, 240, reason));
   EXPECT_FALSE(std::filesystem::exists(dir.File("shot.bmp")));
 }
 

@@ -6,6 +6,7 @@
 #include <QTest>
 #include <optional>
 #include <tuple>
+#include <utility>
 
 #include "UiTestSupport.h"
 #include "ui/TimeMap.h"
@@ -27,6 +28,7 @@ class TimeMapTest : public ::testing::Test {
     map_.resize(kWidth, kHeight);
     map_.onSelectionShown = [this](int hour, int minute) { shown_ = {hour, minute}; };
     map_.onMinuteChosen = [this](int hour, int minute, int channel) { chosen_ = {hour, minute, channel}; };
+    map_.onEmptyMinute = [this](int hour, int minute) { empty_ = {hour, minute}; };
   }
 
   // The middle of column c in row r (0 = header) in the current view.
@@ -36,6 +38,7 @@ class TimeMapTest : public ::testing::Test {
   TimeMap map_;
   std::optional<std::pair<int, int>> shown_;
   std::optional<std::tuple<int, int, int>> chosen_;
+  std::pair<int, int> empty_{-1, -1};
 };
 
 TEST_F(TimeMapTest, CellsAreColouredByTheirEventBits) {
@@ -136,8 +139,9 @@ TEST_F(TimeMapTest, DoubleClickOnAMinuteWithDataChoosesItWithTheRowsChannel) {
   map_.SetCell(5, 14, 30, 0);
   map_.SetSelectedHour(14);
   map_.SetView(View::kMinutes);
-  QTest::mouseDClick(&map_, Qt::LeftButton, {}, At(31, 2));  // no channel has minute 31
+  QTest::mouseDClick(&map_, Qt::LeftButton, {}, At(31, 2));  // no channel has minute 31: it is told so
   EXPECT_FALSE(chosen_);
+  EXPECT_EQ(empty_, std::make_pair(14, 31));
   QTest::mouseDClick(&map_, Qt::LeftButton, {}, At(30, 2));
   ASSERT_TRUE(chosen_);
   EXPECT_EQ(*chosen_, std::make_tuple(14, 30, 1));

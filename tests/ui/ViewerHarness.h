@@ -106,11 +106,13 @@ inline std::string WriteRecording(const Viewer& v, int channels, uint8_t maxChan
   return path;
 }
 
-// A generated sample with real pictures: `channels` cameras of `seconds` each, as mkdemo makes them.
-inline std::string WriteSample(const Viewer& v, int channels, int seconds) {
+// A generated sample with real pictures: `channels` cameras of `seconds` each, as mkdemo makes them
+// (from `start`, UTC seconds, when given).
+inline std::string WriteSample(const Viewer& v, int channels, int seconds, int32_t start = 0) {
   sample::SampleOptions options;
   options.channels = channels;
   options.seconds = seconds;
+  if (start != 0) options.start = start;
   sample::SampleSummary summary;
   std::string error;
   const std::string path = v.dir.File("sample.backupdb");

@@ -35,6 +35,18 @@ inline std::vector<uint8_t> EncodeTestStream(const test::TempDir& dir, int width
   return encoded ? ReadBytes(path) : std::vector<uint8_t>{};
 }
 
+// A main-profile stream with B-frames, as cameras with newer encoders send them: libx264 with three
+// B-frames between references (as a pyramid, so a picture may be shown two places before its frame),
+// an IDR every gop pictures and no other key frame. Written as stream.h264 like EncodeTestStream.
+inline std::vector<uint8_t> EncodeBFrameStream(const test::TempDir& dir, int width, int height, int frames, int gop) {
+  const std::string path = dir.File("stream.h264");
+  const std::string source = "testsrc2=size=" + std::to_string(width) + "x" + std::to_string(height) + ":rate=30";
+  const bool encoded = RunFfmpeg("-f lavfi -i '" + source + "' -frames:v " + std::to_string(frames) +
+                                 " -pix_fmt yuv420p -c:v libx264 -profile:v main -bf 3 -g " + std::to_string(gop) +
+                                 " -keyint_min " + std::to_string(gop) + " -sc_threshold 0 -f h264 " + path);
+  return encoded ? ReadBytes(path) : std::vector<uint8_t>{};
+}
+
 // ffmpeg's decode of stream.h264 (written by EncodeTestStream) as packed pixels of pixelFormat.
 inline std::vector<uint8_t> ReferenceDecode(const test::TempDir& dir, const std::string& pixelFormat) {
   const std::string path = dir.File("reference." + pixelFormat);

@@ -1,0 +1,111 @@
+// The pictures of docs/screenshots/, taken of real windows: run under xvfb-run with
+// QT_QPA_PLATFORM=xcb and ORVANTO_SCREENSHOTS naming the folder to write (skipped without it).
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QImage>
+#include <QSpinBox>
+#include <QTest>
+#include <cstdlib>
+#include <string>
+
+#include "ViewerHarness.h"
+#include "support/DiskImages.h"
+#include "ui/DiskDialog.h"
+#include "ui/RecordingCalendar.h"
+
+namespace orvanto::ui {
+namespace {
+
+using M = playback::MainWindowModel;
+using viewer_test::Viewer;
+
+class ScreenshotsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* folder = std::getenv("ORVANTO_SCREENSHOTS");
+    if (!folder || !*folder) GTEST_SKIP() << "ORVANTO_SCREENSHOTS names no folder";
+    folder_ = folder;
+  }
+  // Saved as a PNG of at most 256 colours, which keeps a window to some tens of KiB.
+  void Save(QWidget& window, const char* name) {
+    QTest::qWait(300);
+    const QImage shot = window.grab().toImage().convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither);
+    ASSERT_TRUE(shot.save(QString::fromStdString(folder_ + "/" + name), "PNG", 9)) << name;
+  }
+
+  std::string folder_;
+};
+
+// Twelve cameras of a 16-channel grid paused, then a click on the track: every pane at the new clock, or
+// "No video".
+TEST_F(ScreenshotsTest, GridAfterAPausedSeek) {
+  Viewer v;
+  v.dlg->OpenFile(viewer_test::WriteSample(v, 12, 40, 1748779200));
+  v.dlg->show();
+  v.Ticks(80);
+  v.dlg->OnCommand(M::kPauseButton);
+  v.Model().SeekTo(foundation::DateTime(1748779200 + 25, 0));
+  v.Ticks(3);
+  v.dlg->FollowModel();
+  Save(*v.dlg, "grid-after-paused-seek.png");
+}
+
+// A recording over midnight: the slider's labels give the month and day.
+TEST_F(ScreenshotsTest, SliderWithDates) {
+  Viewer v;
+  v.dlg->OpenFile(viewer_test::WriteSample(v, 4, 90, 1748822400 - 45));  // 2025-06-02 00:00 UTC, less 45 s
+  v.dlg->show();
+  v.Ticks(40);
+  v.dlg->FollowModel();
+  Save(*v.dlg, "slider-with-dates.png");
+}
+
+// The disk dialog made larger: the calendar and the time map take the room.
+TEST_F(ScreenshotsTest, ResizedDiskDialog) {
+  test::TempDir dir;
+  sample::DiskImageOptions disk;
+  disk.groups = 3;
+  const std::string image = test::WriteImage(dir.File("disk.img"), disk);
+  const recdb::DriveTable table({image}, dir.File("no-block-devices"));
+  platform::QtTaskQueue loop;
+  platform::ScriptedUi ui(loop);
+  settings::AppSettings settings;
+  DiskDialog dialog(table, ui, settings, nullptr, {dir.File("none.csv"), dir.File("none")});
+  dialog.show();
+  dialog.resize(dialog.size() * 3 / 2);
+  auto* disks = dialog.findChild<QComboBox*>(QStringLiteral("disks"));
+  disks->setCurrentIndex(1);
+  emit disks->activated(1);
+  dialog.findChild<QSpinBox*>(QStringLiteral("year"))->setValue(2025);
+  dialog.findChild<QComboBox*>(QStringLiteral("months"))->setCurrentIndex(5);
+  RecordingCalendar& calendar = dialog.Calendar();
+  const int w = calendar.width() / 7, h = calendar.height() / 7;
+  for (int row = 0; row < 6; ++row) {
+    for (int column = 0; column < 7; ++column) {
+      if (calendar.DayInCell(row, column) == 1) {
+        QTest::mouseClick(&calendar, Qt::LeftButton, {}, QPoint(column * w + w / 2, (row + 1) * h + h / 2));
+      }
+    }
+  }
+  Save(dialog, "disk-dialog-resized.png");
+}
+
+// An AVI export running: the red mark on its pane.
+TEST_F(ScreenshotsTest, AviMark) {
+  Viewer v;
+  v.dlg->OpenFile(viewer_test::WriteSample(v, 4, 30, 1748779200));
+  v.dlg->show();
+  v.dlg->OnCommand(M::kLayout1Button);
+  v.Ticks(40);
+  v.Model().Command(M::kAviCommand);
+  v.Ticks(20);
+  v.dlg->FollowModel();
+  Save(*v.dlg, "avi-mark.png");
+  v.Model().Command(M::kAviCommand);
+}
+
+}  // namespace
+}  // namespace orvanto::ui
