@@ -113,7 +113,7 @@ cmd_package() {
   (cd build && ctest --output-on-failure -R DebPackageTest)
 }
 
-FUZZ_TARGETS=(fuzz_backup fuzz_decode fuzz_recdb_dat fuzz_recdb_disk fuzz_verify)
+FUZZ_TARGETS=(fuzz_backup fuzz_decode fuzz_recdb_dat fuzz_recdb_disk fuzz_verify fuzz_carve)
 
 # The libFuzzer targets and the seed tools, with clang, AddressSanitizer and UndefinedBehaviorSanitizer.
 build_fuzz() {

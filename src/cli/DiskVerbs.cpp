@@ -464,6 +464,8 @@ void AddDiskVerbs(CLI::App& app, GlobalOptions& options) {
       Backup(db, from, to, args->view, args->all, args->outDir, p);
     });
   });
+
+  AddCarveVerb(*disk, options);
 }
 
 }  // namespace orvanto::cli

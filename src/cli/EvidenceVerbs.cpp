@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "cli/NumberList.h"
 #include "cli/TimeArgument.h"
 #include "cli/Verbs.h"
 #include "evidence/EvidenceExport.h"
@@ -33,30 +34,15 @@ int32_t TimeOrFail(const std::string& verb, const std::string& text) {
   return t.Seconds();
 }
 
-bool ParseNumber(std::string_view text, int& n) {
-  int64_t value = 0;
-  if (!ParseDecimal(text, INT32_MIN, INT32_MAX, value)) return false;
-  n = static_cast<int>(value);
-  return true;
-}
-
 // "1,3,5-8": camera numbers as the files name them (CAM-1 is 1).
 uint16_t ChannelsOrFail(const std::string& list) {
+  const auto ranges = ParseNumberList(list, 1, 16);
+  if (!ranges) {
+    Fail("evidence", "--channels takes camera numbers 1 to 16 such as 1,3,5-8, not '" + list + "'", 2);
+  }
   uint16_t mask = 0;
-  for (size_t begin = 0; begin <= list.size();) {
-    const size_t end = std::min(list.find(',', begin), list.size());
-    const std::string_view item = std::string_view(list).substr(begin, end - begin);
-    const size_t dash = item.find('-');
-    int first = 0;
-    int last = 0;
-    const bool parsed = dash == std::string_view::npos
-                            ? ParseNumber(item, first) && ParseNumber(item, last)
-                            : ParseNumber(item.substr(0, dash), first) && ParseNumber(item.substr(dash + 1), last);
-    if (!parsed || first < 1 || last > 16 || first > last) {
-      Fail("evidence", "--channels takes camera numbers 1 to 16 such as 1,3,5-8, not '" + list + "'", 2);
-    }
-    for (int n = first; n <= last; ++n) mask = static_cast<uint16_t>(mask | (1u << (n - 1)));
-    begin = end + 1;
+  for (const auto& [first, last] : *ranges) {
+    for (int64_t n = first; n <= last; ++n) mask = static_cast<uint16_t>(mask | (1u << (n - 1)));
   }
   return mask;
 }

@@ -136,6 +136,11 @@ void AddMkdemoVerb(CLI::App& app, GlobalOptions& options) {
       ->capture_default_str();
   verb->add_flag("--wrap", args->image.wrap, "Disk image: the oldest group's number is above the newest's");
   verb->add_flag("--sparse", args->image.sparse, "Disk image: only the newest group holds GOPs, the rest headers and indexes");
+  verb->add_option("--overwritten", args->image.overwritten,
+                   "Disk image: the N oldest groups re-initialised over an older recording that stays behind their new "
+                   "first blocks, the last ending in a half-written GOP")
+      ->check(CLI::Range(1, 100000));
+  verb->add_flag("--damage-index", args->image.damageIndex, "Disk image: every index block left zero");
   verb->callback([args, &options] { Run(*args, options); });
 }
 

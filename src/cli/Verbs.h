@@ -13,6 +13,8 @@ void AddMkdemoVerb(CLI::App& app, GlobalOptions& options);
 void AddTimeVerb(CLI::App& app, GlobalOptions& options);
 void AddBackupVerbs(CLI::App& app, GlobalOptions& options);
 void AddDiskVerbs(CLI::App& app, GlobalOptions& options);
+// `disk carve`, under the disk verbs.
+void AddCarveVerb(CLI::App& disk, GlobalOptions& options);
 void AddDecodeVerbs(CLI::App& app, GlobalOptions& options);
 void AddPlayVerb(CLI::App& app, GlobalOptions& options);
 void AddEvidenceVerbs(CLI::App& app, GlobalOptions& options);

@@ -19,7 +19,8 @@ uint32_t PrefixWord(const uint8_t* p) {
   return word;
 }
 
-bool SplitVendor0(const stream::FrameHeader& h, uint8_t* p, FramePayload& out) {
+// Codec 0/2: the sound at the payload's end, in whole KiBs the prefix word counts.
+uint32_t Vendor0SoundBytes(const stream::FrameHeader& h, const uint8_t* p) {
   uint32_t sound = 0;
   if ((h.type & stream::kFrameAudio) && h.size >= sizeof(uint32_t)) {
     sound = (PrefixWord(p) & 0xF) * kSoundUnitBytes;
@@ -27,17 +28,28 @@ bool SplitVendor0(const stream::FrameHeader& h, uint8_t* p, FramePayload& out) {
       sound = 0;  // the sound cannot lie outside the frame
     }
   }
+  return sound;
+}
+
+// Codec 5: the slice's length from the prefix word; false when the prefix or the slice passes the payload.
+bool Vendor1VideoBytes(const stream::FrameHeader& h, const uint8_t* p, uint32_t& video) {
+  if (h.size < kPrefixBytes) {
+    return false;
+  }
+  video = PrefixWord(p) & 0xFFFFF;
+  return video <= h.size - kPrefixBytes;
+}
+
+bool SplitVendor0(const stream::FrameHeader& h, uint8_t* p, FramePayload& out) {
+  const uint32_t sound = Vendor0SoundBytes(h, p);
   out = FramePayload{H264Codec::VENDOR_WATERMARKED, p, h.size - sound, sound > 0 ? p + h.size - sound : nullptr,
                      sound};
   return true;
 }
 
 bool SplitVendor1(const stream::FrameHeader& h, uint8_t* p, FramePayload& out) {
-  if (h.size < kPrefixBytes) {
-    return false;
-  }
-  const uint32_t video = PrefixWord(p) & 0xFFFFF;
-  if (video > h.size - kPrefixBytes) {
+  uint32_t video = 0;
+  if (!Vendor1VideoBytes(h, p, video)) {
     return false;
   }
   const uint32_t soundAt = (video + kPrefixBytes) / kPrefixBytes * kPrefixBytes;
@@ -81,6 +93,22 @@ bool SplitFramePayload(const stream::FrameHeader& h, uint8_t* p, FramePayload& o
     return false;
   }
   return family == StreamFamily::kPlain ? SplitVendor1(h, p, out) : SplitVendor0(h, p, out);
+}
+
+std::span<const uint8_t> StoredH264(const stream::FrameHeader& h, std::span<const uint8_t> payload) {
+  if (payload.size() < h.size) {
+    return {};
+  }
+  switch (FamilyOf(h.codec)) {
+    case StreamFamily::kPlain: {
+      uint32_t video = 0;
+      return Vendor1VideoBytes(h, payload.data(), video) ? payload.subspan(kPrefixBytes, video) : std::span<const uint8_t>();
+    }
+    case StreamFamily::kWatermarked:
+      return WatermarkedH264(payload.first(h.size - Vendor0SoundBytes(h, payload.data())));
+    default:
+      return {};
+  }
 }
 
 std::span<const uint8_t> AccessUnit(const FramePayload& split) {

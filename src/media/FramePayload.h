@@ -38,6 +38,11 @@ StreamFamily FamilyOf(uint16_t codec);
 // layout, a null p, or a codec 5 payload whose prefix or video runs past h.size.
 bool SplitFramePayload(const stream::FrameHeader& h, uint8_t* p, FramePayload& out);
 
+// The H.264 bytes a frame stores, read without changing the payload: codec 5 its slice, codec 0/2 the
+// Annex-B bytes behind the prefix word and the watermark (the sound left out). Empty for a codec without a
+// layout or a payload too short for its layout.
+std::span<const uint8_t> StoredH264(const stream::FrameHeader& h, std::span<const uint8_t> payload);
+
 // The H.264 access unit libavcodec is given for a split frame: codec 5 as split (key frames with their
 // parameter sets), codec 0/2 behind the prefix word and the watermark (empty when too short for them).
 std::span<const uint8_t> AccessUnit(const FramePayload& split);

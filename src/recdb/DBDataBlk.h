@@ -33,17 +33,24 @@ class BasicDataBlk {
 
   // The block's GOP headers up to the first that does not fit: one whose image is larger than the
   // version allows or lies outside the block, or a header list that passes the block's end.
-  std::vector<GopHdr> gopHdrList() const {
+  std::vector<GopHdr> gopHdrList() const { return gopHdrList({buffer_.get(), kSize}); }
+
+  // The same for the bytes of a block held elsewhere; a block cut short lists what lies within it.
+  static std::vector<GopHdr> gopHdrList(std::span<const uint8_t> block) {
     std::vector<GopHdr> list;
-    const uint32_t count = hdr().count;
-    for (uint32_t i = 0; i < count; ++i) {
+    if (block.size() < sizeof(BlkHdr)) {
+      return list;
+    }
+    BlkHdr h;
+    std::memcpy(&h, block.data(), sizeof h);
+    for (uint32_t i = 0; i < h.count; ++i) {
       const uint64_t at = sizeof(BlkHdr) + uint64_t(i) * sizeof(GopHdr);
-      if (at + sizeof(GopHdr) > kSize) {
+      if (at + sizeof(GopHdr) > block.size()) {
         foundation::diag::Write("DBGopHdr:gopHdrList invalid gopHdr\n");
         break;
       }
       GopHdr g;
-      std::memcpy(&g, buffer_.get() + at, sizeof g);
+      std::memcpy(&g, block.data() + at, sizeof g);
       if (!Fits(g)) {
         foundation::diag::Write("DBGopHdr:gopHdrList invalid gopHdr\n");
         g.print();

@@ -36,25 +36,6 @@ int64_t SeekWithin(int fd, int64_t pos, int size, int whence, const char* op) {
   return at;
 }
 
-// Reads until count bytes arrived or the file ends; the count read, or -1 on an error.
-int64_t ReadFully(int fd, void* buf, size_t count) {
-  size_t done = 0;
-  while (done < count) {
-    const ssize_t n = ::read(fd, static_cast<uint8_t*>(buf) + done, count - done);
-    if (n < 0 && errno == EINTR) {
-      continue;
-    }
-    if (n < 0) {
-      return -1;
-    }
-    if (n == 0) {
-      break;
-    }
-    done += size_t(n);
-  }
-  return int64_t(done);
-}
-
 int64_t WriteFully(int fd, const void* buf, size_t count) {
   size_t done = 0;
   while (done < count) {
@@ -128,6 +109,24 @@ int OpenDrive(const std::string& path, bool readWrite) {
   return fd;
 }
 
+int64_t ReadAt(int fd, int64_t pos, void* buf, size_t size) {
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::pread(fd, static_cast<uint8_t*>(buf) + done, size - done, pos + int64_t(done));
+    if (n < 0 && errno == EINTR) {
+      continue;
+    }
+    if (n < 0) {
+      return -1;
+    }
+    if (n == 0) {
+      break;
+    }
+    done += size_t(n);
+  }
+  return int64_t(done);
+}
+
 int64_t DeviceSize(int fd) {
   struct stat st {};
   if (fstat(fd, &st) != 0) {
@@ -147,10 +146,11 @@ int Disk_Read(int fd, int64_t pos, void* buf, int size, int whence) {
     foundation::diag::Write("Disk_Read pos is not aligned 512\n");
     return -1;
   }
-  if (SeekWithin(fd, pos, size, whence, "Disk_Read") < 0) {
+  const int64_t at = SeekWithin(fd, pos, size, whence, "Disk_Read");
+  if (at < 0) {
     return -1;
   }
-  if (ReadFully(fd, buf, size_t(size)) != size) {
+  if (ReadAt(fd, at, buf, size_t(size)) != size) {
     foundation::diag::Write("Disk_Read failed to read size:%d errno:%d\n", size, errno);
     return -1;
   }
@@ -191,7 +191,7 @@ int Disk_Read(int fd, int64_t pos, void* buf, int size, int whence) {
   const size_t n = size_t((r + size + kSector - 1) / kSector * kSector);
   const auto sectors = std::make_unique<uint8_t[]>(n);
   // The disk may end inside the last sector; what was asked for must have arrived.
-  if (ReadFully(fd, sectors.get(), n) < r + size) {
+  if (ReadAt(fd, at, sectors.get(), n) < r + size) {
     return -1;
   }
   std::copy_n(sectors.get() + r, size, static_cast<uint8_t*>(buf));

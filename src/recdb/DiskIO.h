@@ -4,6 +4,7 @@
 // Every transfer is checked against the size of the disk first: a position past its end is refused
 // with a diagnostic line, so a damaged master index can neither read garbage nor grow an image.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -19,6 +20,9 @@ int OpenDrive(const std::string& path, bool readWrite);
 
 // Bytes of the file or block device behind fd; -1 when it cannot be told.
 int64_t DeviceSize(int fd);
+
+// Reads size bytes at pos until they all arrived or the disk ends: the count read, or -1 (errno set).
+int64_t ReadAt(int fd, int64_t pos, void* buf, size_t size);
 
 namespace v4 {
 int Disk_Read(int fd, int64_t pos, void* buf, int size, int whence);

@@ -2,12 +2,12 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
 
-#include "stream/FrameHeader.h"
-#include "stream/GopLayout.h"
+#include "stream/GopConversion.h"
 
 namespace orvanto::sample {
 namespace {
@@ -26,39 +26,9 @@ std::pair<typename Tr::GopHdr, std::vector<uint8_t>> Stored(const GopImage& imag
 }  // namespace
 
 GopImage3 ToVersion3Image(const GopImage& image) {
-  using namespace stream::gop_layout;
-  constexpr uint32_t kShift = kV4PayloadStart - kPayloadStart;
   GopImage3 out;
-  const auto& h = image.hdr;
-  auto& g = out.hdr;
-  g.ch = h.ch;
-  g.res = h.res;
-  g.event = h.event;
-  g.framerate = h.framerate;
-  g.start = h.start;
-  g.end = h.end;
-  g.startTs = h.startTs;
-  g.endTs = h.endTs;
-  g.I = h.I;
-  g.P = h.P;
-  g.B = h.B;
-  g.A = h.A;
-  g.offset = h.offset;
-  g.interval = h.interval;
-  g.completed = h.completed;
-  g.hasAudio = h.hasAudio;
-  out.bytes.assign(image.bytes.size() - kShift, 0);
-  for (uint32_t i = 0; i < kSlots; ++i) {
-    stream::DBDataHdr frame;
-    std::memcpy(&frame, &image.bytes[kV4HeaderSize + i * kV4SlotSize], sizeof frame);
-    if (frame.size != 0) {
-      frame.offset -= int32_t(kShift);
-    }
-    std::memcpy(&out.bytes[kHeaderSize + i * kSlotSize], &frame, sizeof frame);
-  }
-  std::memcpy(&out.bytes[kPayloadStart], &image.bytes[kV4PayloadStart], image.bytes.size() - kV4PayloadStart);
-  g.size = uint32_t(out.bytes.size());
-  std::memcpy(out.bytes.data(), &g, sizeof g);
+  out.bytes = stream::version4ToVersion3Image(image.bytes);
+  std::memcpy(&out.hdr, out.bytes.data(), sizeof out.hdr);
   return out;
 }
 
@@ -97,18 +67,13 @@ void BlockGroupWriter<Tr>::Note(Block& block, const GopHdr& g) {
 }
 
 template <class Tr>
-bool BlockGroupWriter<Tr>::Add(const GopImage& image) {
-  auto [hdr, bytes] = Stored<Tr>(image);
-  if (bytes.size() > Tr::kMaxGopSize) {
-    oversized_ = true;
-    return false;
-  }
+bool BlockGroupWriter<Tr>::Place(GopHdr& hdr, size_t bytes) {
   constexpr uint32_t kListEnd = sizeof(typename Tr::BlkHdr) + kListRoom * sizeof(GopHdr);
   Block* block = &blocks_.back();
   if (block->dataEnd == 0) {
     block->dataEnd = kListEnd;
   }
-  if (block->gops.size() == kListRoom || block->dataEnd + bytes.size() > Tr::kBlkSize) {
+  if (block->gops.size() == kListRoom || block->dataEnd + bytes > Tr::kBlkSize) {
     if (blocks_.size() == Tr::kBlkCount) {
       return false;
     }
@@ -116,15 +81,65 @@ bool BlockGroupWriter<Tr>::Add(const GopImage& image) {
     block = &blocks_.back();
     block->dataEnd = kListEnd;
   }
-  const uint32_t b = uint32_t(blocks_.size() - 1);
   hdr.offset = block->dataEnd;
   hdr.blkGrpNo = group_.blkGrpNo;
-  hdr.blkNo = b;
+  hdr.blkNo = uint32_t(blocks_.size() - 1);
+  return true;
+}
+
+template <class Tr>
+bool BlockGroupWriter<Tr>::Add(const GopImage& image) {
+  auto [hdr, bytes] = Stored<Tr>(image);
+  if (bytes.size() > Tr::kMaxGopSize) {
+    oversized_ = true;
+    return false;
+  }
+  if (!Place(hdr, bytes.size())) {
+    return false;
+  }
+  Block& block = blocks_.back();
   std::memcpy(bytes.data(), &hdr, sizeof hdr);
-  ok_ = ok_ && WriteAt(int64_t(b) * Tr::kBlkSize + block->dataEnd, bytes.data(), bytes.size());
-  block->dataEnd += uint32_t(bytes.size());
-  Note(*block, hdr);
+  ok_ = ok_ && WriteAt(int64_t(hdr.blkNo) * Tr::kBlkSize + block.dataEnd, bytes.data(), bytes.size());
+  block.dataEnd += uint32_t(bytes.size());
+  Note(block, hdr);
   return ok_;
+}
+
+template <class Tr>
+bool BlockGroupWriter<Tr>::AddTorn(const GopImage& image) {
+  auto [hdr, bytes] = Stored<Tr>(image);
+  if (bytes.size() > Tr::kMaxGopSize || !Place(hdr, bytes.size())) {
+    return false;
+  }
+  std::memcpy(bytes.data(), &hdr, sizeof hdr);
+  ok_ = ok_ && WriteAt(int64_t(hdr.blkNo) * Tr::kBlkSize + hdr.offset, bytes.data(), bytes.size() / 2);
+  torn_.push_back({group_.blkGrpNo, hdr.blkNo, hdr.offset, uint32_t(bytes.size()), hdr.ch, hdr.start, hdr.end,
+                   PlacedGop::State::kTorn});
+  return ok_;
+}
+
+template <class Tr>
+std::vector<PlacedGop> BlockGroupWriter<Tr>::Placed() const {
+  std::vector<PlacedGop> placed;
+  for (const Block& block : blocks_) {
+    for (const GopHdr& g : block.gops) {
+      if (g.size == 0) {
+        continue;  // a header without an image
+      }
+      placed.push_back({group_.blkGrpNo, g.blkNo, g.offset, g.size, g.ch, g.start, g.end, PlacedGop::State::kListed});
+    }
+  }
+  placed.insert(placed.end(), torn_.begin(), torn_.end());
+  return placed;
+}
+
+template <class Tr>
+uint32_t BlockGroupWriter<Tr>::WrittenEnd(uint32_t b) const {
+  uint32_t end = b < blocks_.size() ? blocks_[b].dataEnd : 0;
+  for (const PlacedGop& t : torn_) {
+    end = t.block == b ? std::max(end, t.offset + t.size / 2) : end;
+  }
+  return end;
 }
 
 template <class Tr>

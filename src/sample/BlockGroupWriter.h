@@ -12,6 +12,7 @@
 #include "recdb/DBDataIdxBlk.h"
 #include "recdb/Version.h"
 #include "sample/GopImage.h"
+#include "sample/RecorderDisk.h"
 
 namespace orvanto::sample {
 
@@ -31,6 +32,9 @@ class BlockGroupWriter {
   // Adds one GOP (version 4 layout; turned into the version's layout here). False when the group is
   // full, the GOP is larger than the version allows (Oversized) or a write failed.
   bool Add(const GopImage& image);
+  // Writes the first half of a GOP where the next one would go, and lists it nowhere: the GOP the
+  // recorder was writing when the power went.
+  bool AddTorn(const GopImage& image);
   // Adds GOP headers without images (index-only groups for scale), all in block 0.
   void AddHeaderOnly(const GopHdr& hdr);
   // Writes the block headers (each with a copy of the final group header) and builds the index.
@@ -39,6 +43,10 @@ class BlockGroupWriter {
   const typename Tr::BlkGrpHdr& GroupHeader() const { return group_; }
   const recdb::BasicDataIdxBlk<Tr>& Index() const { return *index_; }
   uint32_t GopCount() const { return gopCount_; }
+  // The GOPs written, listed and torn.
+  std::vector<PlacedGop> Placed() const;
+  // Where the bytes written into block b end (0 for a block not written).
+  uint32_t WrittenEnd(uint32_t b) const;
   bool Oversized() const { return oversized_; }
   // The system's error number of the first write that failed; 0 when none did.
   int WriteError() const { return writeError_; }
@@ -50,6 +58,9 @@ class BlockGroupWriter {
     uint32_t dataEnd = 0;
   };
   void Note(Block& block, const GopHdr& g);
+  // Where the next GOP of this many bytes goes: its header with the place, the block opened for it if
+  // needed. False when the group is full.
+  bool Place(GopHdr& hdr, size_t bytes);
   bool WriteAt(int64_t pos, const void* data, size_t size);
 
   int fd_;
@@ -58,6 +69,7 @@ class BlockGroupWriter {
   std::vector<Block> blocks_;
   std::unique_ptr<recdb::BasicDataIdxBlk<Tr>> index_;
   uint32_t gopCount_ = 0;
+  std::vector<PlacedGop> torn_;
   bool ok_ = true;
   bool oversized_ = false;
   int writeError_ = 0;

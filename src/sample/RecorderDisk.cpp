@@ -118,9 +118,99 @@ std::array<uint8_t, 512> Mbr() {
   return mbr;
 }
 
+// What the re-initialised group still shows of its older recording: the GOPs behind everything written anew
+// in their block.
+template <class Tr>
+void NoteSurvivors(const BlockGroupWriter<Tr>& old, const BlockGroupWriter<Tr>& now, std::vector<PlacedGop>& placed) {
+  for (PlacedGop gop : old.Placed()) {
+    if (gop.offset >= now.WrittenEnd(gop.block)) {
+      gop.state = PlacedGop::State::kUnlisted;
+      placed.push_back(gop);
+    }
+  }
+}
+
+// Writes the groups of a disk image one after another into its file.
+template <class Tr>
+class ImageGroups {
+ public:
+  ImageGroups(foundation::PartFile& image, int64_t base, const recdb::BasicMasterIdx<Tr>& mi, const DiskImageOptions& disk,
+              const SampleOptions& options, SampleSummary& summary, std::vector<PlacedGop>& placed)
+      : image_(image), base_(base), mi_(mi), disk_(disk), options_(options), summary_(summary), placed_(placed),
+        // Each group records in a time slot of its own; a re-initialised group takes a later one.
+        span_(uint32_t(std::max<int64_t>(1, int64_t(disk.days) * 86400 / (disk.groups + disk.overwritten)))) {}
+
+  // The i-th group recorded, at group number g; false with the reason in error.
+  bool Write(uint32_t i, uint32_t g, std::string& error) {
+    uint32_t start = uint32_t(options_.start) + i * span_;
+    BlockGroupWriter<Tr> old(image_.Descriptor(), base_ + mi_.dataBlkPos(g, 0), g);
+    if (i < disk_.overwritten) {
+      if (!RecordOld(old, start, error)) {
+        return false;
+      }
+      start = uint32_t(options_.start) + (disk_.groups + i) * span_;
+    }
+    BlockGroupWriter<Tr> writer(image_.Descriptor(), base_ + mi_.dataBlkPos(g, 0), g);
+    if (!RecordNew(writer, i, start, error)) {
+      return false;
+    }
+    const std::vector<PlacedGop> now = writer.Placed();
+    placed_.insert(placed_.end(), now.begin(), now.end());
+    NoteSurvivors(old, writer, placed_);
+    const typename Tr::BlkGrpHdr hdr = writer.GroupHeader();
+    const auto bytes = writer.Index().bytes();
+    return (image_.WriteAt(base_ + mi_.blkGrpHdrPos(g), &hdr, sizeof hdr) &&
+            (disk_.damageIndex || image_.WriteAt(base_ + mi_.dataIdxBlkPos(g), bytes.data(), bytes.size()))) ||
+           (error = image_.Error(), false);
+  }
+
+ private:
+  // The older recording under a group to be re-initialised: three times as long as the new one, or as
+  // much as the group holds.
+  bool RecordOld(BlockGroupWriter<Tr>& old, uint32_t start, std::string& error) {
+    SampleOptions earlier = options_;
+    earlier.start = int32_t(start);
+    earlier.seconds = int(std::min<int64_t>(span_, int64_t{3} * options_.seconds));
+    SampleSummary notCounted = summary_;
+    return Record(old, earlier, notCounted, error) && (old.Finish() || (error = GroupFailure(old, image_), false));
+  }
+
+  // The group's own recording; the last re-initialised group ends in the GOP the recorder was writing
+  // when the power went, the one after its recording, half written.
+  bool RecordNew(BlockGroupWriter<Tr>& writer, uint32_t i, uint32_t start, std::string& error) {
+    if (disk_.sparse && i + 1 < disk_.groups) {
+      RecordHeadersOnly(writer, options_.channels, start, start + span_);
+    } else {
+      SampleOptions group = options_;
+      group.start = int32_t(start);
+      group.seconds = int(std::min<uint32_t>(uint32_t(options_.seconds), span_));
+      if (!Record(writer, group, summary_, error)) {
+        return false;
+      }
+      if (i + 1 == disk_.overwritten) {
+        SampleOptions next = group;
+        next.start = group.start + group.seconds;
+        next.seconds = 1;
+        next.channels = 1;
+        EachGop(next, [&writer](const GopImage& image, size_t) { return !writer.AddTorn(image); });
+      }
+    }
+    return writer.Finish() || (error = GroupFailure(writer, image_), false);
+  }
+
+  foundation::PartFile& image_;
+  const int64_t base_;
+  const recdb::BasicMasterIdx<Tr>& mi_;
+  const DiskImageOptions& disk_;
+  const SampleOptions& options_;
+  SampleSummary& summary_;
+  std::vector<PlacedGop>& placed_;
+  const uint32_t span_;
+};
+
 template <class Tr>
 bool DiskImage(const std::string& path, const DiskImageOptions& disk, const SampleOptions& options,
-               SampleSummary& summary, std::string& error) {
+               SampleSummary& summary, std::string& error, std::vector<PlacedGop>& placed) {
   const uint32_t n = disk.groups;
   recdb::BasicMasterIdx<Tr> mi;
   mi.totalBlkGrpCount = n + 2;  // room left for the recorder's next groups
@@ -128,35 +218,20 @@ bool DiskImage(const std::string& path, const DiskImageOptions& disk, const Samp
   const int64_t base = int64_t(kBaseSector) * 512;
   foundation::PartFile image(path);
   const auto mbr = Mbr();
-  bool ok = image.Create() && image.Resize(base + mi.databaseSize()) && image.WriteAt(0, mbr.data(), mbr.size()) &&
-            image.WriteAt(base, &mi, sizeof(recdb::MasterIdxRecord));
+  if (!image.Create() || !image.Resize(base + mi.databaseSize()) || !image.WriteAt(0, mbr.data(), mbr.size()) ||
+      !image.WriteAt(base, &mi, sizeof(recdb::MasterIdxRecord))) {
+    error = image.Error();
+    return false;
+  }
   summary = {path, options.channels, 0, 0, uint64_t(base + mi.databaseSize())};
-  const uint32_t span = uint32_t(std::max<int64_t>(1, int64_t(disk.days) * 86400 / n));
+  ImageGroups<Tr> groups(image, base, mi, disk, options, summary, placed);
   const uint32_t first = disk.wrap ? mi.totalBlkGrpCount - std::max<uint32_t>(1, n / 2) : 0;
-  for (uint32_t i = 0; ok && i < n; ++i) {
-    const uint32_t g = (first + i) % mi.totalBlkGrpCount;
-    const uint32_t start = uint32_t(options.start) + i * span;
-    BlockGroupWriter<Tr> writer(image.Descriptor(), base + mi.dataBlkPos(g, 0), g);
-    if (disk.sparse && i + 1 < n) {
-      RecordHeadersOnly(writer, options.channels, start, start + span);
-    } else {
-      SampleOptions group = options;
-      group.start = int32_t(start);
-      group.seconds = int(std::min<uint32_t>(uint32_t(options.seconds), span));
-      if (!Record(writer, group, summary, error)) {
-        return false;
-      }
-    }
-    if (!writer.Finish()) {
-      error = GroupFailure(writer, image);
+  for (uint32_t i = 0; i < n; ++i) {
+    if (!groups.Write(i, (first + i) % mi.totalBlkGrpCount, error)) {
       return false;
     }
-    const typename Tr::BlkGrpHdr hdr = writer.GroupHeader();
-    const auto bytes = writer.Index().bytes();
-    ok = image.WriteAt(base + mi.blkGrpHdrPos(g), &hdr, sizeof hdr) &&
-         image.WriteAt(base + mi.dataIdxBlkPos(g), bytes.data(), bytes.size());
   }
-  if (!ok || !image.Commit()) {
+  if (!image.Commit()) {
     error = image.Error();
     return false;
   }
@@ -175,7 +250,7 @@ bool WriteDatPair(const std::string& folder, int version, const SampleOptions& o
 }
 
 bool WriteDiskImage(const std::string& path, const DiskImageOptions& disk, const SampleOptions& options,
-                    SampleSummary& summary, std::string& error) {
+                    SampleSummary& summary, std::string& error, std::vector<PlacedGop>* placed) {
   if (!ValidateOptions(options, error)) {
     return false;
   }
@@ -183,12 +258,18 @@ bool WriteDiskImage(const std::string& path, const DiskImageOptions& disk, const
     error = "a disk image wants 1 to 100000 groups over at least one day";
     return false;
   }
+  if (disk.overwritten > disk.groups || (disk.overwritten > 0 && disk.sparse)) {
+    error = "--overwritten re-initialises at most the groups recorded, and not with --sparse";
+    return false;
+  }
   if (int64_t{options.start} + int64_t{disk.days} * 86400 > std::numeric_limits<int32_t>::max()) {
     error = "the groups' days would pass 2038-01-19, the last time a recorder's 32-bit seconds hold";
     return false;
   }
-  return disk.version == 3 ? DiskImage<recdb::V3>(path, disk, options, summary, error)
-                           : DiskImage<recdb::V4>(path, disk, options, summary, error);
+  std::vector<PlacedGop> ignored;
+  std::vector<PlacedGop>& gops = placed ? *placed : ignored;
+  return disk.version == 3 ? DiskImage<recdb::V3>(path, disk, options, summary, error, gops)
+                           : DiskImage<recdb::V4>(path, disk, options, summary, error, gops);
 }
 
 }  // namespace orvanto::sample

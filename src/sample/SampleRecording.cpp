@@ -9,10 +9,10 @@
 #include <memory>
 
 #include "backup/BackupFile.h"
+#include "backup/BackupFileWriter.h"
 #include "foundation/DateTime.h"
 #include "foundation/RegularFile.h"
 #include "sample/AccessUnits.h"
-#include "sample/BackupFileWriter.h"
 #include "sample/ChannelStream.h"
 #include "sample/FrameRate.h"
 #include "stream/FrameRate.h"
@@ -181,7 +181,7 @@ bool WriteBackupFile(const std::string& path, const SampleOptions& requested, Sa
   for (int ch = 0; ch < options.channels; ++ch) {
     channels.push_back(std::make_unique<ChannelStream>(ch, options, wrapped.empty() ? nullptr : &wrapped));
   }
-  BackupFileWriter writer;
+  backup::BackupFileWriter writer;
   if (!writer.Open(path, FileHeader(options, plan.size()))) {
     error = writer.Error();
     return false;
@@ -194,7 +194,7 @@ bool WriteBackupFile(const std::string& path, const SampleOptions& requested, Sa
       error = "a GOP of " + std::to_string(image.bytes.size()) + " bytes exceeds the 2 MiB GOP buffer";
       return false;
     }
-    if (!writer.Add(image)) {
+    if (!writer.Add(image.hdr, image.bytes)) {
       error = writer.Error();
       return false;
     }

@@ -1,5 +1,6 @@
 #pragma once
-// The printing and the counts shared by the GOP header and its stored twins (same field names).
+// The printing, the counts and the field copies shared by the GOP header and its stored twins (same field
+// names).
 
 #include <string>
 
@@ -41,15 +42,15 @@ void Print(const char* title, const Hdr& hdr) {
   foundation::diag::Detail("------------------------------------------------\n");
 }
 
-// Gives dst the fields of a stored header. Readers use only the low 16 bits of the time stamps.
+// Gives dst every field of src, between the GOP header layouts (same names, other places).
 template <typename Dst, typename Src>
-void AssignStored(Dst& dst, const Src& src) {
+void CopyFields(Dst& dst, const Src& src) {
   dst.ch = src.ch;
   dst.event = src.event;
   dst.start = src.start;
   dst.end = src.end;
-  dst.startTs = src.startTs & 0xFFFFu;
-  dst.endTs = src.endTs & 0xFFFFu;
+  dst.startTs = src.startTs;
+  dst.endTs = src.endTs;
   dst.I = src.I;
   dst.P = src.P;
   dst.B = src.B;
@@ -64,6 +65,14 @@ void AssignStored(Dst& dst, const Src& src) {
   dst.hasAudio = src.hasAudio;
   dst.res = src.res;
   dst.framerate = src.framerate;
+}
+
+// Gives dst the fields of a stored header. Readers use only the low 16 bits of the time stamps.
+template <typename Dst, typename Src>
+void AssignStored(Dst& dst, const Src& src) {
+  CopyFields(dst, src);
+  dst.startTs &= 0xFFFFu;
+  dst.endTs &= 0xFFFFu;
 }
 
 }  // namespace gop_hdr

@@ -38,11 +38,16 @@ DiskDialog::DiskDialog(const recdb::DriveTable& drives, platform::Ui& ui, const 
   year_->setValue(calendar_->Year());
   months_->setCurrentIndex(calendar_->Month() - 1);
   backup_->setEnabled(false);
+  recover_->setEnabled(false);
   Connect();
   if (drives.imageCount() > 0) {
     OnScan(true);  // the images given on the command line need no "Scan"
   }
   Restore();
+}
+
+std::string DiskDialog::ChosenDisk() const {
+  return disks_->currentIndex() >= 1 ? disks_->currentText().toStdString() : std::string();
 }
 
 DiskDialog::~DiskDialog() = default;
@@ -84,6 +89,7 @@ void DiskDialog::Build() {
   place(disks_, "disks", 34, 11, 200, 13, {0, 0, 1, 0});  // closed height; the template's 117 is the list dropped
   scan_ = button("Scan", "scan", 237, 11, 47, 13, {1, 0, 0, 0});
   backup_ = button("Backup", "backup", 237, 27, 47, 13, {1, 0, 0, 0});
+  recover_ = button("Recover...", "recover", 186, 27, 48, 13, {1, 0, 0, 0});
 
   // The year edit with its up-down buddy: typed (taken on Enter or leaving it) or stepped by the arrows,
   // wrapping round the range.
@@ -130,6 +136,11 @@ void DiskDialog::Connect() {
   connect(backup_, &QPushButton::clicked, this, [this] {
     if (onBackup) {
       onBackup();
+    }
+  });
+  connect(recover_, &QPushButton::clicked, this, [this] {
+    if (onRecover) {
+      onRecover();
     }
   });
   // activated, not currentIndexChanged: choosing the selected disk again must reach the handler.
@@ -185,6 +196,7 @@ void DiskDialog::OnScan(bool quiet) {
     disks_->addItem(QString::fromStdString(path));
   }
   disks_->setCurrentIndex(0);
+  recover_->setEnabled(false);
 }
 
 void DiskDialog::OnDiskSelected(int n) {
@@ -193,6 +205,7 @@ void DiskDialog::OnDiskSelected(int n) {
   if (selection == playback::DiskBrowser::Selection::kUnchanged) {
     return;
   }
+  recover_->setEnabled(n >= 1);
   ResetDiskView();
   if (selection == playback::DiskBrowser::Selection::kFailed) {
     ui_.MessageBox(message);

@@ -45,6 +45,10 @@ class DiskDialog : public QDialog {
 
   // "Backup" clicked; it is enabled while a disk is loaded.
   std::function<void()> onBackup;
+  // "Recover..." clicked; it is enabled while a disk is chosen, loaded or not (its lists may be damaged).
+  std::function<void()> onRecover;
+  // The disk chosen in the list; empty for none.
+  std::string ChosenDisk() const;
 
   void done(int result) override;
 
@@ -90,6 +94,7 @@ class DiskDialog : public QDialog {
   QComboBox* disks_ = nullptr;
   QPushButton* scan_ = nullptr;
   QPushButton* backup_ = nullptr;
+  QPushButton* recover_ = nullptr;
   QSpinBox* year_ = nullptr;
   QComboBox* months_ = nullptr;
   QLabel* channels_ = nullptr;

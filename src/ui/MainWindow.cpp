@@ -21,6 +21,7 @@
 #include "ui/HoverButton.h"
 #include "ui/PositionSlider.h"
 #include "ui/RecentFiles.h"
+#include "ui/RecoverDialog.h"
 #include "ui/ViewerProfile.h"
 #include "ui/SliderTimeLabels.h"
 #include "ui/SmoothBitmap.h"
@@ -288,7 +289,18 @@ void MainWindow::DiskCommand() {
   const recdb::DriveTable drives(options_.diskImages, options_.sysBlock);
   DiskDialog dialog(drives, ui_, settings_, this, options_.zones, &diskMemory_);
   dialog.onBackup = [this, &dialog] { ShowBackupDialog(dialog); };
+  // A recovered file chosen in "Recover..." closes the disk dialog and opens as "&File" opens one.
+  std::string recovered;
+  dialog.onRecover = [this, &dialog, &recovered] {
+    RecoverDialog recover(tasks_, ui_, dialog.ChosenDisk(), RecoverDialog::DefaultFolder(), &dialog);
+    if (recover.exec() == QDialog::Accepted && !(recovered = recover.ChosenFile()).empty()) {
+      dialog.reject();
+    }
+  };
   if (dialog.exec() != QDialog::Accepted) {
+    if (!recovered.empty()) {
+      OpenFile(recovered);
+    }
     return;
   }
   const playback::DiskChoice choice = dialog.Choice();

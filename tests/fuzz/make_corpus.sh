@@ -10,7 +10,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 out=$here/corpus
 rm -rf "$out"
-mkdir -p "$out"/fuzz_backup "$out"/fuzz_decode "$out"/fuzz_recdb_dat "$out"/fuzz_recdb_disk "$out"/fuzz_verify
+mkdir -p "$out"/fuzz_backup "$out"/fuzz_decode "$out"/fuzz_recdb_dat "$out"/fuzz_recdb_disk "$out"/fuzz_verify "$out"/fuzz_carve
 export TZ=UTC0
 
 # Backup files: a tiny 64x48 H.264 stream on every channel keeps a GOP near its 16 KiB of headers.
@@ -40,6 +40,8 @@ for v in v3 v4; do
   "$seeds" disk "$work/disk-$v/disk-$v.img" "$out/fuzz_recdb_disk/$v"
   "$cli" mkdemo "$work/wrap-$v" --disk "$v" --groups 4 --wrap --sparse --channels 1 --seconds 2 >/dev/null
   "$seeds" disk "$work/wrap-$v/disk-$v.img" "$out/fuzz_recdb_disk/$v-wrapped"
+  # The carve reads the same disks.
+  cp "$out/fuzz_recdb_disk/$v" "$out/fuzz_carve/$v"
 done
 # The integrity report damages samples of its own: a seed picks one (0 backup file, 1 and 2 .dat pairs of
 # versions 4 and 3) and may patch it (offset u32, length u8, bytes): here the times of the first GOP's

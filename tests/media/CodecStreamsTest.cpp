@@ -67,7 +67,7 @@ const SplitCase kSplitCases[] = {
     {"codec 1 has no layout", 1, stream::kFrameI, 2, 5000, 0, false, 0, 0, 0, 0},
 };
 
-TEST(FramePayload, SplitsBothFamiliesAsTheFramePathReadsThem) {
+TEST(FramePayload, SplitsBothFamiliesAsTheFramePathReadsThemAndTellsTheStoredH264) {
   for (const SplitCase& c : kSplitCases) {
     SCOPED_TRACE(c.name);
     stream::FrameHeader h;
@@ -77,6 +77,14 @@ TEST(FramePayload, SplitsBothFamiliesAsTheFramePathReadsThem) {
     h.size = c.size;
     std::vector<uint8_t> payload(c.size + 4, 0xAB);
     if (c.size >= 4) std::memcpy(payload.data(), &c.prefixWord, 4);
+    // The stored H.264 bytes, read before the split writes a key frame's sets into the prefix.
+    const std::span<const uint8_t> stored = StoredH264(h, payload);
+    const size_t storedAt = c.codec == 5 ? 64 : 8;
+    const size_t storedBytes = !c.splits ? 0 : c.codec == 5 ? (c.prefixWord & 0xFFFFF) : c.videoBytes < 8 ? 0 : c.videoBytes - 8;
+    ASSERT_EQ(stored.size(), storedBytes);
+    if (storedBytes > 0) {
+      EXPECT_EQ(stored.data() - payload.data(), storedAt);
+    }
     FramePayload split;
     ASSERT_EQ(SplitFramePayload(h, payload.data(), split), c.splits);
     if (!c.splits) continue;

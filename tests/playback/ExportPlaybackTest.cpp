@@ -16,7 +16,7 @@
 #include "PlaybackHarness.h"
 #include "backup/BackupFileHeader.h"
 #include "foundation/Diagnostics.h"
-#include "sample/BackupFileWriter.h"
+#include "backup/BackupFileWriter.h"
 #include "sample/ChannelStream.h"
 #include "sample/GopPlan.h"
 #include "support/AviFiles.h"
@@ -155,14 +155,15 @@ void WriteSizeChange(const std::string& path) {
   hdr.m_maxChannel = 4;
   hdr.m_channel = 1;
   hdr.m_gopCount = static_cast<uint32_t>(plans[0].size() + plans[1].size());
-  sample::BackupFileWriter writer;
+  backup::BackupFileWriter writer;
   ASSERT_TRUE(writer.Open(path, hdr));
   const sample::SampleOptions* options[] = {&first, &second};
   for (int part = 0; part < 2; ++part) {
     sample::ChannelStream stream(0, *options[part], nullptr);
     for (const sample::PlannedGop& gop : plans[part]) {
       std::vector<sample::SampleFrame> frames = stream.MakeGop(gop);
-      ASSERT_TRUE(writer.Add(sample::BuildVersion4GopImage(frames, static_cast<uint32_t>(writer.NextPosition()))));
+      const sample::GopImage image = sample::BuildVersion4GopImage(frames, static_cast<uint32_t>(writer.NextPosition()));
+      ASSERT_TRUE(writer.Add(image.hdr, image.bytes));
     }
   }
   ASSERT_TRUE(writer.Finish());

@@ -113,6 +113,37 @@ TEST(GopConversion, Version3ImageKeepsItsPlaces) {
   EXPECT_EQ(hdr.reserved[0], 0);
 }
 
+// A stored image moved into the other layout reads as the same GOP, keeps the recorder's full time
+// stamps, and comes back byte for byte.
+TEST(GopConversion, StoredImagesChangeLayoutBothWays) {
+  auto frames = ThreeFrames();
+  for (size_t i = 0, at = gop_layout::kPayloadStart; i < frames.size(); at += frames[i].hdr.size, ++i) {
+    frames[i].hdr.offset = static_cast<int32_t>(at);  // each payload's place, as a recorder writes it
+  }
+  auto stored = test_gop::HeaderFor<stream::v3::DBGopHdr>(frames, gop_layout::kPayloadStart);
+  stored.event = 0x0008;
+  stored.blkGrpNo = 4;
+  stored.offset = 777;
+  stored.res = 2;
+  const auto v3 = test_gop::Version3Image(stored, frames);
+
+  const std::vector<uint8_t> v4 = version3ToVersion4Image(v3);
+  ASSERT_EQ(v4.size(), v3.size() + gop_layout::kV4PayloadStart - gop_layout::kPayloadStart);
+  stream::v4::DBGopHdr hdr;
+  std::memcpy(&hdr, v4.data(), sizeof hdr);
+  EXPECT_EQ(hdr.size, v4.size());
+  EXPECT_EQ(hdr.startTs, 70000u) << "the stored time stamp whole";
+  EXPECT_EQ(hdr.blkGrpNo, 4u);
+  EXPECT_EQ(hdr.offset, 777u);
+  const auto gop = fromVersion4Image(v4);
+  ExpectFrames(*gop, frames);
+  EXPECT_EQ(gop->frameHdr(1).offset, static_cast<int32_t>(gop_layout::kV4PayloadStart + 100));
+  EXPECT_EQ(gop->hdr().event, 0x0008);
+  EXPECT_EQ(gop->hdr().res, 2);
+
+  EXPECT_EQ(version4ToVersion3Image(v4), v3);
+}
+
 TEST(GopConversion, FramesPastTheImageAreLeftOut) {
   const std::vector<Frame> frames = ThreeFrames();
   auto image = test_gop::Version4Image(frames);

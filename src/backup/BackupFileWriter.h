@@ -6,24 +6,26 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "backup/BackupFileHeader.h"
 #include "foundation/PartFile.h"
-#include "sample/GopImage.h"
+#include "stream/DBGopHdr.h"
 
-namespace orvanto::sample {
+namespace orvanto::backup {
 
 class BackupFileWriter {
  public:
   // Creates (or truncates) NAME.part and reserves room for gopCount headers. False on failure.
-  bool Open(const std::string& path, const backup::BackupFileHeader& hdr);
-  // Where the next GOP image goes: build the image for this position, then Add it.
+  bool Open(const std::string& path, const BackupFileHeader& hdr);
+  // Where the next GOP image goes: give its header this offset, then Add it.
   uint64_t NextPosition() const { return position_; }
-  // Writes the image; its header must carry NextPosition() as offset. False on a write failure, when
-  // the list is already full, or when the image would end past the 32-bit offsets of the format.
-  bool Add(const GopImage& image);
+  // Writes the version 4 image at NextPosition() and hdr into the list; hdr must carry NextPosition() as
+  // offset and the image's length as size. False on a write failure, when the list is already full, or
+  // when the image would end past the 32-bit offsets of the format.
+  bool Add(const stream::v4::DBGopHdr& hdr, std::span<const uint8_t> image);
   // Writes the file header and the GOP header list, syncs the file and gives it its name. False unless
   // every reserved header was added and everything was written.
   bool Finish();
@@ -34,10 +36,10 @@ class BackupFileWriter {
   bool Refuse(std::string why);
 
   std::unique_ptr<foundation::PartFile> file_;
-  backup::BackupFileHeader hdr_;
+  BackupFileHeader hdr_;
   std::vector<stream::v4::DBGopHdr> headers_;
   uint64_t position_ = 0;
   std::string error_;
 };
 
-}  // namespace orvanto::sample
+}  // namespace orvanto::backup

@@ -1,4 +1,4 @@
-#include "sample/BackupFileWriter.h"
+#include "backup/BackupFileWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,9 @@
 
 #include "support/TestSupport.h"
 #include "backup/BackupFile.h"
+#include "sample/GopImage.h"
 
-namespace orvanto::sample {
+namespace orvanto::backup {
 
 namespace {
 
@@ -26,23 +27,25 @@ sample::GopImage Image(uint64_t position) {
   return sample::BuildVersion4GopImage(frames, uint32_t(position));
 }
 
+bool Add(BackupFileWriter& writer, const sample::GopImage& image) { return writer.Add(image.hdr, image.bytes); }
+
 // The list length is fixed up front: an image beyond it, or one not built for the place it would go,
 // is refused, and a file with fewer images than reserved is not finished as if it were whole.
 TEST(BackupFileWriterTest, KeepsTheReservedListAndThePositionsTrue) {
   test::TempDir dir;
   backup::BackupFileHeader hdr;
   hdr.m_gopCount = 2;
-  sample::BackupFileWriter writer;
+  BackupFileWriter writer;
   ASSERT_TRUE(writer.Open(dir.File("a.backupdb"), hdr));
   EXPECT_EQ(writer.NextPosition(), 3 * 512u);
-  EXPECT_FALSE(writer.Add(Image(writer.NextPosition() + 1)));
-  ASSERT_TRUE(writer.Add(Image(writer.NextPosition())));
+  EXPECT_FALSE(Add(writer, Image(writer.NextPosition() + 1)));
+  ASSERT_TRUE(Add(writer, Image(writer.NextPosition())));
   EXPECT_FALSE(writer.Finish()) << "one of two reserved headers is missing";
 
   ASSERT_TRUE(writer.Open(dir.File("b.backupdb"), hdr));
-  ASSERT_TRUE(writer.Add(Image(writer.NextPosition())));
-  ASSERT_TRUE(writer.Add(Image(writer.NextPosition())));
-  EXPECT_FALSE(writer.Add(Image(writer.NextPosition())));
+  ASSERT_TRUE(Add(writer, Image(writer.NextPosition())));
+  ASSERT_TRUE(Add(writer, Image(writer.NextPosition())));
+  EXPECT_FALSE(Add(writer, Image(writer.NextPosition())));
   const uint64_t end = writer.NextPosition();
   ASSERT_TRUE(writer.Finish());
   EXPECT_EQ(std::filesystem::file_size(dir.File("b.backupdb")), end);
@@ -63,4 +66,4 @@ TEST(BackupFileWriterTest, KeepsTheReservedListAndThePositionsTrue) {
 
 }  // namespace
 
-}  // namespace orvanto::sample
+}  // namespace orvanto::backup

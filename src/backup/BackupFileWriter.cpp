@@ -1,9 +1,9 @@
-#include "sample/BackupFileWriter.h"
+#include "backup/BackupFileWriter.h"
 
 #include <limits>
 #include <utility>
 
-namespace orvanto::sample {
+namespace orvanto::backup {
 namespace {
 
 constexpr uint64_t kRecord = 512;
@@ -16,7 +16,7 @@ bool BackupFileWriter::Refuse(std::string why) {
   return false;
 }
 
-bool BackupFileWriter::Open(const std::string& path, const backup::BackupFileHeader& hdr) {
+bool BackupFileWriter::Open(const std::string& path, const BackupFileHeader& hdr) {
   hdr_ = hdr;
   headers_.clear();
   error_.clear();
@@ -32,24 +32,24 @@ bool BackupFileWriter::Open(const std::string& path, const backup::BackupFileHea
   return true;
 }
 
-bool BackupFileWriter::Add(const GopImage& image) {
-  const uint64_t end = position_ + image.bytes.size();
+bool BackupFileWriter::Add(const stream::v4::DBGopHdr& hdr, std::span<const uint8_t> image) {
+  const uint64_t end = position_ + image.size();
   if (!file_ || !file_->Ok()) {
     return false;
   }
   if (headers_.size() >= hdr_.m_gopCount) {
     return Refuse("more GOPs than the header list has room for");
   }
-  if (image.hdr.offset != position_) {
-    return Refuse("a GOP image built for another place in the file");
+  if (hdr.offset != position_ || hdr.size != image.size()) {
+    return Refuse("a GOP header that does not name its image's place and length");
   }
   if (end > kLastOffset) {
     return Refuse("a backup file ends at 4 GiB");
   }
-  if (!file_->WriteAt(static_cast<int64_t>(position_), image.bytes.data(), image.bytes.size())) {
+  if (!file_->WriteAt(static_cast<int64_t>(position_), image.data(), image.size())) {
     return Refuse(file_->Error());
   }
-  headers_.push_back(image.hdr);
+  headers_.push_back(hdr);
   position_ = end;
   return true;
 }
@@ -68,4 +68,4 @@ bool BackupFileWriter::Finish() {
   return written || Refuse(file_->Error());
 }
 
-}  // namespace orvanto::sample
+}  // namespace orvanto::backup
