@@ -52,6 +52,7 @@ class MainWindow final : public QDialog {
     kDirectDrawCommand = 32808,
     kEvidenceCommand = 32900,
     kRepairIndexesCommand = 32901,
+    kStretchPicturesCommand = 32902,
   };
   static constexpr int kWidth = MainWindowLayout::kWidth;
   static constexpr int kHeight = MainWindowLayout::kHeight;
@@ -119,6 +120,7 @@ class MainWindow final : public QDialog {
   void ShowBackupDialog(DiskDialog& disk);
   void ToggleScreenType();
   void ToggleRepairIndexes();
+  void ToggleStretchPictures();
   void ShowAbout();
   void ChooseFile();
   void FollowRecentFiles(QMenu& menu);
