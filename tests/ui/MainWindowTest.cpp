@@ -80,7 +80,7 @@ TEST(MainWindowTest, ControlsStandAtTheirPixelPlaces) {
   for (int32_t product : {0, 15}) {
     Viewer v(product);
     MainWindow& dlg = *v.dlg;
-    EXPECT_EQ(dlg.size(), QSize(825, 715));
+    EXPECT_EQ(dlg.size(), QSize(825, 685));
     EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Orvanto %1").arg(QString::fromLatin1(foundation::kProductVersion)));
     EXPECT_EQ(dlg.palette().color(QPalette::Window), QColor(10, 36, 106));
     EXPECT_EQ(dlg.PaneGrid().geometry(), QRect(MainWindow::kFrameLeft, 5, 800, 600));
