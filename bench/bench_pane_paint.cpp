@@ -1,6 +1,7 @@
 // One pane painted as the viewer paints it (a 352 x 240 picture scaled to a 200 x 150 pane of a 4 x 4
 // grid, with its title, event label, time and state text): texts that stay the same between paints, as
-// they do but once a second, and texts that change at every paint (the outlines drawn afresh).
+// they do but once a second, and texts that change at every paint (the outlines drawn afresh); the
+// picture letterboxed (its own shape, black bars) or stretched over the pane.
 
 #include <benchmark/benchmark.h>
 
@@ -49,6 +50,7 @@ void BM_PanePaint(benchmark::State& state) {
   ui::RasterPaneWidget widget(model, nullptr);  // sets the pane's pixel format first
   ShowPicture(model);
   widget.resize(200, 150);
+  widget.SetStretchPicture(state.range(1) != 0);
   widget.show();  // a hidden widget renders nothing
   QImage target(200, 150, QImage::Format_RGB32);
   const bool changing = state.range(0) != 0;
@@ -59,7 +61,12 @@ void BM_PanePaint(benchmark::State& state) {
     benchmark::DoNotOptimize(target.constBits());
   }
 }
-BENCHMARK(BM_PanePaint)->Arg(0)->Arg(1)->ArgNames({"texts_change"})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PanePaint)
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 1})
+    ->ArgNames({"texts_change", "stretch"})
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -83,6 +83,7 @@ MainWindow::MainWindow(platform::TaskQueue& tasks, platform::Ui& ui, settings::A
   }
   grid_->setGeometry(kFrameLeft, 5, playback::MainWindowModel::kClientWidth, playback::MainWindowModel::kClientHeight);
   grid_->SetHint(QString::fromUtf8(kOpenHint));
+  grid_->SetStretchPictures(profile_.StretchPictures());
   model_->Initialize();
   grid_->FollowClientSize();
   grid_->SetDoubleClickHandler([this](int pane) {
@@ -193,6 +194,7 @@ void MainWindow::CreateMenus() {
   addItem(layoutMenu_, "2x2", kLayout2Command);
   addItem(layoutMenu_, "3X3", kLayout3Command);
   addItem(layoutMenu_, "4X4", kLayout4Command);
+  addItem(popup_.get(), "S&tretch pictures", kStretchPicturesCommand)->setCheckable(true);
   popup_->addSeparator();
   addItem(popup_.get(), "OpenGL panes", kDirectDrawCommand)->setCheckable(true);
   addItem(popup_.get(), "Repair damaged indexes on the disk", kRepairIndexesCommand)->setCheckable(true);
@@ -271,6 +273,7 @@ void MainWindow::OnCommand(int id) {
     case kDiskCommand: DiskCommand(); break;
     case kDirectDrawCommand: ToggleScreenType(); return;
     case kRepairIndexesCommand: ToggleRepairIndexes(); return;
+    case kStretchPicturesCommand: ToggleStretchPictures(); return;
     case playback::MainWindowModel::kFileCommand: ChooseFile(); return;
     case kEvidenceCommand: ShowEvidenceDialog(); return;
     case kLayout1Command: model_->LayoutCommand(1); break;
@@ -359,6 +362,13 @@ void MainWindow::ToggleRepairIndexes() {
   profile_.SetRepairIndexes(on);
 }
 
+// Off by default: a picture keeps its shape, with black bars where the pane's shape differs.
+void MainWindow::ToggleStretchPictures() {
+  const bool on = !profile_.StretchPictures();
+  profile_.SetStretchPictures(on);
+  grid_->SetStretchPictures(on);
+}
+
 void MainWindow::ShowAbout() {
   AboutDialog about(QString::fromStdString(settings_.LocalZone()), this);
   about.exec();
@@ -441,6 +451,7 @@ void MainWindow::UpdateMenu(QMenu& menu) {
       case playback::MainWindowModel::kDeinterlaceCommand: action->setChecked(model_->Presenter().Deinterlace()); break;
       case kDirectDrawCommand: action->setChecked(settings_.DirectDrawEnabled()); break;
       case kRepairIndexesCommand: action->setChecked(settings_.RepairIndexesEnabled()); break;
+      case kStretchPicturesCommand: action->setChecked(profile_.StretchPictures()); break;
       case kEvidenceCommand: action->setEnabled(controller && controller->IsOpen()); break;
       case playback::MainWindowModel::kAviCommand: action->setChecked(model_->Save().Export().Running()); break;
       default: break;

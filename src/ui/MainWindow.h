@@ -4,7 +4,7 @@
 // keys, the recent files and dropped files. What the commands do is the model's; this window turns
 // clicks and keys into them and shows the model's state afterwards.
 //
-// The window can be resized, maximised and made full screen; 825 x 715 is its default and smallest
+// The window can be resized, maximised and made full screen; 825 x 685 is its default and smallest
 // size (MainWindowLayout). Escape and Enter never close it.
 
 #include <QDialog>
@@ -52,6 +52,7 @@ class MainWindow final : public QDialog {
     kDirectDrawCommand = 32808,
     kEvidenceCommand = 32900,
     kRepairIndexesCommand = 32901,
+    kStretchPicturesCommand = 32902,
   };
   static constexpr int kWidth = MainWindowLayout::kWidth;
   static constexpr int kHeight = MainWindowLayout::kHeight;
@@ -119,6 +120,7 @@ class MainWindow final : public QDialog {
   void ShowBackupDialog(DiskDialog& disk);
   void ToggleScreenType();
   void ToggleRepairIndexes();
+  void ToggleStretchPictures();
   void ShowAbout();
   void ChooseFile();
   void FollowRecentFiles(QMenu& menu);

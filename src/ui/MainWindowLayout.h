@@ -1,8 +1,9 @@
 #pragma once
-// Where the main window's controls stand for a given client size. At 825 x 715, the default and the
-// smallest size, every control stands where it always has. A larger window gives the room to the pane
-// grid; the slider stretches with the width; the open and layout buttons keep to the left edge, the
-// transport buttons and the time labels to the right edge, all of them to the bottom edge.
+// Where the main window's controls stand for a given client size. At 825 x 685, the default and the
+// smallest size, every control stands where it always has, the buttons 10 pixels above the bottom edge
+// (no empty band under them). A larger window gives the room to the pane grid; the slider stretches with
+// the width; the open and layout buttons keep to the left edge, the transport buttons and the time labels
+// to the right edge, all of them to the bottom edge.
 
 #include <QRect>
 #include <QSize>
@@ -33,7 +34,7 @@ struct MainWindowPlaces {
 class MainWindowLayout {
  public:
   static constexpr int kWidth = 825;
-  static constexpr int kHeight = 715;
+  static constexpr int kHeight = 685;
   static constexpr int kFrameLeft = 11;  // the frame control's left edge: 7 dialog units of the 8-point font
 
   static std::span<const ButtonPlace> Buttons();

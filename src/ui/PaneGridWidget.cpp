@@ -64,6 +64,10 @@ void PaneGridWidget::SetDoubleClickHandler(std::function<void(int)> handler) {
   for (PaneView* view : views_) view->SetDoubleClickHandler(handler);
 }
 
+void PaneGridWidget::SetStretchPictures(bool on) {
+  for (PaneView* view : views_) view->SetStretchPicture(on);
+}
+
 void PaneGridWidget::resizeEvent(QResizeEvent* event) {
   QFrame::resizeEvent(event);
   FollowClientSize();

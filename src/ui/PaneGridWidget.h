@@ -25,6 +25,8 @@ class PaneGridWidget final : public QFrame {
   PaneView* View(int index);
   // Told of a double-clicked pane's index.
   void SetDoubleClickHandler(std::function<void(int index)> handler);
+  // Every pane stretches its picture over the whole pane, or (off) keeps the picture's shape.
+  void SetStretchPictures(bool on);
   // Gives the model the client area inside the border (also before the grid is first shown).
   void FollowClientSize();
   // One line over the middle of the grid, for an empty grid (shown by ShowHint).

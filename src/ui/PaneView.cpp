@@ -10,6 +10,8 @@
 #include <atomic>
 #include <mutex>
 
+#include "display/Snapshot.h"
+
 namespace orvanto::ui {
 
 namespace {
@@ -82,6 +84,18 @@ PaneView::~PaneView() {
   link_->Detach();
 }
 
+QRect PictureRect(int width, int height, QSize paneSize, bool stretch) {
+  if (stretch || width <= 0 || height <= 0) return QRect(QPoint(0, 0), paneSize);
+  const auto [shownWidth, shownHeight] = display::SnapshotSize(width, height);
+  const QSize shown = QSize(shownWidth, shownHeight).scaled(paneSize, Qt::KeepAspectRatio);
+  return QRect(QPoint((paneSize.width() - shown.width()) / 2, (paneSize.height() - shown.height()) / 2), shown);
+}
+
+void PaneView::SetStretchPicture(bool on) {
+  stretch_ = on;
+  widget_.update();
+}
+
 void PaneView::ReportDoubleClick() {
   if (doubleClicked_) doubleClicked_(model_.Index());
 }
@@ -89,6 +103,7 @@ void PaneView::ReportDoubleClick() {
 void PaneView::Paint(QPainter& painter) {
   const int w = widget_.width();
   const int h = widget_.height();
+  const QRect pane(0, 0, w, h);
   const int bitsPerPixel = model_.BitsPerPixel();
   display::PictureDescription description;
   bool showing = false;
@@ -101,12 +116,14 @@ void PaneView::Paint(QPainter& painter) {
     if (!showing || !fits) {
       // Black as a picture is drawn: an OpenGL pane painted with solid fills alone showed white on
       // screen (its framebuffer held the right pixels), one drawn through an image never does.
-      painter.drawImage(QRect(0, 0, w, h), NoPicture());
+      painter.drawImage(pane, NoPicture());
       return;
     }
     const QImage image(picture, d.width, d.height, stride,
                        bitsPerPixel == 32 ? QImage::Format_RGB32 : QImage::Format_BGR888);
-    painter.drawImage(QRect(0, 0, w, h), image, image.rect());
+    const QRect target = PictureRect(d.width, d.height, pane.size(), stretch_);
+    if (target != pane) painter.drawImage(pane, NoPicture());  // the bars
+    painter.drawImage(target, image, image.rect());
   });
 
   // The title reads in a translucent band, which leaves the picture's own corner text visible below it.

@@ -4,6 +4,7 @@
 
 #include <QFont>
 #include <QImage>
+#include <QRect>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -40,6 +41,11 @@ class OutlinedTexts {
   std::vector<Entry> entries_;  // the most recently drawn last
 };
 
+// Where a picture of width x height is drawn in a pane of paneSize: stretched over the whole pane, or
+// at its own shape (field-height pictures at frame height, as snapshots are), as large as fits and
+// centred, the rest of the pane black.
+QRect PictureRect(int width, int height, QSize paneSize, bool stretch);
+
 class PaneView {
  public:
   PaneView(display::PaneModel& model, QWidget& widget);
@@ -54,9 +60,12 @@ class PaneView {
   QWidget& Widget() { return widget_; }
   EventLabels& Labels() { return labels_; }
   void SetDoubleClickHandler(std::function<void(int index)> handler) { doubleClicked_ = std::move(handler); }
+  // Off (the default): pictures keep their shape. UI thread.
+  void SetStretchPicture(bool on);
+  bool StretchesPicture() const { return stretch_; }
 
  protected:
-  // Picture scaled to the whole pane (nearest neighbour), separators, then the texts.
+  // Picture scaled (nearest neighbour) to its PictureRect, separators, then the texts.
   void Paint(QPainter& painter);
   void ReportDoubleClick();
 
@@ -71,6 +80,7 @@ class PaneView {
   OutlinedTexts texts_;
   std::shared_ptr<RedrawLink> link_;
   std::function<void(int)> doubleClicked_;
+  bool stretch_ = false;
 };
 
 }  // namespace orvanto::ui

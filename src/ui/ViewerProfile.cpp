@@ -7,6 +7,7 @@ namespace orvanto::ui {
 namespace {
 const QString kDirectDrawKey = QStringLiteral("Orvanto/DirectDraw");
 const QString kRepairIndexesKey = QStringLiteral("Orvanto/RepairIndexes");
+const QString kStretchPicturesKey = QStringLiteral("Orvanto/StretchPictures");
 }  // namespace
 
 ViewerProfile::ViewerProfile(QString applicationName) : applicationName_(std::move(applicationName)) {}
@@ -18,6 +19,10 @@ void ViewerProfile::SetDirectDraw(bool on) { SetSwitch(kDirectDrawKey, on); }
 bool ViewerProfile::RepairIndexes() const { return Switch(kRepairIndexesKey); }
 
 void ViewerProfile::SetRepairIndexes(bool on) { SetSwitch(kRepairIndexesKey, on); }
+
+bool ViewerProfile::StretchPictures() const { return Switch(kStretchPicturesKey); }
+
+void ViewerProfile::SetStretchPictures(bool on) { SetSwitch(kStretchPicturesKey, on); }
 
 bool ViewerProfile::Switch(const QString& key) const {
   const QSettings settings(QString::fromLatin1(kOrganization), applicationName_);

@@ -1,8 +1,9 @@
 #pragma once
 // The viewer's switches the user keeps between runs, in the settings of organisation "Local
 // AppWizard-Generated Applications" and this program's name, group "Orvanto": the screen type (the
-// integer "DirectDraw") and whether damaged disk indexes are written back ("RepairIndexes", off unless the
-// person turned it on: disks are evidence).
+// integer "DirectDraw"), whether damaged disk indexes are written back ("RepairIndexes", off unless the
+// person turned it on: disks are evidence) and whether the panes stretch their pictures
+// ("StretchPictures", off: pictures keep their shape).
 
 #include <QString>
 
@@ -18,6 +19,8 @@ class ViewerProfile {
   void SetDirectDraw(bool on);
   bool RepairIndexes() const;  // false when the value is missing
   void SetRepairIndexes(bool on);
+  bool StretchPictures() const;  // false when the value is missing
+  void SetStretchPictures(bool on);
   // The application name the settings are kept under (other settings of the user go there too).
   const QString& ApplicationName() const { return applicationName_; }
 

@@ -452,33 +452,33 @@ TEST(ViewerSizeTest, TheGridTakesTheRoomAndTheControlsKeepToTheEdges) {
   MainWindow& dlg = *v.dlg;
   dlg.OpenFile(WriteRecording(v, 4, 4, 0xF));
   dlg.show();
-  EXPECT_EQ(dlg.size(), QSize(825, 715));
-  EXPECT_EQ(dlg.minimumSize(), QSize(825, 715));
+  EXPECT_EQ(dlg.size(), QSize(825, 685));
+  EXPECT_EQ(dlg.minimumSize(), QSize(825, 685));
   EXPECT_EQ(dlg.PaneGrid().geometry(), QRect(11, 5, 800, 600));
   EXPECT_EQ(dlg.Slider().geometry(), QRect(10, 615, 600, 20));
   EXPECT_EQ(dlg.Button(MainWindow::kOpenButton)->geometry(), QRect(10, 645, 30, 30));
   EXPECT_EQ(dlg.Button(M::kStepForwardButton)->geometry(), QRect(780, 645, 30, 30));
 
   dlg.resize(1280, 1024);
-  EXPECT_EQ(dlg.PaneGrid().geometry(), QRect(11, 5, 1255, 909));
-  EXPECT_EQ(dlg.Slider().geometry(), QRect(10, 924, 1055, 20));
-  EXPECT_EQ(dlg.Button(MainWindow::kOpenButton)->geometry(), QRect(10, 954, 30, 30));
-  EXPECT_EQ(dlg.Button(M::kLayout2Button)->geometry(), QRect(90, 954, 30, 30));
-  EXPECT_EQ(dlg.Button(M::kStepBackwardButton)->geometry(), QRect(1035, 954, 30, 30));
-  EXPECT_EQ(dlg.Button(M::kStepForwardButton)->geometry(), QRect(1235, 954, 30, 30));
-  EXPECT_EQ(dlg.TimeLabels().End().geometry(), QRect(1167, 924, 98, 20));
+  EXPECT_EQ(dlg.PaneGrid().geometry(), QRect(11, 5, 1255, 939));
+  EXPECT_EQ(dlg.Slider().geometry(), QRect(10, 954, 1055, 20));
+  EXPECT_EQ(dlg.Button(MainWindow::kOpenButton)->geometry(), QRect(10, 984, 30, 30));
+  EXPECT_EQ(dlg.Button(M::kLayout2Button)->geometry(), QRect(90, 984, 30, 30));
+  EXPECT_EQ(dlg.Button(M::kStepBackwardButton)->geometry(), QRect(1035, 984, 30, 30));
+  EXPECT_EQ(dlg.Button(M::kStepForwardButton)->geometry(), QRect(1235, 984, 30, 30));
+  EXPECT_EQ(dlg.TimeLabels().End().geometry(), QRect(1167, 954, 98, 20));
   // The panes share the grid; their texts keep their sizes.
   const QRect inside = dlg.PaneGrid().contentsRect();
   EXPECT_EQ(dlg.PaneGrid().View(3)->Widget().geometry().bottomRight(), inside.bottomRight());
   display::PaneModel& pane = *dlg.Model().Panes().Pane(0);
   const QSize paneSize = dlg.PaneGrid().View(0)->Widget().size();
-  EXPECT_EQ(paneSize, QSize(626, 453));
+  EXPECT_EQ(paneSize, QSize(626, 468));
   for (const PaneTextItem& item : PaneTexts(pane, pane.Description(), true, paneSize.width(), paneSize.height(), {})) {
     EXPECT_EQ(item.rect.height(), 20);
   }
 
   dlg.resize(600, 400);  // never below the default
-  EXPECT_EQ(dlg.size(), QSize(825, 715));
+  EXPECT_EQ(dlg.size(), QSize(825, 685));
   ExpectPlacedFor(dlg, dlg.size());
 
   // Full screen takes the screen's size, whatever it is (the offscreen screen may be smaller).
@@ -495,15 +495,16 @@ TEST(ViewerSizeTest, TheGridTakesTheRoomAndTheControlsKeepToTheEdges) {
 }
 
 TEST(ViewerSizeTest, FullScreenSizesLayOutLikeAnyOther) {
-  for (const QSize size : {QSize(825, 715), QSize(1280, 1024), QSize(1920, 1080), QSize(800, 600)}) {
+  for (const QSize size : {QSize(825, 685), QSize(1280, 1024), QSize(1920, 1080), QSize(800, 600)}) {
     const MainWindowPlaces places = MainWindowLayout::Place(size, false);
     EXPECT_EQ(places.grid.right() + 1, size.width() - 14) << size.width();
-    EXPECT_EQ(places.grid.bottom() + 1, size.height() - 110) << size.height();
+    EXPECT_EQ(places.grid.bottom() + 1, size.height() - 80) << size.height();
     EXPECT_EQ(places.slider.right() + 1, size.width() - 215) << size.width();
     const auto last = places.buttons.back();  // Next Frame: 15 pixels from the right edge
     EXPECT_EQ(last.second.right() + 1, size.width() - 15) << size.width();
-    EXPECT_EQ(last.second.bottom() + 1, size.height() - 40) << size.height();
-    EXPECT_EQ(places.buttons.front().second.topLeft(), QPoint(10, size.height() - 70)) << size.height();
+    // No empty band under the buttons: 10 pixels to the bottom edge, as between the rows above.
+    EXPECT_EQ(last.second.bottom() + 1, size.height() - 10) << size.height();
+    EXPECT_EQ(places.buttons.front().second.topLeft(), QPoint(10, size.height() - 40)) << size.height();
   }
 }
 

@@ -80,7 +80,7 @@ TEST(MainWindowTest, ControlsStandAtTheirPixelPlaces) {
   for (int32_t product : {0, 15}) {
     Viewer v(product);
     MainWindow& dlg = *v.dlg;
-    EXPECT_EQ(dlg.size(), QSize(825, 715));
+    EXPECT_EQ(dlg.size(), QSize(825, 685));
     EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Orvanto %1").arg(QString::fromLatin1(foundation::kProductVersion)));
     EXPECT_EQ(dlg.palette().color(QPalette::Window), QColor(10, 36, 106));
     EXPECT_EQ(dlg.PaneGrid().geometry(), QRect(MainWindow::kFrameLeft, 5, 800, 600));
@@ -176,7 +176,7 @@ TEST(MainWindowTest, ContextMenuOffersTheLayoutsOfTheSource) {
 }
 
 TEST(MainWindowTest, PopupMenuItemsAndSetupOnlyWithTheVehicleLibrary) {
-  const QStringList withoutSetup = {"&Open", "S&ave", "&Deinterlace", "-", "&Layout", "-", "OpenGL panes", "Repair damaged indexes on the disk", "-", "E&xit"};
+  const QStringList withoutSetup = {"&Open", "S&ave", "&Deinterlace", "-", "&Layout", "S&tretch pictures", "-", "OpenGL panes", "Repair damaged indexes on the disk", "-", "E&xit"};
   {
     Viewer v;
     QMenu& popup = v.dlg->PopupMenu();
@@ -191,14 +191,14 @@ TEST(MainWindowTest, PopupMenuItemsAndSetupOnlyWithTheVehicleLibrary) {
   }
   Viewer withLibrary(0, true);
   EXPECT_EQ(Texts(withLibrary.dlg->PopupMenu()),
-            (QStringList{"&Open", "S&ave", "-", "&Setup", "&Deinterlace", "-", "&Layout", "-", "OpenGL panes", "Repair damaged indexes on the disk", "-", "E&xit"}));
+            (QStringList{"&Open", "S&ave", "-", "&Setup", "&Deinterlace", "-", "&Layout", "S&tretch pictures", "-", "OpenGL panes", "Repair damaged indexes on the disk", "-", "E&xit"}));
 }
 
 TEST(MainWindowTest, JapaneseSystemRelabelsThePopupMenu) {
   const LanguageEnvironment japanese("ja_JP.UTF-8");
   Viewer v;
   QMenu& popup = v.dlg->PopupMenu();
-  EXPECT_EQ(Texts(popup), (QStringList{"開く", "静止画保存", "インターレス", "-", "画面分割", "-", "ダイレクトドロー", "Repair damaged indexes on the disk", "-", "終了"}));
+  EXPECT_EQ(Texts(popup), (QStringList{"開く", "静止画保存", "インターレス", "-", "画面分割", "S&tretch pictures", "-", "ダイレクトドロー", "Repair damaged indexes on the disk", "-", "終了"}));
   EXPECT_EQ(Texts(*Submenu(popup, 0)), (QStringList{"&Disk", "ファイル"}));
   EXPECT_EQ(Texts(*Submenu(popup, 1)), (QStringList{"BMP形式", "AVI形式", "Export evidence..."}));
   EXPECT_EQ(ActionOf(popup, playback::MainWindowModel::kFileCommand)->data().toInt(), 32788);
@@ -236,6 +236,22 @@ TEST(MainWindowTest, RepairIndexesToggleIsOffByDefaultAndKeptInTheProfile) {
     EXPECT_EQ(v.settings.RepairIndexesEnabled(), expected);
     v.dlg->UpdateMenu(v.dlg->PopupMenu());
     EXPECT_EQ(repair->isChecked(), expected);
+  }
+  EXPECT_TRUE(v.ui.MessageTexts().empty());
+}
+
+// Off by default (pictures keep their shape); every pane follows at once; the next start remembers it.
+TEST(MainWindowTest, StretchPicturesToggleAppliesToEveryPaneAndIsKeptInTheProfile) {
+  Viewer v;
+  for (bool expected : {true, false}) {
+    EXPECT_EQ(v.dlg->PaneGrid().View(0)->StretchesPicture(), !expected);
+    ActionOf(v.dlg->PopupMenu(), MainWindow::kStretchPicturesCommand)->trigger();
+    EXPECT_EQ(v.Profile().StretchPictures(), expected);
+    v.Reopen();
+    for (const int pane : {0, 97}) EXPECT_EQ(v.dlg->PaneGrid().View(pane)->StretchesPicture(), expected) << pane;
+    QAction* stretch = ActionOf(v.dlg->PopupMenu(), MainWindow::kStretchPicturesCommand);
+    v.dlg->UpdateMenu(v.dlg->PopupMenu());
+    EXPECT_EQ(stretch->isChecked(), expected);
   }
   EXPECT_TRUE(v.ui.MessageTexts().empty());
 }

@@ -153,6 +153,46 @@ TEST_F(PaneFixture, SeparatorsOnlyTowardsUpperAndLeftNeighbours) {
   }
 }
 
+TEST(PictureRectTest, PicturesKeepTheirShapeCentredUnlessStretched) {
+  const struct {
+    QSize picture;
+    QSize pane;
+    bool stretch;
+    QRect expected;
+  } cases[] = {
+      {{352, 240}, {400, 300}, false, QRect(0, 14, 400, 272)},   // wider than the pane: bars above and below
+      {{352, 240}, {200, 300}, false, QRect(0, 82, 200, 136)},
+      {{352, 240}, {600, 300}, false, QRect(80, 0, 440, 300)},   // narrower: bars left and right
+      {{704, 288}, {400, 300}, false, QRect(17, 0, 366, 300)},   // a field-height picture at frame height
+      {{352, 240}, {704, 480}, false, QRect(0, 0, 704, 480)},    // the same shape fills the pane
+      {{352, 240}, {400, 300}, true, QRect(0, 0, 400, 300)},
+      {{0, 0}, {400, 300}, false, QRect(0, 0, 400, 300)},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(PictureRect(c.picture.width(), c.picture.height(), c.pane, c.stretch), c.expected)
+        << c.picture.width() << "x" << c.picture.height() << " in " << c.pane.width() << "x" << c.pane.height();
+  }
+}
+
+// The rows above and below the picture are black; stretched, the picture reaches every edge.
+TEST_F(PaneFixture, A352By240PictureIsLetterboxedInA4By3PaneAndFillsItStretched) {
+  model.SetShowTitle(false);
+  model.SetShowEventLabel(false);
+  model.SetShowTime(false);
+  model.SetPlacement({true, true, false, true, false, 0, 0, 400, 300});
+  ShowHalves(model, 352, 240);
+  for (const bool stretch : {false, true}) {
+    widget.SetStretchPicture(stretch);
+    const QImage shown = Shown();
+    for (const auto& [x, colour] : {std::pair{100, QColor(255, 0, 0)}, std::pair{300, QColor(0, 0, 255)}}) {
+      for (const int y : {0, 13, 14, 285, 286, 299}) {
+        const bool inPicture = stretch || (y >= 14 && y < 286);
+        EXPECT_EQ(shown.pixelColor(x, y), inPicture ? colour : QColor(Qt::black)) << stretch << " " << x << "," << y;
+      }
+    }
+  }
+}
+
 // Over a bright picture every text keeps a dark rim: the red half has no black of its own, so dark
 // pixels in the title's box are the outline; the text's own pixels are still white, where they were.
 TEST_F(PaneFixture, TextsKeepADarkOutlineOnAnyPicture) {
