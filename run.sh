@@ -62,16 +62,24 @@ cmd_test() {
   LSAN_OPTIONS="suppressions=$ROOT/tests/lsan.supp:print_suppressions=0" \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     run_tests build-asan
-  log "ThreadSanitizer build of the engine tests"
+  log "ThreadSanitizer build of the tests that start threads"
+  # Every test binary whose code starts a thread: the player's timer, the workers, the evidence export's
+  # reader, the disk copy, the carve, the sound output.
+  local threaded=(playback/playback_tests playback/playback_export_tests playback/playback_decode_tests
+    display/display_tests evidence/evidence_tests diskbackup/diskbackup_tests foundation/tests_foundation
+    platform/tests_platform recovery/recovery_tests media/tests_media)
   if [ ! -f build-tsan/build.ninja ]; then
     cmake -S "$ROOT" -B build-tsan -G Ninja -DORVANTO_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DORVANTO_SANITIZE=thread -DORVANTO_GUI=OFF -DORVANTO_BENCH=OFF >/dev/null
   fi
-  cmake --build build-tsan -j "$JOBS" --target playback_tests playback_export_tests display_tests
-  log "engine tests under ThreadSanitizer"
-  TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 build-tsan/tests/playback/playback_tests
-  TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 build-tsan/tests/playback/playback_export_tests
-  TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 build-tsan/tests/display/display_tests
+  cmake --build build-tsan -j "$JOBS" --target "${threaded[@]##*/}"
+  log "those tests under ThreadSanitizer"
+  local t
+  for t in "${threaded[@]}"; do
+    log "  $t"
+    QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+      "build-tsan/tests/$t"
+  done
 }
 
 cmd_demo() {
