@@ -14,6 +14,7 @@ extern "C" {
 
 #include "codec/ImaAdpcm.h"
 #include "media/LibavLog.h"
+#include "media/RowBlend.h"
 #include "media/Watermark.h"
 
 namespace orvanto::media {
@@ -181,15 +182,10 @@ bool H264Codec::Convert(unsigned char* picture) {
 }
 
 void H264Codec::BlendRowPairs(unsigned char* picture) const {
-  const int rowBytes = width_ * bytesPerPixel_;
+  const auto rowBytes = static_cast<size_t>(width_) * static_cast<size_t>(bytesPerPixel_);
   for (int y = 0; y + 1 < height_; y += 2) {
     unsigned char* upper = picture + static_cast<ptrdiff_t>(y) * stride_;
-    unsigned char* lower = upper + stride_;
-    for (int i = 0; i < rowBytes; ++i) {
-      const auto blended = static_cast<unsigned char>((upper[i] + lower[i] + 1) >> 1);
-      upper[i] = blended;
-      lower[i] = blended;
-    }
+    BlendRowPair(upper, upper + stride_, rowBytes);
   }
 }
 
