@@ -31,6 +31,11 @@ bool AviFile::open(const std::string& path, int channel, int width, int height, 
   close();
   failure_.clear();
   channel_ = channel;
+  if (path.empty()) {  // never a bare ".part" in whatever folder the process runs in
+    failure_ = "no file name to write the AVI file to";
+    Clear();
+    return false;
+  }
   if (!PictureFormatFits(width, height, fps)) {
     foundation::diag::Write("DBAVIFile::open bad picture format %dx%d at %.3f fps\n", width, height, fps);
     Clear();

@@ -119,7 +119,8 @@ void SaveCommands::ToggleAviExport() {
     return;
   }
   const display::PaneModel* pane = SinglePane();
-  if (!pane || pane->SnapshotName().empty()) {
+  const std::string name = pane ? pane->SnapshotName() : std::string();
+  if (name.empty()) {
     return;
   }
   PlaybackController* c = controller_();
@@ -140,9 +141,12 @@ void SaveCommands::ToggleAviExport() {
   if (!DocumentsFolder()) {
     return;
   }
-  const bool started = export_.Start(pane->Index(), [this](const display::PaneModel& shown, int /*index*/) {
-    const std::string name = shown.SnapshotName();
-    return name.empty() ? std::string() : InDocuments(name + ".avi");
+  // The first file takes the name the pane had when asked: the tick thread may have moved the pane on
+  // (to the end, where it shows nothing) before the file opens.
+  const std::string first = InDocuments(name + ".avi");
+  const bool started = export_.Start(pane->Index(), [this, first](const display::PaneModel& shown, int index) {
+    const std::string now = shown.SnapshotName();
+    return index == 0 || now.empty() ? first : InDocuments(now + ".avi");
   });
   if (!started) {
     Message(settings::kFailed, "Failed.", export_.Failure());

@@ -187,6 +187,10 @@ TEST(AviFileTest, OpenFailures) {
     EXPECT_FALSE(file.open(dir.File("x.avi"), 0, width, height, fps, kIma));
   }
   EXPECT_TRUE(fs::is_empty(dir.File("")));
+  // A file without a name is refused in words, never written as ".part" where the process runs.
+  EXPECT_FALSE(file.open("", 0, 352, 240, 30, kIma));
+  EXPECT_EQ(file.failure(), "no file name to write the AVI file to");
+  EXPECT_FALSE(fs::exists(".part"));
 }
 
 TEST(AviWriterTest, CallsOutOfOrderAreRefused) {
