@@ -4,7 +4,6 @@
 #include <string_view>
 
 #include "cli/CliContext.h"
-#include "playback/DiskBrowser.h"
 
 namespace orvanto::cli {
 
@@ -20,8 +19,8 @@ bool HeadlessViewer::Open(const std::string& file, const std::string& block) {
       !ParseDecimal(std::string_view(block).substr(comma + 1), 0, INT32_MAX, blockNo)) {
     return false;
   }
-  model.OpenDisk(file, static_cast<int32_t>(group), static_cast<int32_t>(blockNo),
-                 playback::DiskBrowser::ChannelCountOfDisk(file));
+  // No preset: the disk source counts the disk's channels itself, as the disk dialog does.
+  model.OpenDisk(file, static_cast<int32_t>(group), static_cast<int32_t>(blockNo), 4);
   return true;
 }
 

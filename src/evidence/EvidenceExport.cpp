@@ -514,7 +514,7 @@ EvidenceResult ExportEvidence(const EvidenceRequest& request, const EvidenceCall
     result.partFiles = job.PartFiles();
     return result;
   }
-  data.withoutFile = ChannelsWithoutFile(request.channels, playback::ChannelsOfGrid(reader.Opened().gridSize), data, startless);
+  data.withoutFile = ChannelsWithoutFile(request.channels, reader.Opened().channelCount, data, startless);
   if (data.files.empty()) {
     result.error = "nothing to export, no file was written (" + WhyNoFile(data.withoutFile) + ")";
     return result;

@@ -9,6 +9,7 @@
 #include "playback/GopListCheck.h"
 #include "playback/SeekTrace.h"
 #include "playback/SourceProblem.h"
+#include "stream/ChannelCount.h"
 #include "stream/GopLayout.h"
 
 namespace orvanto::playback {
@@ -37,7 +38,7 @@ std::optional<OpenedRecording> BackupFileSource::Open(OpenFailure& failure) {
   hdr.print();
   channelMask_ = static_cast<uint16_t>(hdr.m_channel);
   OpenedRecording opened;
-  opened.gridSize = FileGridSize(channelMask_, hdr.m_maxChannel == 8 ? 3 : hdr.m_maxChannel == 16 ? 4 : 2);
+  opened.channelCount = stream::ChannelCountOf(channelMask_, stream::StatedChannelCount(hdr.m_maxChannel).value_or(4));
   opened.first = foundation::DateTime(static_cast<int32_t>(headers_.front().start), 0);
   opened.last = foundation::DateTime(static_cast<int32_t>(headers_.back().end), 0);
   return opened;

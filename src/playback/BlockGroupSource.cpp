@@ -4,6 +4,7 @@
 
 #include "playback/BlockReading.h"
 #include "playback/SeekTrace.h"
+#include "stream/ChannelCount.h"
 
 namespace orvanto::playback {
 
@@ -63,7 +64,7 @@ std::optional<OpenedRecording> BlockGroupSource<Tr>::Open(OpenFailure& /*failure
   }
   failed_.reset();
   OpenedRecording opened;
-  opened.gridSize = FileGridSize(channelMask_, 2);
+  opened.channelCount = stream::ChannelCountOf(channelMask_);
   opened.first = foundation::DateTime(static_cast<int32_t>(groups_.front().start), 0);
   uint32_t last = 0;
   for (const BlkGrpHdr& g : groups_) {

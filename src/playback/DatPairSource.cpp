@@ -7,6 +7,7 @@
 #include "playback/BlockReading.h"
 #include "playback/SeekTrace.h"
 #include "playback/SourceProblem.h"
+#include "stream/ChannelCount.h"
 
 namespace orvanto::playback {
 
@@ -58,7 +59,7 @@ std::optional<OpenedRecording> DatPairSource::ReadGroup(Pair<Tr>& pair, std::str
   blockCount_ = static_cast<int>(std::min(hdr.grp.count, Tr::kBlkCount));
   currentBlock_ = 0;
   OpenedRecording opened;
-  opened.gridSize = FileGridSize(channelMask_, 2);
+  opened.channelCount = stream::ChannelCountOf(channelMask_);
   opened.first = foundation::DateTime(static_cast<int32_t>(hdr.grp.start), 0);
   opened.last = foundation::DateTime(static_cast<int32_t>(hdr.grp.end), 0);
   groupSpan_ = {hdr.grp.start, hdr.grp.end};

@@ -1,9 +1,9 @@
 #include "playback/DiskBrowser.h"
 
 #include <cstdio>
-#include <optional>
 
 #include "recdb/DBReader.h"
+#include "stream/ChannelCount.h"
 
 namespace orvanto::playback {
 
@@ -30,41 +30,6 @@ DiskBrowser::DiskBrowser(const recdb::DriveTable& drives, const TimeZoneFiles& z
       day_(std::make_unique<recdb::DBDay>()) {}
 
 DiskBrowser::~DiskBrowser() = default;
-
-int DiskBrowser::ChannelCountOf(uint16_t ch) {
-  if (ch & 0x8000) {
-    return 16;
-  }
-  return (ch & 0x80) ? 8 : 4;
-}
-
-namespace {
-
-// The dialog's channel count: the rule on block (0, 0).
-template <class Tr>
-std::optional<int> ChannelsOfFirstBlock(recdb::BasicDisk<Tr>& disk) {
-  typename Tr::BlkHdr first;
-  if (disk.readDataBlkHdr(0, 0, first) < 0) {
-    return std::nullopt;
-  }
-  return DiskBrowser::ChannelCountOf(first.ch);
-}
-
-template <class Tr>
-int ChannelsOfDisk(const std::string& path) {
-  recdb::BasicDisk<Tr> disk(path);
-  return disk.open() < 0 ? 4 : ChannelsOfFirstBlock(disk).value_or(4);
-}
-
-}  // namespace
-
-int DiskBrowser::ChannelCountOfDisk(const std::string& path) {
-  recdb::v4::DBDisk probe(path);
-  if (probe.open() == -1) {
-    return 4;
-  }
-  return probe.masterIdx().version == 4 ? ChannelsOfDisk<recdb::V4>(path) : ChannelsOfDisk<recdb::V3>(path);
-}
 
 void DiskBrowser::Reset() {
   loaded_ = false;
@@ -132,24 +97,20 @@ template <class Tr>
 bool DiskBrowser::Load(recdb::BasicDB<Tr>& db, const std::string& path, std::string& message) {
   const std::string cannot = "The recorder database on " + Quoted(path) + " cannot be read.";
   recdb::BasicDisk<Tr> disk(path);
-  uint32_t start = 0, end = 0;
-  if (disk.open() < 0 || disk.readStartEnd(start, end) < 0) {
+  std::vector<typename Tr::BlkGrpHdr> groups;  // the used ones, oldest first
+  if (disk.open() < 0 || disk.readBlkGrpHdrList(groups) < 0) {
     message = cannot;
     return false;
   }
   // Loading a disk without a used group would make the database invent one; say so instead.
-  if (end == 0) {
+  if (groups.empty() || groups.back().end == 0) {
     message = Quoted(path) + " holds no recordings.";
-    return false;
-  }
-  const std::optional<int> shown = ChannelsOfFirstBlock(disk);
-  if (!shown) {
-    message = cannot;
     return false;
   }
   disk.close();
   disk.setRepairIndexes(repairIndexes_);
-  const int channels = *shown;
+  // Counted as the disk source counts them: every channel the disk plays has its row in the time map.
+  const int channels = stream::ChannelCountOfGroups(groups);
   if (db.initialize(channels, {disk}) < 0) {
     message = cannot;
     return false;
@@ -158,8 +119,8 @@ bool DiskBrowser::Load(recdb::BasicDB<Tr>& db, const std::string& path, std::str
   path_ = path;
   version_ = Tr::kVersion == 4 ? 4 : 0;
   channelCount_ = channels;
-  first_ = foundation::DateTime(int32_t(start), 0);
-  last_ = foundation::DateTime(int32_t(end), 0);
+  first_ = foundation::DateTime(int32_t(groups.front().start), 0);
+  last_ = foundation::DateTime(int32_t(groups.back().end), 0);
   return true;
 }
 

@@ -36,11 +36,6 @@ class DiskBrowser {
   DiskBrowser(const DiskBrowser&) = delete;
   DiskBrowser& operator=(const DiskBrowser&) = delete;
 
-  // The dialog's channel count for a channel bit set: 16 with bit 15, else 8 with bit 7, else 4.
-  static int ChannelCountOf(uint16_t ch);
-  // The channel count the dialog shows for the disk at path (4 when it cannot be read).
-  static int ChannelCountOfDisk(const std::string& path);
-
   // Whether the disks loaded from now on write damaged indexes, rebuilt from their groups, back to the disk
   // (off: they are rebuilt in memory only, and the disk is never written).
   void SetRepairIndexes(bool on) { repairIndexes_ = on; }

@@ -6,12 +6,11 @@
 
 #include "playback/BlockReading.h"
 #include "playback/SourceProblem.h"
+#include "stream/ChannelCount.h"
 
 namespace orvanto::playback {
 
 namespace {
-
-constexpr int GridFor(int channels) { return channels > 8 ? 4 : channels > 4 ? 3 : 2; }
 
 template <class Tr>
 int BlockNumberOfLast(const typename Tr::BlkGrpHdr& g) {
@@ -19,11 +18,6 @@ int BlockNumberOfLast(const typename Tr::BlkGrpHdr& g) {
 }
 
 }  // namespace
-
-int DiskSource::ChannelCountOf(uint16_t ch) {
-  if ((ch & 0xFF00) != 0) return 16;
-  return (ch & 0x00F0) != 0 ? 8 : 4;
-}
 
 DiskSource::DiskSource(std::string path, int32_t blkGrpNo, int32_t blkNo, int presetChannels)
     : path_(std::move(path)),
@@ -89,17 +83,14 @@ std::optional<OpenedRecording> DiskSource::OpenVersion(recdb::BasicDisk<Tr>& dis
   if (v4 && disk.readDataBlkHdr(newest.blkGrpNo, static_cast<uint32_t>(BlockNumberOfLast<Tr>(newest)), last) < 0) {
     return fail();
   }
-  // Every used group counts: a channel that starts later than the chosen group is still shown.
-  for (const auto& g : groups) {
-    channels_ = std::max(channels_, ChannelCountOf(static_cast<uint16_t>(g.ch)));
-  }
+  channels_ = stream::ChannelCountOfGroups(groups, channels_);
   groupCount_ = groupCount;
   start_ = {oldest.blkGrpNo, 0};
   end_ = {newest.blkGrpNo, static_cast<uint32_t>(BlockNumberOfLast<Tr>(newest))};
   cursor_ = chosen_;
   exhausted_ = false;
   OpenedRecording opened;
-  opened.gridSize = GridFor(channels_);
+  opened.channelCount = channels_;
   // A chosen block that holds recordings is always in the range, even where the oldest group's blocks
   // cannot be read.
   uint32_t start = FirstStartIn(disk, oldest).value_or(oldest.start);

@@ -15,10 +15,8 @@ namespace orvanto::playback {
 
 class DiskSource final : public RecordingSource {
  public:
-  // The disk source's rule: 16 channels for any of bits 8..15, 8 for any of 4..7, else 4.
-  static int ChannelCountOf(uint16_t ch);
-
-  // presetChannels: the channel count the disk dialog showed; the disk's groups may raise it.
+  // presetChannels: the channel count the disk dialog showed; the disk's groups may raise it (both count
+  // by stream::ChannelCountOfGroups, so they agree unless the disk changed in between).
   DiskSource(std::string path, int32_t blkGrpNo, int32_t blkNo, int presetChannels);
 
   std::optional<OpenedRecording> Open(OpenFailure& failure) override;

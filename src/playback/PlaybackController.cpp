@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "settings/StringTable.h"
+#include "stream/ChannelCount.h"
 #include "stream/GopConversion.h"
 
 namespace orvanto::playback {
@@ -147,7 +148,7 @@ void PlaybackController::ShowState() {
 void PlaybackController::Open(std::unique_ptr<RecordingSource> source, const OpenedRecording& opened) {
   Stop();
   source_ = std::move(source);
-  SetUpChannels(opened.gridSize);
+  SetUpChannels(opened.channelCount);
   SetRangeStart(opened.first);
   rangeEnd_ = opened.last;
   if (opened.lastPresented) {
@@ -158,10 +159,10 @@ void PlaybackController::Open(std::unique_ptr<RecordingSource> source, const Ope
   Forward();
 }
 
-// 4, 8 or 16 channels for a grid of 2, 3 or 4.
-void PlaybackController::SetUpChannels(int gridSize) {
-  const int grid = std::clamp(gridSize, 2, 4);
-  channelCount_ = ChannelsOfGrid(grid);
+// A grid of 2, 3 or 4 panes a row for 4, 8 or 16 channels.
+void PlaybackController::SetUpChannels(int channelCount) {
+  channelCount_ = stream::RecorderChannelCount(channelCount);
+  const int grid = channelCount_ == 16 ? 4 : channelCount_ == 8 ? 3 : 2;
   view_.SetUpChannels({channelCount_, grid});
 }
 

@@ -120,7 +120,7 @@ class PlaybackController final : public GopSink {
   void Reposition(bool backward);
   void ResetKeeping(unsigned keep);
   void ClearQueue();  // the queue with its GOPs and the frames listed from them
-  void SetUpChannels(int gridSize);
+  void SetUpChannels(int channelCount);
   void SetRangeStart(const foundation::DateTime& t);
   void ShowState();
   void OnEnd();

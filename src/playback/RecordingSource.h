@@ -74,11 +74,8 @@ enum class ReadResult {
 };
 
 // What an opened source tells the controller to set up.
-// The channels a grid size stands for: 4, 8 or 16 (sizes outside 2..4 taken as the nearest).
-inline int ChannelsOfGrid(int gridSize) { return gridSize >= 4 ? 16 : gridSize == 3 ? 8 : 4; }
-
 struct OpenedRecording {
-  int gridSize = 2;  // 2, 3 or 4: 4, 8 or 16 channels
+  int channelCount = 4;  // 4, 8 or 16 (stream/ChannelCount.h)
   foundation::DateTime first{0, 0};
   foundation::DateTime last{0, 0};
   std::optional<foundation::DateTime> lastPresented;  // where the first presented frame is measured from
@@ -99,14 +96,6 @@ struct SeekTarget {
   bool clockFromFirstFrame = false;  // the clock starts at 0 and the first presented frame sets it
   bool firstFrameJumps = false;      // the first frame presented sets the clock to its own time
 };
-
-// The grid of a recording copied into files: 4 (16 channels) when a channel above 7 has recordings or
-// the preset says 4; 3 (8 channels) when one of channels 4..7 has or the preset says 3; else 2.
-constexpr int FileGridSize(uint16_t channelMask, int presetGrid) {
-  if ((channelMask & 0xFF00) != 0 || presetGrid == 4) return 4;
-  if ((channelMask & 0x00F0) != 0 || presetGrid == 3) return 3;
-  return 2;
-}
 
 enum class TransportCommand { kForward, kBackward, kStepForward, kStepBackward };
 

@@ -13,6 +13,7 @@
 #include "foundation/Sha256.h"
 #include "recdb/DiskIO.h"
 #include "recovery/GopRecogniser.h"
+#include "stream/ChannelCount.h"
 #include "stream/GopConversion.h"
 
 namespace orvanto::recovery {
@@ -30,8 +31,8 @@ backup::BackupFileHeader FileHeader(const recdb::MasterIdxRecord& master, const 
   backup::BackupFileHeader hdr;
   hdr.m_type = master.type;
   hdr.m_codec = master.codec;
-  const uint8_t channels = master.maxChannel;
-  hdr.m_maxChannel = channels == 4 || channels == 8 ? channels : 16;
+  // A master index that states no recorder size keeps the header's default of 16.
+  hdr.m_maxChannel = uint8_t(stream::StatedChannelCount(master.maxChannel).value_or(16));
   hdr.m_gopCount = uint32_t(file.gops.size());
   hdr.m_channel = 1u << (file.channel & 15);
   return hdr;

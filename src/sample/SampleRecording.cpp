@@ -18,6 +18,7 @@
 #include "stream/FrameRate.h"
 #include "sample/GopPlan.h"
 #include "sample/StreamPayload.h"
+#include "stream/ChannelCount.h"
 #include "stream/GopLayout.h"
 
 namespace orvanto::sample {
@@ -101,7 +102,7 @@ std::string SkippedClockTimes(int32_t after) {
 backup::BackupFileHeader FileHeader(const SampleOptions& options, size_t gopCount) {
   backup::BackupFileHeader hdr;
   hdr.m_codec = static_cast<uint8_t>(options.codec);
-  hdr.m_maxChannel = static_cast<uint8_t>(options.channels <= 4 ? 4 : options.channels <= 8 ? 8 : 16);
+  hdr.m_maxChannel = static_cast<uint8_t>(stream::RecorderChannelCount(options.channels));
   hdr.m_gopCount = static_cast<uint32_t>(gopCount);
   hdr.m_channel = (1u << options.channels) - 1;  // channels 0..channels-1 all have GOPs
   return hdr;

@@ -1,4 +1,4 @@
-// The disk dialog's state without its widgets: the channel-count rule, and that browsing a month and
+// The disk dialog's state without its widgets: its channel count, and that browsing a month and
 // a day reads what the month and day queries read, nothing more.
 
 #include <gtest/gtest.h>
@@ -10,18 +10,44 @@
 #include "foundation/Diagnostics.h"
 #include "recdb/DBReader.h"
 #include "playback/DiskBrowser.h"
+#include "playback/DiskSource.h"
 
 namespace orvanto::playback {
 
 namespace {
 
-TEST(DiskBrowserTest, ChannelCountRule) {
+// The dialog counts a disk's channels as the disk source does, for either database version: a disk whose
+// channels 4..7 or 8..14 record has 8 or 16 rows, not the 4 or 8 a rule on bits 7 and 15 alone gave.
+TEST(DiskBrowserTest, ChannelCountIsTheDiskSourcesOnGeneratedDisks) {
+  test::ScopedTimeZone zone("UTC0");
+  test::TempDir dir;
+  foundation::diag::Capture quiet;
   const struct {
-    uint16_t ch;
+    int version;
+    int recorded;  // channels 0 .. recorded - 1
     int channels;
-  } cases[] = {{0x0000, 4}, {0x000F, 4}, {0x0040, 4}, {0x0080, 8}, {0x00FF, 8}, {0x7FFF, 8}, {0x8000, 16}, {0xFFFF, 16}};
+  } cases[] = {{3, 2, 4}, {4, 4, 4}, {4, 6, 8}, {3, 8, 8}, {4, 9, 16}, {3, 15, 16}, {4, 15, 16}, {4, 16, 16}};
   for (const auto& c : cases) {
-    EXPECT_EQ(DiskBrowser::ChannelCountOf(c.ch), c.channels) << c.ch;
+    const std::string name = "v" + std::to_string(c.version) + "-" + std::to_string(c.recorded);
+    sample::SampleOptions options = test::TwoChannels();
+    options.channels = c.recorded;
+    options.seconds = 4;
+    sample::DiskImageOptions disk;
+    disk.version = c.version;
+    disk.groups = 2;
+    const std::string image = test::WriteImage(dir.File(name + ".img"), disk, options);
+    const recdb::DriveTable table({image}, dir.File("no-block-devices"));
+    DiskBrowser browser(table, {dir.File("none.csv"), dir.File("none")});
+    ASSERT_EQ(browser.Scan().size(), 1u) << name;
+    std::string message;
+    ASSERT_EQ(browser.Select(1, message), DiskBrowser::Selection::kLoaded) << name << ": " << message;
+    EXPECT_EQ(browser.ChannelCount(), c.channels) << name;
+    EXPECT_EQ(browser.Choice().channelCount, c.channels) << name;
+
+    DiskSource source(image, 0, 0, 4);  // no preset: what the disk alone says
+    OpenFailure failure;
+    ASSERT_TRUE(source.Open(failure)) << name << ": " << failure.detail;
+    EXPECT_EQ(source.ChannelCount(), browser.ChannelCount()) << name;
   }
 }
 

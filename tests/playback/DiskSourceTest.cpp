@@ -198,7 +198,7 @@ TEST_F(DiskSourceTest, ChannelsOfEveryUsedGroupCount) {
   OpenFailure failure;
   const auto opened = source.Open(failure);
   ASSERT_TRUE(opened);
-  EXPECT_EQ(opened->gridSize, 3);
+  EXPECT_EQ(opened->channelCount, 8);
   EXPECT_EQ(source.ChannelCount(), 8);
 }
 

@@ -377,18 +377,19 @@ TEST_F(DiskDialogTest, MinuteWithoutChannelZeroTakesTheBlockOfAChannelThatHasIt)
   }
 }
 
-TEST_F(DiskDialogTest, ChannelCountFromTheFirstBlockAndThePageButtons) {
+// "Max Channel" and the time map's rows count every used group's channels, as the disk source does: a
+// channel that starts recording in a later group has its row too.
+TEST_F(DiskDialogTest, ChannelCountFromEveryGroupAndThePageButtons) {
   const struct {
-    uint16_t ch;
+    uint16_t first, later;  // the channel bit sets of the two groups
     int channels;
-  } cases[] = {{0x000F, 4}, {0x00FF, 8}, {0x0080, 8}, {0x8000, 16}, {0xFFFF, 16}};
+  } cases[] = {{0x0001, 0x000F, 4}, {0x000F, 0x0010, 8}, {0x00FF, 0x0001, 8},
+               {0x0001, 0x0100, 16}, {0x7FFF, 0x7FFF, 16}, {0x8000, 0x0001, 16}};
   for (const auto& c : cases) {
     const uint32_t t0 = test::Local(2025, 6, 3, 10, 0);
     test::Image<recdb::V4> image(dir_.File("disk.img"), 2);
-    image.recordedGroup(0, t0, t0 + 60, {test::Entry(0, t0)});
-    recdb::v4::DBBlkHdr first;
-    first.ch = c.ch;
-    image.block(0, 0, first);
+    image.recordedGroup(0, t0, t0 + 60, {test::Entry(0, t0)}, c.first);
+    image.recordedGroup(1, t0 + 60, t0 + 120, {test::Entry(0, t0 + 60)}, c.later);
     Dialog({image.path()});
     Scan();
     Choose(1);
@@ -400,6 +401,26 @@ TEST_F(DiskDialogTest, ChannelCountFromTheFirstBlockAndThePageButtons) {
     QTest::mouseClick(&Child<QPushButton>("previousPage"), Qt::LeftButton);
     EXPECT_EQ(dialog_->Map().Page(), std::max(0, c.channels / 4 - 2));
   }
+}
+
+// A generated disk whose channels 0..14 record: 16 rows with channel 14's recording on its row (a rule on
+// bit 7 and bit 15 alone showed 8 rows and hid channels 8..14).
+TEST_F(DiskDialogTest, ChannelsEightToFourteenHaveTheirRows) {
+  sample::SampleOptions options = test::TwoChannels();
+  options.channels = 15;
+  options.seconds = 4;
+  sample::DiskImageOptions disk;
+  disk.groups = 2;
+  DiskDialog& dialog = Dialog({test::WriteImage(dir_.File("disk.img"), disk, options)});
+  Scan();
+  Choose(1);
+  EXPECT_EQ(Text("channels"), QStringLiteral("16"));
+  EXPECT_EQ(dialog.Map().ChannelCount(), 16);
+  ShowMonth(2025, 6);
+  ClickDay(1);
+  EXPECT_NE(dialog.Map().HourValue(8, 12), TimeMap::kNoData);
+  EXPECT_NE(dialog.Map().HourValue(14, 12), TimeMap::kNoData);
+  EXPECT_EQ(dialog.Map().HourValue(15, 12), TimeMap::kNoData);
 }
 
 TEST_F(DiskDialogTest, BackupButtonRequestsTheBackupDialogOnceADiskIsLoaded) {
