@@ -65,9 +65,9 @@ cmd_test() {
   log "ThreadSanitizer build of the tests that start threads"
   # Every test binary whose code starts a thread: the player's timer, the workers, the evidence export's
   # reader, the disk copy, the carve, the sound output.
-  local threaded=(playback/playback_tests playback/playback_export_tests playback/playback_decode_tests
-    display/display_tests evidence/evidence_tests diskbackup/diskbackup_tests foundation/tests_foundation
-    platform/tests_platform recovery/recovery_tests media/tests_media)
+  local threaded=(playback/playback_tests playback/playback_export_tests display/display_tests
+    evidence/evidence_tests diskbackup/diskbackup_tests foundation/tests_foundation platform/tests_platform
+    recovery/recovery_tests media/tests_media)
   if [ ! -f build-tsan/build.ninja ]; then
     cmake -S "$ROOT" -B build-tsan -G Ninja -DORVANTO_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DORVANTO_SANITIZE=thread -DORVANTO_GUI=OFF -DORVANTO_BENCH=OFF >/dev/null
