@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "QuietDiagnostics.h"
 #include "ReadOnlyFile.h"
 #include "SparseImage.h"
 #include "backup/BackupFile.h"
@@ -52,8 +53,7 @@ void Read(const std::string& path) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace orvanto;
-  static const bool quiet = (foundation::diag::SetSink([](std::string_view) {}), true);
-  (void)quiet;
+  fuzz::QuietDiagnostics();
   fuzz::Convert({data, size});
   const fuzz::SparseImage whole{size, {{0, {data, size}}}};
   const fuzz::ReadOnlyFile file(whole, 0, size);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "QuietDiagnostics.h"
 #include "ReadOnlyFile.h"
 #include "SparseImage.h"
 #include "foundation/Diagnostics.h"
@@ -45,8 +46,7 @@ class Ignore final : public recovery::DiskScanner::Handler {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace orvanto;
-  static const bool quiet = (foundation::diag::SetSink([](std::string_view) {}), true);
-  (void)quiet;
+  fuzz::QuietDiagnostics();
   fuzz::SearchBlock<recdb::V4>({data, size});
   fuzz::SearchBlock<recdb::V3>({data, size});
   const fuzz::SparseImage image = fuzz::DecodeSparseImage({data, size}, fuzz::kMaxImageSize);

@@ -10,6 +10,7 @@
 #include <span>
 #include <vector>
 
+#include "QuietDiagnostics.h"
 #include "ReadOnlyFile.h"
 #include "SourceWalk.h"
 #include "SparseImage.h"
@@ -56,8 +57,7 @@ void Index(const std::string& dat, const std::string& idx) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace orvanto;
-  static const bool quiet = (foundation::diag::SetSink([](std::string_view) {}), true);
-  (void)quiet;
+  fuzz::QuietDiagnostics();
   const fuzz::SparseImage image = fuzz::DecodeSparseImage({data, size}, fuzz::kMaxImageSize);
   const fuzz::ReadOnlyFile dat(image, 0, std::min(image.size, fuzz::kDatSize));
   const fuzz::ReadOnlyFile idx(image, std::min(image.size, fuzz::kDatSize), image.size);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "QuietDiagnostics.h"
 #include "ReadOnlyFile.h"
 #include "SourceWalk.h"
 #include "SparseImage.h"
@@ -49,8 +50,7 @@ void Query(const std::string& path) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace orvanto;
-  static const bool quiet = (foundation::diag::SetSink([](std::string_view) {}), true);
-  (void)quiet;
+  fuzz::QuietDiagnostics();
   const fuzz::SparseImage image = fuzz::DecodeSparseImage({data, size}, fuzz::kMaxImageSize);
   const fuzz::ReadOnlyFile file(image, 0, image.size);
   fuzz::Query<recdb::V4>(file.Path());

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "QuietDiagnostics.h"
 #include "ReadOnlyFile.h"
 #include "SparseImage.h"
 #include "evidence/Verification.h"
@@ -182,8 +183,7 @@ void Run(std::span<const uint8_t> input) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace orvanto;
-  static const bool quiet = (foundation::diag::SetSink([](std::string_view) {}), true);
-  (void)quiet;
+  fuzz::QuietDiagnostics();
   if (size > 0) {
     fuzz::Run({data, size});
   }
