@@ -4,7 +4,7 @@
 
 #include <zlib.h>
 
-#include "PlaybackHarness.h"
+#include "viewer/PlaybackHarness.h"
 #include "support/BFrameRecording.h"
 #include "sample/SampleRecording.h"
 
@@ -52,7 +52,7 @@ TEST(DecodePlaybackTest, ForgedFramesAreFlaggedOnlyWhileTheCheckIsOn) {
   for (bool check : {true, false}) {
     PlaybackHarness h;
     h.main.SetDecoding(true);
-    if (!check) h.main.Command(MainWindowModel::kWatermarkCommand);
+    if (!check) h.main.Command(ViewerSession::kWatermarkCommand);
     int forged = 0;
     h.main.SetFrameObserver([&](const stream::FrameHeader& f) { forged += h.main.Panes().Pane(f.ch)->StateText() == "Forged"; });
     h.main.OpenFile(path);
@@ -108,7 +108,7 @@ TEST(DecodePlaybackTest, APausedSeekAndBackwardPlayShowTheKeyPicturesOfBFrameGop
   PlaybackHarness h;
   h.main.SetDecoding(true);
   ASSERT_TRUE(h.main.OpenFile(test::BFrames().Path()));
-  h.main.Command(MainWindowModel::kPauseButton);
+  h.main.Command(ViewerSession::kPauseButton);
   ShownPictures shown(*h.main.Panes().Pane(0));
   ASSERT_TRUE(h.main.SeekTo(foundation::DateTime(secondKey.sec, 0)));
   h.Ticks(1);
@@ -116,7 +116,7 @@ TEST(DecodePlaybackTest, APausedSeekAndBackwardPlayShowTheKeyPicturesOfBFrameGop
   EXPECT_EQ(shown.pictures[0], secondKey);
 
   shown.pictures.clear();
-  h.main.Command(MainWindowModel::kBackwardButton);
+  h.main.Command(ViewerSession::kBackwardButton);
   h.Run();
   EXPECT_EQ(shown.pictures, (std::vector<test::BFramePicture>{secondKey, pictures[0]}));
 }

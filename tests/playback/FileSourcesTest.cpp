@@ -9,7 +9,7 @@
 #include <fstream>
 #include <set>
 
-#include "PlaybackHarness.h"
+#include "viewer/PlaybackHarness.h"
 #include "backup/BackupFile.h"
 #include "recdb/Records.h"
 #include "playback/BackupFileSource.h"
@@ -37,7 +37,7 @@ TEST(FileSourcesTest, ChosenFileNamesOpenTheRightFiles) {
       {"rec", "rec.dat", "rec.idx"},
   };
   for (const Case& c : cases) {
-    const auto paths = MainWindowModel::PathsToOpen(c.chosen);
+    const auto paths = PathsToOpen(c.chosen);
     EXPECT_EQ(paths.path, c.path) << c.chosen;
     EXPECT_EQ(paths.indexPath.has_value(), c.index != nullptr) << c.chosen;
     if (c.index) {
@@ -74,8 +74,8 @@ TEST(FileSourcesTest, ChannelCountAndGridFollowMaxChannelAndMask) {
     EXPECT_EQ(h.main.Panes().Layout(), c.layout);
     EXPECT_EQ(h.main.Panes().FirstVisiblePane(), 0);
     EXPECT_EQ(h.main.Panes().PreviousLayout(), c.layout == 2 ? 2 : h.main.Panes().PreviousLayout());
-    EXPECT_EQ(h.main.ButtonVisible(MainWindowModel::kLayout3Button), c.show3x3);
-    EXPECT_EQ(h.main.ButtonVisible(MainWindowModel::kLayout4Button), c.show4x4);
+    EXPECT_EQ(h.main.ButtonVisible(ViewerSession::kLayout3Button), c.show3x3);
+    EXPECT_EQ(h.main.ButtonVisible(ViewerSession::kLayout4Button), c.show4x4);
     for (int pane : c.untitled) {
       EXPECT_FALSE(h.main.Panes().Pane(pane)->ShowTitle()) << pane;
     }
@@ -114,7 +114,7 @@ TEST(FileSourcesTest, FilesThatCannotBeOpenedSayFailedAndStayClosed) {
     h.loop.DeliverPending();
     EXPECT_EQ(h.ui.MessageTexts(), std::vector<std::string>{"Failed."}) << path;
     EXPECT_FALSE(h.main.HasRecording());
-    EXPECT_TRUE(h.main.Command(MainWindowModel::kForwardButton));  // does nothing
+    EXPECT_TRUE(h.main.Command(ViewerSession::kForwardButton));  // does nothing
     EXPECT_FALSE(h.main.HasRecording());
   }
 }

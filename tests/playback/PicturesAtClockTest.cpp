@@ -11,14 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "PlaybackHarness.h"
+#include "viewer/PlaybackHarness.h"
 #include "support/GeneratedRecording.h"
 
 namespace orvanto::playback {
 
 namespace {
 
-using M = MainWindowModel;
+using M = ViewerSession;
 constexpr int kRecordedChannels = 10;  // of a 16-channel grid: panes 10..15 never have video
 
 // Ten channels of a 16-channel recorder for 24 s at 7.5 frames a second (GOPs of four seconds, longer

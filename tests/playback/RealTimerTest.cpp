@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "ControllerFixture.h"
-#include "PlaybackHarness.h"
+#include "viewer/PlaybackHarness.h"
 
 namespace orvanto::playback {
 
@@ -58,7 +58,7 @@ TEST(RealTimerTest, EndOfRangeInsideATickEndsPaused) {
   const std::string path = dir.File("short.backupdb");
   auto gops = Recording(1, 1000, 30, 5);
   fixture::WriteBackupFile(path, gops, 4, 0x1);
-  MainWindowModel::Options options = HeadlessOptions();
+  ViewerSession::Options options = HeadlessOptions();
   options.timerMode = foundation::TickTimer::Mode::Thread;
   PlaybackHarness h(options);
   h.main.OpenFile(path);
@@ -77,7 +77,7 @@ TEST(RealTimerTest, CommandsDuringPlaybackEndStopped) {
   fixture::TempDir dir;
   const std::string path = dir.File("busy.backupdb");
   fixture::WriteBackupFile(path, Recording(4, 1000, 8, 10), 4, 0xF);
-  MainWindowModel::Options options = HeadlessOptions();
+  ViewerSession::Options options = HeadlessOptions();
   options.timerMode = foundation::TickTimer::Mode::Thread;
   PlaybackHarness h(options);
   std::atomic<int> frames{0};
@@ -91,8 +91,8 @@ TEST(RealTimerTest, CommandsDuringPlaybackEndStopped) {
   c.Forward();
   c.Forward();
   after(12);
-  h.main.Command(MainWindowModel::kLayout1Button);
-  h.main.Command(MainWindowModel::kLayout2Button);
+  h.main.Command(ViewerSession::kLayout1Button);
+  h.main.Command(ViewerSession::kLayout2Button);
   h.main.SeekTo(foundation::DateTime(1003, 0));
   after(20);
   c.Backward();
@@ -112,7 +112,7 @@ TEST(RealTimerTest, RealTimerPresentsWhatManualStepsPresent) {
   PlaybackHarness manual;
   manual.main.OpenFile(path);
   manual.Run();
-  MainWindowModel::Options options = HeadlessOptions();
+  ViewerSession::Options options = HeadlessOptions();
   options.timerMode = foundation::TickTimer::Mode::Thread;
   PlaybackHarness real(options);
   std::vector<Shown> shown;

@@ -34,7 +34,7 @@ namespace {
 
 using viewer_test::Viewer;
 using viewer_test::WriteRecording;
-using M = playback::MainWindowModel;
+using M = viewer::ViewerSession;
 using S = playback::PlayState;
 
 QStringList Texts(const QMenu& menu) {
@@ -135,8 +135,8 @@ TEST(ViewerKeysTest, EveryKeyRunsItsCommand) {
 
   // Disk, snapshot and AVI export: the keys reach their commands (the disk dialog is shown, then cancelled).
   for (const auto& [keys, id] : {std::pair{QKeySequence(Qt::CTRL | Qt::Key_D), int(MainWindow::kDiskCommand)},
-                                 {QKeySequence(Qt::CTRL | Qt::Key_S), int(playback::MainWindowModel::kBmpCommand)},
-                                 {QKeySequence(Qt::CTRL | Qt::Key_E), int(playback::MainWindowModel::kAviCommand)}}) {
+                                 {QKeySequence(Qt::CTRL | Qt::Key_S), int(viewer::ViewerSession::kBmpCommand)},
+                                 {QKeySequence(Qt::CTRL | Qt::Key_E), int(viewer::ViewerSession::kAviCommand)}}) {
     ASSERT_NE(dlg.Keys().ActionFor(keys), nullptr) << id;
     EXPECT_EQ(dlg.Keys().KeysOf(id), keys.toString(QKeySequence::NativeText)) << id;
     bool diskDialogShown = false;
@@ -192,8 +192,8 @@ TEST(ViewerKeysTest, MenusAndToolTipsShowTheKeys) {
   EXPECT_EQ(shortcut(dlg.PopupMenu(), M::kFileCommand), QKeySequence(Qt::CTRL | Qt::Key_O));
   EXPECT_EQ(shortcut(dlg.OpenMenu(), M::kFileCommand), QKeySequence(Qt::CTRL | Qt::Key_O));
   EXPECT_EQ(shortcut(dlg.OpenMenu(), MainWindow::kDiskCommand), QKeySequence(Qt::CTRL | Qt::Key_D));
-  EXPECT_EQ(shortcut(dlg.PopupMenu(), playback::MainWindowModel::kBmpCommand), QKeySequence(Qt::CTRL | Qt::Key_S));
-  EXPECT_EQ(shortcut(dlg.PopupMenu(), playback::MainWindowModel::kAviCommand), QKeySequence(Qt::CTRL | Qt::Key_E));
+  EXPECT_EQ(shortcut(dlg.PopupMenu(), viewer::ViewerSession::kBmpCommand), QKeySequence(Qt::CTRL | Qt::Key_S));
+  EXPECT_EQ(shortcut(dlg.PopupMenu(), viewer::ViewerSession::kAviCommand), QKeySequence(Qt::CTRL | Qt::Key_E));
   EXPECT_EQ(shortcut(dlg.PopupMenu(), MainWindow::kExitCommand), QKeySequence(Qt::CTRL | Qt::Key_Q));
   QMenu& popup = dlg.PrepareContextMenu();
   EXPECT_EQ(shortcut(popup, MainWindow::kLayout1Command), QKeySequence(Qt::Key_1));

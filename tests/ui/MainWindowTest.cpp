@@ -28,7 +28,7 @@ namespace {
 
 using viewer_test::Viewer;
 using viewer_test::WriteRecording;
-using M = playback::MainWindowModel;
+using M = viewer::ViewerSession;
 
 QStringList Texts(const QMenu& menu) {
   QStringList texts;
@@ -201,7 +201,7 @@ TEST(MainWindowTest, JapaneseSystemRelabelsThePopupMenu) {
   EXPECT_EQ(Texts(popup), (QStringList{"開く", "静止画保存", "インターレス", "-", "画面分割", "S&tretch pictures", "-", "ダイレクトドロー", "Repair damaged indexes on the disk", "-", "終了"}));
   EXPECT_EQ(Texts(*Submenu(popup, 0)), (QStringList{"&Disk", "ファイル"}));
   EXPECT_EQ(Texts(*Submenu(popup, 1)), (QStringList{"BMP形式", "AVI形式", "Export evidence..."}));
-  EXPECT_EQ(ActionOf(popup, playback::MainWindowModel::kFileCommand)->data().toInt(), 32788);
+  EXPECT_EQ(ActionOf(popup, viewer::ViewerSession::kFileCommand)->data().toInt(), 32788);
 }
 
 TEST(MainWindowTest, RestrictedProductTrimsMenusAndOpensFilesDirectly) {
@@ -274,7 +274,7 @@ TEST(MainWindowTest, ScreenTypeToggleWritesTheProfileAndAsksForARestartEachTime)
 
 TEST(MainWindowTest, DeinterlaceItemShowsTheOption) {
   Viewer v;
-  QAction* deinterlace = ActionOf(v.dlg->PopupMenu(), playback::MainWindowModel::kDeinterlaceCommand);
+  QAction* deinterlace = ActionOf(v.dlg->PopupMenu(), viewer::ViewerSession::kDeinterlaceCommand);
   v.dlg->UpdateMenu(v.dlg->PopupMenu());
   EXPECT_TRUE(deinterlace->isChecked());
   deinterlace->trigger();

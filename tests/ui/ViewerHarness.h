@@ -67,7 +67,7 @@ class Viewer {
   ~Viewer() { dlg.reset(); }
 
   ViewerProfile& Profile() { return profile_; }
-  playback::MainWindowModel& Model() { return dlg->Model(); }
+  viewer::ViewerSession& Model() { return dlg->Model(); }
   playback::PlaybackController& Ctrl() { return *dlg->Model().Controller(); }
   // Posted tasks and repaint requests, then one tick of the playback timer; n times.
   void Ticks(int n) {

@@ -10,7 +10,7 @@
 #include "platform/HeadlessTaskQueue.h"
 #include "platform/ScriptedUi.h"
 #include "playback/PlaybackController.h"
-#include "playback/MainWindowModel.h"
+#include "viewer/ViewerSession.h"
 
 namespace orvanto::playback {
 
@@ -26,8 +26,8 @@ struct Shown {
   bool operator==(const Shown& o) const { return ch == o.ch && sec == o.sec && usec == o.usec; }
 };
 
-inline MainWindowModel::Options HeadlessOptions() {
-  MainWindowModel::Options options;
+inline ViewerSession::Options HeadlessOptions() {
+  ViewerSession::Options options;
   options.timerMode = foundation::TickTimer::Mode::Manual;
   options.openAudio = [](const media::AudioFormat& format, uint32_t bytes) -> std::unique_ptr<media::AudioDevice> {
     return std::make_unique<media::NullAudioDevice>(format, bytes);
@@ -37,7 +37,7 @@ inline MainWindowModel::Options HeadlessOptions() {
 
 class PlaybackHarness {
  public:
-  explicit PlaybackHarness(MainWindowModel::Options options = HeadlessOptions())
+  explicit PlaybackHarness(ViewerSession::Options options = HeadlessOptions())
       : ui(loop), main(loop, ui, settings, std::move(options)) {
     main.Initialize();
     main.SetDecoding(false);
@@ -69,7 +69,7 @@ class PlaybackHarness {
   platform::HeadlessTaskQueue loop;
   platform::ScriptedUi ui;
   settings::AppSettings settings;
-  MainWindowModel main;
+  ViewerSession main;
   std::vector<Shown> shown;
 };
 

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "PlaybackHarness.h"
+#include "viewer/PlaybackHarness.h"
 #include "backup/BackupFileHeader.h"
 #include "foundation/Diagnostics.h"
 #include "backup/BackupFileWriter.h"
@@ -53,8 +53,8 @@ class ExportPlayback {
     h.main.SetDecoding(true);
   }
 
-  MainWindowModel::Options Options(foundation::TickTimer::Mode timerMode) {
-    MainWindowModel::Options options = HeadlessOptions();
+  ViewerSession::Options Options(foundation::TickTimer::Mode timerMode) {
+    ViewerSession::Options options = HeadlessOptions();
     options.timerMode = timerMode;
     options.save.documentsFolder = docs;
     return options;
@@ -102,10 +102,10 @@ TEST_P(ExportPlaybackTest, TheFileHoldsThePicturesThePaneShowed) {
     if (shown.empty() && !(h.type & stream::kFrameI)) return;
     shown.push_back(ShownCrc(*run.h.main.Panes().Pane(h.ch)));
   });
-  run.h.main.Command(MainWindowModel::kAviCommand);
+  run.h.main.Command(ViewerSession::kAviCommand);
   exporting.store(true);
   run.h.Run();
-  run.h.main.Command(MainWindowModel::kAviCommand);
+  run.h.main.Command(ViewerSession::kAviCommand);
   EXPECT_EQ(run.h.ui.MessageTexts(), (std::vector<std::string>{"AVI Start", "Success."}));
 
   const auto files = run.h.main.Save().Export().Files();
@@ -175,9 +175,9 @@ TEST(ExportFormatChangeTest, ASizeChangeContinuesInANewFileWithoutAMessage) {
   const std::string path = run.dir.File("change.backupdb");
   WriteSizeChange(path);
   run.OpenAlone(path, 0);
-  run.h.main.Command(MainWindowModel::kAviCommand);
+  run.h.main.Command(ViewerSession::kAviCommand);
   run.h.Run();
-  run.h.main.Command(MainWindowModel::kAviCommand);
+  run.h.main.Command(ViewerSession::kAviCommand);
   EXPECT_EQ(run.h.ui.MessageTexts(), (std::vector<std::string>{"AVI Start", "Success."}));
   const auto files = run.h.main.Save().Export().Files();
   ASSERT_EQ(files.size(), 2u);
@@ -207,9 +207,9 @@ TEST(ExportRealTimerTest, StartAndStopWhileTheTimerFeedsTheExport) {
   const display::PaneModel& pane = *run.h.main.Panes().Pane(0);
   ASSERT_TRUE(run.h.loop.RunUntil([&] { return pane.ShowingPicture(); }, 30s));
   for (int i = 0; i < 4; ++i) {
-    run.h.main.Command(MainWindowModel::kAviCommand);
+    run.h.main.Command(ViewerSession::kAviCommand);
     run.h.loop.RunUntil([] { return false; }, 300ms);
-    run.h.main.Command(MainWindowModel::kAviCommand);
+    run.h.main.Command(ViewerSession::kAviCommand);
     const auto files = run.h.main.Save().Export().Files();
     ASSERT_EQ(files.size(), 1u);
     EXPECT_TRUE(files[0].complete);
