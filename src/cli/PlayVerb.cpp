@@ -198,7 +198,7 @@ class HeadlessPlay {
       PrintNewMessageBoxes();
       ApplyCommandsUpTo(done);
       if (FramesReached() || done >= args_.maxTicks ||
-          (!status.clockRunning && tasks_.PendingCount() == 0 && next_ == commands_.size() && !player_.HasWork())) {
+          (!player_.HasWork() && tasks_.PendingCount() == 0 && next_ == commands_.size())) {
         break;
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(1));

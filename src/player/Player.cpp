@@ -51,6 +51,11 @@ void Player::Post(PlayerCommand command) {
   wake_.notify_all();
 }
 
+void Player::Ask(PlayerCommand command) {
+  Post(std::move(command));
+  RunCommands();
+}
+
 PlayerStatus Player::Status() const {
   std::lock_guard lock(mutex_);
   return *status_;
@@ -90,6 +95,9 @@ void Player::Loop() {
 }
 
 bool Player::Step() {
+  if (mode_ != ClockMode::kManual) {
+    return false;
+  }
   const bool hadWork = HasWork();
   RunQueued();
   if (controller_ && controller_->ClockRunning()) {
@@ -98,11 +106,20 @@ bool Player::Step() {
   return hadWork;
 }
 
-void Player::RunCommands() { RunQueued(); }
+void Player::RunCommands() {
+  if (mode_ == ClockMode::kManual) {
+    RunQueued();
+  }
+}
 
+// On the manual clock the caller is the player's thread and asks the controller itself; otherwise a
+// batch under way counts until the status that follows it is out.
 bool Player::HasWork() const {
   std::lock_guard lock(mutex_);
-  return !commands_.empty() || (controller_ && controller_->ClockRunning());
+  if (!commands_.empty() || runningBatch_) {
+    return true;
+  }
+  return mode_ == ClockMode::kManual ? controller_ && controller_->ClockRunning() : status_->clockRunning;
 }
 
 // Commands posted while these run wait for the next round (a stop at the end of the data among them).
@@ -111,9 +128,7 @@ void Player::RunQueued() {
   {
     std::lock_guard lock(mutex_);
     batch.swap(commands_);
-  }
-  if (batch.empty()) {
-    return;
+    runningBatch_ = !batch.empty();
   }
   for (PlayerCommand& command : batch) {
     Run(command);
@@ -182,6 +197,7 @@ void Player::Open(command::Open& open) {
 }
 
 void Player::Seek(const command::Seek& seek) {
+  ++seeksRun_;
   PlaybackController* c = controller_.get();
   if (!c) {
     lastSeekFound_ = false;
@@ -233,6 +249,7 @@ PlayerStatus Player::MakeStatus() {
   s.firstVisible = page_.first;
   s.layoutSize = page_.layout;
   s.lastSeekFound = lastSeekFound_;
+  s.seeksRun = seeksRun_;
   PlaybackController* c = controller_.get();
   if (!c) {
     return s;
@@ -265,6 +282,7 @@ void Player::Publish() {
   auto status = std::make_shared<const PlayerStatus>(MakeStatus());
   {
     std::lock_guard lock(mutex_);
+    runningBatch_ = false;
     if (*status == *status_) {
       return;
     }

@@ -40,6 +40,9 @@ class Player {
   Player& operator=(const Player&) = delete;
 
   void Post(PlayerCommand command);
+  // What a person asks: posted, and on the manual clock run at once (the caller is then the player's
+  // thread, between two ticks), as a click between two ticks would.
+  void Ask(PlayerCommand command);
   // The latest status.
   PlayerStatus Status() const;
   // Told on the UI thread of every new status.
@@ -48,10 +51,10 @@ class Player {
   void SetEventObserver(playback::PlaybackController::EventObserver observer);
 
   // kManual: the queued commands, then one tick when the clock runs. False when there was neither.
+  // These two do nothing in kThread, where the player's thread alone runs commands and ticks.
   bool Step();
-  // kManual: the queued commands alone.
-  void RunCommands();
-  // kManual: whether Step would do anything.
+  void RunCommands();  // the queued commands alone
+  // Commands wait or run, or the clock runs (kThread: as the latest status says).
   bool HasWork() const;
   // No command or tick runs after it returns; the status stays the last one.
   void Shutdown();
@@ -85,10 +88,12 @@ class Player {
   uint64_t recordingsOpened_ = 0;
   std::string sourcePath_;
   bool lastSeekFound_ = true;
+  uint64_t seeksRun_ = 0;
 
   mutable std::mutex mutex_;  // guards what follows
   std::condition_variable wake_;
   std::deque<PlayerCommand> commands_;
+  bool runningBatch_ = false;  // taken from the queue, its status not out yet
   bool quit_ = false;
   std::shared_ptr<const PlayerStatus> status_;
 

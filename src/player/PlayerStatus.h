@@ -33,6 +33,7 @@ struct PlayerStatus {
   bool clockRunning = false;
   bool endReached = false;
   bool lastSeekFound = true;  // whether the latest seek found a recording there
+  uint64_t seeksRun = 0;      // the seeks run so far, so that a seek's asker knows when it has run
   int readFailures = 0;
   int queuedGops = 0;
   uint64_t ticks = 0;

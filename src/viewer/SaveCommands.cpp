@@ -85,7 +85,7 @@ void SaveCommands::Snapshot() {
     return;
   }
   if (player_.Status().state != playback::PlayState::kPaused) {
-    player_.Post(player::command::Pause{});
+    player_.Ask(player::command::Pause{});
   }
   if (!DocumentsFolder()) {
     return;
@@ -129,8 +129,8 @@ void SaveCommands::ToggleAviExport() {
     return;
   }
   if (state != playback::PlayState::kPaused) {
-    player_.Post(player::command::Pause{});
-    player_.Post(player::command::Play{false});
+    player_.Ask(player::command::Pause{});
+    player_.Ask(player::command::Play{false});
   }
   if (!DocumentsFolder()) {
     return;

@@ -58,12 +58,12 @@ bool ViewerSession::ButtonVisible(int id) const {
 bool ViewerSession::Command(int id) {
   namespace command = player::command;
   switch (id) {
-    case kStepBackwardButton: player_.Post(command::Step{-1}); return true;
-    case kBackwardButton: player_.Post(command::Play{true}); return true;
-    case kStopButton: player_.Post(command::Stop{}); return true;
-    case kPauseButton: player_.Post(command::Pause{}); return true;
-    case kForwardButton: player_.Post(command::Play{false}); return true;
-    case kStepForwardButton: player_.Post(command::Step{1}); return true;
+    case kStepBackwardButton: Post(command::Step{-1}); return true;
+    case kBackwardButton: Post(command::Play{true}); return true;
+    case kStopButton: Post(command::Stop{}); return true;
+    case kPauseButton: Post(command::Pause{}); return true;
+    case kForwardButton: Post(command::Play{false}); return true;
+    case kStepForwardButton: Post(command::Step{1}); return true;
     case kLayout1Button: LayoutCommand(1); return true;
     case kLayout2Button: LayoutCommand(2); return true;
     case kLayout3Button: LayoutCommand(3); return true;
@@ -90,7 +90,7 @@ std::string ViewerSession::ChannelTitle(int index) const {
   return title;
 }
 
-void ViewerSession::Close() { player_.Post(player::command::Close{}); }
+void ViewerSession::Close() { Post(player::command::Close{}); }
 
 // ---- "&File" ----
 
@@ -123,7 +123,7 @@ void ViewerSession::OpenFile(const std::string& path) {
               paths.path, path});
 }
 
-void ViewerSession::StopPlayback() { player_.Post(player::command::Stop{}); }
+void ViewerSession::StopPlayback() { Post(player::command::Stop{}); }
 
 void ViewerSession::OpenDisk(const std::string& path, int32_t blkGrpNo, int32_t blkNo, int channelCount) {
   OpenSource({[=](std::string&) -> std::unique_ptr<playback::RecordingSource> {
@@ -133,14 +133,20 @@ void ViewerSession::OpenDisk(const std::string& path, int32_t blkGrpNo, int32_t 
 }
 
 // Reading the files is the player's: the UI thread never waits for a disk.
-void ViewerSession::OpenSource(Open open) {
-  player_.Post(std::move(open));
-  if (options_.clockMode == player::ClockMode::kManual) {
-    player_.RunCommands();  // opening in place, as a person waiting for the file would see it
-  }
-}
+void ViewerSession::OpenSource(Open open) { Post(std::move(open)); }
+
+void ViewerSession::Post(player::PlayerCommand command) { player_.Ask(std::move(command)); }
 
 // ---- what the player shows ----
+
+// On the manual clock the player runs on the UI thread: what it shows is shown at once, as it happens.
+void ViewerSession::OnUiThread(std::function<void()> task) {
+  if (owner_.Queue().IsUiThread()) {
+    task();
+  } else {
+    owner_.Post(std::move(task));
+  }
+}
 
 void ViewerSession::ShowMessage(const playback::UserMessage& message) {
   ui_.MessageBox(settings::LocalizedText(message.textId, message.text, settings_.UseJapaneseText()), message.detail);
@@ -162,7 +168,7 @@ void ViewerSession::RecordingOpened(const std::string& chosen) {
     pane->SetTitle(ChannelTitle(i));
   }
   presenter_.ResetLastFrameTimes();
-  owner_.Post([this, chosen] {
+  OnUiThread([this, chosen] {
     zoomed_ = false;
     if (openedObserver_ && !chosen.empty()) {
       openedObserver_(chosen);
@@ -180,7 +186,7 @@ void ViewerSession::SetUpChannels(const playback::ChannelGrid& grid) {
     panes_.Pane(8)->SetShowTitle(false);
   }
   panes_.SetChannelCount(grid.channelCount);
-  owner_.Post([this, grid] {
+  OnUiThread([this, grid] {
     button3x3Visible_ = grid.gridSize >= 3;
     button4x4Visible_ = grid.gridSize == 4;
     panes_.SetSourceLayout(grid.gridSize);
@@ -197,7 +203,7 @@ void ViewerSession::ResetChannelPanes(int channelCount) {
 }
 
 void ViewerSession::SetRange(const foundation::DateTime& first, const foundation::DateTime& last) {
-  owner_.Post([this, first, last] {
+  OnUiThread([this, first, last] {
     slider_.SetRange(0, static_cast<int>(int64_t{last.Seconds()} - first.Seconds()));
     slider_.SetPos(0);
     slider_.SetBaseTime(first.Seconds());
@@ -259,7 +265,7 @@ void ViewerSession::LayoutCommand(int n) {
     // A later double-click returns to the layout the source was opened with.
     panes_.SetSourceLayout(previous);
   }
-  player_.Post(player::command::PauseOnEmptyPage{});
+  Post(player::command::PauseOnEmptyPage{});
 }
 
 // Next: as pressing the present layout's button again. Previous: the page before, from the first
@@ -279,7 +285,7 @@ void ViewerSession::PageCommand(bool next) {
   }
   zoomed_ = false;
   panes_.SetLayout(n, first);
-  player_.Post(player::command::PauseOnEmptyPage{});
+  Post(player::command::PauseOnEmptyPage{});
 }
 
 void ViewerSession::PaneDoubleClicked(int pane) {
@@ -295,7 +301,7 @@ void ViewerSession::PaneDoubleClicked(int pane) {
     panes_.SetLayout(1, pane);
     zoomed_ = true;
   }
-  player_.Post(player::command::PauseOnEmptyPage{});
+  Post(player::command::PauseOnEmptyPage{});
 }
 
 // While playing, the panes that come into view are cleared until their channels' frames come; while
@@ -312,7 +318,7 @@ void ViewerSession::LayoutChanged(int n, int first) {
       }
     }
   }
-  player_.Post(player::command::SetPage{first, n});
+  Post(player::command::SetPage{first, n});
   if ((n == 1 && opened) || (n > 1 && presenter_.AudioOn())) {
     SetAudio(false);
   }
@@ -335,19 +341,22 @@ void ViewerSession::SliderStepped(int seconds) {
   SliderReleased();
 }
 
-void ViewerSession::SeekTo(const foundation::DateTime& t) {
-  player_.Post(player::command::Seek{player::command::Seek::To::kTime, t});
+void ViewerSession::SeekTo(const foundation::DateTime& t) { Seek({player::command::Seek::To::kTime, t}); }
+
+void ViewerSession::SeekToStart() { Seek({player::command::Seek::To::kStart}); }
+
+void ViewerSession::SeekToEnd() { Seek({player::command::Seek::To::kEnd}); }
+
+void ViewerSession::Seek(const player::command::Seek& seek) {
+  ++seeksAsked_;
+  Post(seek);
 }
 
-void ViewerSession::SeekToStart() { player_.Post(player::command::Seek{player::command::Seek::To::kStart}); }
-
-void ViewerSession::SeekToEnd() { player_.Post(player::command::Seek{player::command::Seek::To::kEnd}); }
-
-// Right after a seek the clock reads 0 until the first frame is presented: the thumb stays where the
-// person left it until then, instead of jumping back to the start.
+// Until a seek has run, and right after it while the clock reads 0 until the first frame is presented,
+// the thumb stays where the person left it instead of jumping back to where the clock was.
 void ViewerSession::FollowClock() {
   const player::PlayerStatus status = Status();
-  if (status.recordingsOpened > 0 && status.clockMs == 0) {
+  if (status.seeksRun < seeksAsked_ || (status.recordingsOpened > 0 && status.clockMs == 0)) {
     return;
   }
   const int64_t s = status.recordingsOpened > 0 ? status.clockMs / 1000 - status.rangeStart.Seconds() : 0;

@@ -141,6 +141,9 @@ class ViewerSession final : public playback::PlaybackView {
 
  private:
   void OpenSource(player::command::Open open);
+  void Post(player::PlayerCommand command);
+  void OnUiThread(std::function<void()> task);
+  void Seek(const player::command::Seek& seek);
   void LayoutChanged(int n, int first);
   void FollowClock();
   void StatusChanged();
@@ -159,6 +162,7 @@ class ViewerSession final : public playback::PlaybackView {
   bool button4x4Visible_ = false;
   int zoomReturnPage_ = 0;
   bool zoomed_ = false;
+  uint64_t seeksAsked_ = 0;
   std::atomic<bool> decoding_{true};
   FrameObserver frameObserver_;
   std::function<void()> changeObserver_;

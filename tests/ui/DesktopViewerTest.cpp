@@ -79,7 +79,7 @@ void Press(MainWindow& dlg, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::N
   QTest::keyClick(&dlg, key, modifiers);
 }
 
-int64_t ClockSecond(Viewer& v) { return v.Ctrl().PositionMs() / 1000; }
+int64_t ClockSecond(Viewer& v) { return v.Model().Status().clockMs / 1000; }
 
 // ---- keys ----
 
@@ -384,13 +384,15 @@ TEST_F(SliderTest, LabelsShowThePositionAndTheRangeEndAsLocalTimes) {
 // The first drag after opening a file holds: the thumb stays where it was let go, on the real timer,
 // while position messages from before the seek are still on their way.
 TEST_F(SliderTest, TheFirstDragAfterOpeningIsNeverLost) {
-  Viewer v(0, false, foundation::TickTimer::Mode::Thread);
+  Viewer v(0, false, player::ClockMode::kThread);
   const std::string path = WriteRecording(v, 4, 4, 0xF, 120);
   PositionSlider& slider = v.dlg->Slider();
   v.dlg->show();
   int pulledBack = 0;
   for (int round = 0; round < 25; ++round) {
     v.dlg->OpenFile(path);
+    // Opening runs on the player's thread: the drag comes once the window shows the recording.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return v.Model().Status().recordingsOpened == uint64_t(round + 1); }, 60000));
     QTest::qWait(10 + round * 7 % 40);
     const int target = 20 + round * 3;
     QTest::mousePress(&slider, Qt::LeftButton, {}, TrackPoint(slider, slider.value()));

@@ -347,7 +347,7 @@ TEST(MainWindowTest, EnterAndEscapeNeverCloseButCtrlQAndExitDo) {
     QTest::mouseClick(v.dlg->Button(M::kPauseButton), Qt::LeftButton);
     QTest::keyClick(v.dlg.get(), key);
     EXPECT_TRUE(v.dlg->isVisible()) << key;
-    EXPECT_TRUE(v.Ctrl().TimerArmed()) << key;
+    EXPECT_TRUE(v.Ctrl().ClockRunning()) << key;
   }
   for (const bool menu : {false, true}) {
     Viewer v;
@@ -361,13 +361,13 @@ TEST(MainWindowTest, EnterAndEscapeNeverCloseButCtrlQAndExitDo) {
     }
     EXPECT_FALSE(v.dlg->isVisible()) << menu;
     EXPECT_EQ(v.dlg->result(), QDialog::Accepted) << menu;
-    EXPECT_FALSE(v.Ctrl().TimerArmed()) << menu;  // closing stopped playback
+    EXPECT_FALSE(v.Ctrl().ClockRunning()) << menu;  // closing stopped playback
   }
 }
 
 // A viewer on the manual timer whose drive table holds a generated version 4 image of `groups` groups.
 struct DiskViewer {
-  explicit DiskViewer(uint32_t groups) : image(WriteGroups(images, groups)), v(0, false, foundation::TickTimer::Mode::Manual, {image}) {}
+  explicit DiskViewer(uint32_t groups) : image(WriteGroups(images, groups)), v(0, false, player::ClockMode::kManual, {image}) {}
 
   static std::string WriteGroups(const test::TempDir& dir, uint32_t groups) {
     sample::DiskImageOptions disk;
@@ -403,11 +403,11 @@ TEST(MainWindowTest, DiskCommandPlaysTheDiskFromTheChosenMinute) {
   });
   v.dlg->OnCommand(MainWindow::kDiskCommand);
   for (const std::string& text : v.ui.MessageTexts()) ADD_FAILURE() << text;
-  ASSERT_NE(v.Model().Controller(), nullptr);
+  ASSERT_NE(v.Player().Controller(), nullptr);
   ASSERT_TRUE(v.Ctrl().IsOpen());
-  EXPECT_EQ(v.Model().SourceKind(), static_cast<int>(playback::GopImageKind::kVersion4));
+  EXPECT_EQ(v.Model().Status().sourceKind, static_cast<int>(playback::GopImageKind::kVersion4));
   std::vector<int32_t> seconds;
-  v.Model().SetFrameObserver([&](const stream::FrameHeader& h) { seconds.push_back(h.timeSec); });
+  v.Model().SetFrameObserver([&](const stream::FrameHeader& h, const playback::PlaybackStatus&) { seconds.push_back(h.timeSec); });
   v.Ticks(5);
   ASSERT_FALSE(seconds.empty());
   const int32_t minute = int32_t(foundation::DateTime(2025, 6, 1, 12, 0, 0, 0, false).Seconds());

@@ -17,6 +17,9 @@
 
 namespace orvanto::playback {
 
+using viewer::AviExport;
+
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -1,18 +1,21 @@
 #pragma once
-// A main-window model over the manual timer, without decoding or sound, recording every presented
-// frame; Run drives it as the headless player does (messages first, then a tick).
+// A viewer's session over the manual clock, without decoding or sound, recording every presented frame;
+// Run drives it as the headless player does (messages first, then the player's commands and a tick).
 
+#include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "support/GopFixture.h"
 #include "media/NullAudioDevice.h"
 #include "platform/HeadlessTaskQueue.h"
 #include "platform/ScriptedUi.h"
-#include "playback/PlaybackController.h"
 #include "viewer/ViewerSession.h"
 
 namespace orvanto::playback {
+
+using viewer::ViewerSession;
 
 struct Shown {
   int ch;
@@ -28,7 +31,7 @@ struct Shown {
 
 inline ViewerSession::Options HeadlessOptions() {
   ViewerSession::Options options;
-  options.timerMode = foundation::TickTimer::Mode::Manual;
+  options.clockMode = player::ClockMode::kManual;
   options.openAudio = [](const media::AudioFormat& format, uint32_t bytes) -> std::unique_ptr<media::AudioDevice> {
     return std::make_unique<media::NullAudioDevice>(format, bytes);
   };
@@ -41,29 +44,46 @@ class PlaybackHarness {
       : ui(loop), main(loop, ui, settings, std::move(options)) {
     main.Initialize();
     main.SetDecoding(false);
-    main.SetFrameObserver([this](const stream::FrameHeader& h) {
-      PlaybackController* c = main.Controller();
-      shown.push_back({h.ch, h.timeSec, h.timeUsec, c->PositionMs(), c->State()});
+    main.SetFrameObserver([this](const stream::FrameHeader& h, const PlaybackStatus& at) {
+      shown.push_back({h.ch, h.timeSec, h.timeUsec, at.positionMs, at.state});
     });
   }
 
-  PlaybackController& Ctrl() { return *main.Controller(); }
-
-  // Tasks, then one tick; until the timer is disarmed with nothing left to deliver.
+  player::Player& Player() { return main.Player(); }
+  // The controller inside the player: on the manual clock the test's thread is the player's.
+  PlaybackController& Ctrl() { return *Player().Controller(); }
+  // "&File" and "&Disk" as the person asks: true when the recording opened.
+  bool Open(const std::string& path) { return Opened([&] { main.OpenFile(path); }); }
+  bool OpenDisk(const std::string& path, int32_t group, int32_t block, int channels) {
+    return Opened([&] { main.OpenDisk(path, group, block, channels); });
+  }
+  // A seek (the player runs it at once): true when a recording is there.
+  bool Seek(const foundation::DateTime& t) {
+    main.SeekTo(t);
+    return main.Status().lastSeekFound;
+  }
+  // Tasks, then the player's commands and one tick; until the clock stops with nothing left to do.
   void Run(int maxTicks = 100000) {
     for (int i = 0; i < maxTicks; ++i) {
       loop.DeliverPending();
-      if (!Ctrl().TimerArmed() && loop.PendingCount() == 0) {
+      if (!Player().HasWork() && loop.PendingCount() == 0) {
         return;
       }
-      Ctrl().StepTimer();
+      Player().Step();
     }
   }
   void Ticks(int n) {
     for (int i = 0; i < n; ++i) {
       loop.DeliverPending();
-      Ctrl().StepTimer();
+      Player().Step();
     }
+  }
+
+  template <class OpenIt>
+  bool Opened(OpenIt open) {
+    const uint64_t before = main.Status().recordingsOpened;
+    open();
+    return main.Status().recordingsOpened > before;
   }
 
   platform::HeadlessTaskQueue loop;

@@ -20,6 +20,9 @@
 
 namespace orvanto::playback {
 
+using viewer::AviExport;
+using viewer::SaveCommands;
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -60,7 +63,7 @@ class SaveCommandsTest : public ::testing::Test {
   void OpenRecording() {
     const std::string path = dir.File("src.backupdb");
     fixture::WriteBackupFile(path, Recording(1, 1000, 4, 5), 4, 0x1);
-    h.main.OpenFile(path);
+    h.Open(path);
     ASSERT_TRUE(h.Ctrl().IsOpen());
   }
 

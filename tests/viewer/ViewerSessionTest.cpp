@@ -2,10 +2,13 @@
 
 #include <set>
 
-#include "ControllerFixture.h"
+#include "playback/ControllerFixture.h"
 #include "viewer/PlaybackHarness.h"
 
 namespace orvanto::playback {
+
+using viewer::AviExport;
+using viewer::SaveCommands;
 
 namespace {
 
@@ -16,7 +19,7 @@ class ViewerSessionTest : public ::testing::Test {
   void Open(uint8_t maxChannel, uint32_t mask, int channels) {
     path = dir.File("src.backupdb");
     fixture::WriteBackupFile(path, Recording(channels, 1000, 4, 5), maxChannel, mask);
-    h.main.OpenFile(path);
+    h.Open(path);
   }
   std::pair<int, int> Page() { return {h.main.Panes().Layout(), h.main.Panes().FirstVisiblePane()}; }
 
@@ -80,11 +83,13 @@ TEST_F(ViewerSessionTest, EmptyPagePauses) {
 TEST_F(ViewerSessionTest, SliderFollowsTheClockUnlessHeld) {
   Open(4, 0x1, 1);
   PlaybackControllerTestPeer::SetPositionMs(h.Ctrl(), 1002500);
+  h.Player().RunCommands();  // the status says so
   h.main.PositionChanged();
   h.loop.DeliverPending();
   EXPECT_EQ(h.main.Slider().Pos(), 2);
   h.main.Slider().SetDragging(true);
   PlaybackControllerTestPeer::SetPositionMs(h.Ctrl(), 1003000);
+  h.Player().RunCommands();
   h.main.PositionChanged();
   h.loop.DeliverPending();
   EXPECT_EQ(h.main.Slider().Pos(), 2);
@@ -94,7 +99,7 @@ TEST_F(ViewerSessionTest, SliderFollowsTheClockUnlessHeld) {
 // messages posted before the seek, delivered after it, leave the thumb where the person put it.
 TEST_F(ViewerSessionTest, PositionMessagesAfterASeekDoNotPullTheThumbBack) {
   fixture::WriteBackupFile(path = dir.File("long.backupdb"), Recording(4, 1000, 60, 5), 4, 0xF);
-  ASSERT_TRUE(h.main.OpenFile(path));
+  ASSERT_TRUE(h.Open(path));
   h.Ticks(100);  // 2.5 s; the position messages of the last tick wait undelivered
   ASSERT_GT(h.loop.PendingCount(), 0u);
   h.main.Slider().SetPos(40);
@@ -111,14 +116,14 @@ TEST_F(ViewerSessionTest, PositionMessagesAfterASeekDoNotPullTheThumbBack) {
 // shown channel, and stays paused; while playing nothing extra is presented.
 TEST_F(ViewerSessionTest, SeekWhileNotPlayingPresentsTheFramesAtTheNewPlace) {
   fixture::WriteBackupFile(path = dir.File("long.backupdb"), Recording(4, 1000, 30, 5), 4, 0xF);
-  ASSERT_TRUE(h.main.OpenFile(path));
+  ASSERT_TRUE(h.Open(path));
   h.Ticks(40);
   for (const int pause : {ViewerSession::kPauseButton, ViewerSession::kStepForwardButton}) {
     h.main.Command(pause);
     h.Ticks(3);
     const PlayState state = h.Ctrl().State();
     h.shown.clear();
-    h.main.SeekTo(foundation::DateTime(1020, 0));
+    h.Seek(foundation::DateTime(1020, 0));
     h.Ticks(1);
     std::set<int> channels;
     for (const Shown& s : h.shown) {
@@ -137,7 +142,7 @@ TEST_F(ViewerSessionTest, SeekWhileNotPlayingPresentsTheFramesAtTheNewPlace) {
 
 TEST_F(ViewerSessionTest, HomeAndEndSeekToTheFirstAndTheLastGop) {
   fixture::WriteBackupFile(path = dir.File("long.backupdb"), Recording(2, 1000, 30, 5), 4, 0x3);
-  ASSERT_TRUE(h.main.OpenFile(path));
+  ASSERT_TRUE(h.Open(path));
   h.Ticks(20);
   h.main.SeekToEnd();
   h.shown.clear();
@@ -181,7 +186,7 @@ TEST_F(ViewerSessionTest, ZoomedOnlyAfterADoubleClick) {
 
 TEST_F(ViewerSessionTest, SliderStepsSeekFromTheThumb) {
   fixture::WriteBackupFile(path = dir.File("long.backupdb"), Recording(1, 1000, 60, 5), 4, 0x1);
-  ASSERT_TRUE(h.main.OpenFile(path));
+  ASSERT_TRUE(h.Open(path));
   h.main.Slider().SetPos(20);
   h.main.SliderStepped(10);
   EXPECT_EQ(h.main.Slider().Pos(), 30);
@@ -209,17 +214,17 @@ TEST_F(ViewerSessionTest, FileCommandAsksForAFileAndOpensIt) {
   fixture::WriteBackupFile(path, Recording(2, 1000, 2, 5), 4, 0x3);
   h.ui.ScriptAnswer(path);
   h.main.Command(ViewerSession::kFileCommand);
-  ASSERT_NE(h.main.Controller(), nullptr);
+  ASSERT_NE(h.Player().Controller(), nullptr);
   EXPECT_TRUE(h.Ctrl().IsOpen());
-  EXPECT_EQ(h.main.SourceKind(), static_cast<int>(GopImageKind::kBackupFile));
+  EXPECT_EQ(h.main.Status().sourceKind, static_cast<int>(GopImageKind::kBackupFile));
   const auto requests = h.ui.Requests();
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].text, "Recordings|*.backupdb;*.dat|");
 
   h.ui.ScriptAnswer(std::nullopt);  // cancelled: the controller stays
-  PlaybackController* before = h.main.Controller();
+  PlaybackController* before = h.Player().Controller();
   h.main.Command(ViewerSession::kFileCommand);
-  EXPECT_EQ(h.main.Controller(), before);
+  EXPECT_EQ(h.Player().Controller(), before);
 }
 
 }  // namespace
