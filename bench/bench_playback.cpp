@@ -11,7 +11,7 @@
 #include "media/NullAudioDevice.h"
 #include "platform/HeadlessTaskQueue.h"
 #include "platform/ScriptedUi.h"
-#include "playback/MainWindowModel.h"
+#include "viewer/ViewerSession.h"
 #include "sample/SampleRecording.h"
 
 using namespace orvanto;
@@ -47,20 +47,19 @@ void BM_EngineNullPresenter(benchmark::State& state) {
     platform::HeadlessTaskQueue loop;
     platform::ScriptedUi ui(loop);
     const orvanto::settings::AppSettings settings;
-    orvanto::playback::MainWindowModel::Options options;
-    options.timerMode = orvanto::foundation::TickTimer::Mode::Manual;
+    orvanto::viewer::ViewerSession::Options options;
+    options.clockMode = orvanto::player::ClockMode::kManual;
     options.openAudio = [](const orvanto::media::AudioFormat& format, uint32_t bytes) -> std::unique_ptr<orvanto::media::AudioDevice> {
       return std::make_unique<orvanto::media::NullAudioDevice>(format, bytes);
     };
-    orvanto::playback::MainWindowModel main(loop, ui, settings, options);
+    orvanto::viewer::ViewerSession main(loop, ui, settings, options);
     main.Initialize();
     main.SetDecoding(false);
-    main.SetFrameObserver([&](const orvanto::stream::FrameHeader&) { ++frames; });
+    main.SetFrameObserver([&](const orvanto::stream::FrameHeader&, const orvanto::playback::PlaybackStatus&) { ++frames; });
     main.OpenFile(path);
-    orvanto::playback::PlaybackController& ctrl = *main.Controller();
-    while (ctrl.TimerArmed() || loop.PendingCount() > 0) {
+    while (main.Player().HasWork() || loop.PendingCount() > 0) {
       loop.DeliverPending();
-      ctrl.StepTimer();
+      main.Player().Step();
     }
     ++runs;
   }

@@ -102,12 +102,13 @@ int main(int argc, char** argv) {
     orvanto::ui::MainWindow window(loop, ui, settings, profile, windowOptions);
     TickLog ticks;
     std::atomic<uint64_t> frames{0};
-    window.Model().SetControllerEventObserver([&](orvanto::playback::PlaybackController::Event event) {
+    // On the player's thread, where the controller may be read.
+    window.Model().Player().SetEventObserver([&](orvanto::playback::PlaybackController::Event event) {
       if (event == orvanto::playback::PlaybackController::Event::kPositionChanged) {
-        ticks.Add(window.Model().Controller()->PositionMs());
+        ticks.Add(window.Model().Player().Controller()->PositionMs());
       }
     });
-    window.Model().SetFrameObserver([&](const orvanto::stream::FrameHeader&) { ++frames; });
+    window.Model().SetFrameObserver([&](const orvanto::stream::FrameHeader&, const orvanto::playback::PlaybackStatus&) { ++frames; });
     window.show();
     if (fromDisk) {
       window.Model().OpenDisk(path, 0, 0, channels > 8 ? 16 : channels > 4 ? 8 : 4);

@@ -16,14 +16,13 @@
 #include "cli/Verbs.h"
 #include "export/ScaledBitmap.h"
 #include "foundation/PartFile.h"
-#include "playback/AviExport.h"
+#include "viewer/AviExport.h"
 
 namespace orvanto::cli {
 namespace {
 
 using foundation::DateTime;
-using playback::MainWindowModel;
-using playback::PlaybackController;
+using viewer::ViewerSession;
 
 // A channel to find the first picture of: stepping goes on for at most this many ticks (50 s of clock).
 constexpr int kMaxTicksToPicture = 2000;
@@ -62,42 +61,47 @@ DateTime TimeArgument(const std::string& verb, const std::string& option, const 
 }
 
 // Opens the file with the channel's pane shown alone and playback paused.
-PlaybackController& OpenAlone(HeadlessViewer& viewer, const std::string& verb, const SourceArgs& args) {
+player::Player& OpenAlone(HeadlessViewer& viewer, const std::string& verb, const SourceArgs& args) {
   if (!viewer.Open(args.file, args.block)) {
     Fail(verb, kBlockForm, 2);
   }
   viewer.tasks.DeliverPending();
-  PlaybackController* ctrl = viewer.model.Controller();
-  if (!ctrl || !ctrl->IsOpen()) {
+  player::Player& player = viewer.model.Player();
+  const player::PlayerStatus status = player.Status();
+  if (!status.open) {
     const std::string why = viewer.WhyNotOpened();
     Fail(verb, "cannot play '" + args.file + "'" + (why.empty() ? "" : ": " + why));
   }
-  if (args.channel >= ctrl->ChannelCount()) {
-    Fail(verb, "'" + args.file + "' has " + std::to_string(ctrl->ChannelCount()) + " channels, not channel " +
+  if (args.channel >= status.channelCount) {
+    Fail(verb, "'" + args.file + "' has " + std::to_string(status.channelCount) + " channels, not channel " +
                    std::to_string(args.channel));
   }
   viewer.model.Panes().SetLayout(1, args.channel);
-  ctrl->Pause();
-  return *ctrl;
+  player.Post(player::command::Pause{});
+  return player;
 }
 
 // Seeks to t (without t, stays where playback starts); the first tick shows the pictures at the clock,
 // and from there it steps frame by frame until the channel's pane shows a picture of it.
-bool ShowFirstPicture(HeadlessViewer& viewer, PlaybackController& ctrl, int channel, const std::optional<DateTime>& t) {
-  if (t && !viewer.model.SeekTo(*t)) {
+bool ShowFirstPicture(HeadlessViewer& viewer, player::Player& player, int channel, const std::optional<DateTime>& t) {
+  if (t) {
+    viewer.model.SeekTo(*t);
+  }
+  player.RunCommands();
+  if (t && !player.Status().lastSeekFound) {
     return false;
   }
   const display::PaneModel& pane = *viewer.model.Panes().Pane(channel);
   const auto shown = [&] { return pane.ShowingPicture() && pane.Description().ch == channel; };
   for (int tick = 0; tick < kMaxTicksToPicture && !shown(); ++tick) {
     viewer.tasks.DeliverPending();
-    if (!ctrl.TimerArmed()) {
+    if (!player.HasWork()) {
       break;
     }
     if (tick > 0) {
-      viewer.model.Command(MainWindowModel::kStepForwardButton);
+      viewer.model.Command(ViewerSession::kStepForwardButton);
     }
-    ctrl.StepTimer();
+    player.Step();
   }
   return shown();
 }
@@ -110,10 +114,10 @@ uint64_t FileBytes(const std::string& path) {
 
 void RunSnapshot(const SnapshotArgs& args, const GlobalOptions& options) {
   const DateTime at = TimeArgument("snapshot", "--at", args.at);
-  HeadlessViewer viewer(foundation::TickTimer::Mode::Manual);
-  PlaybackController& ctrl = OpenAlone(viewer, "snapshot", args.source);
+  HeadlessViewer viewer(player::ClockMode::kManual);
+  player::Player& player = OpenAlone(viewer, "snapshot", args.source);
   RefuseOutputOverSource("snapshot", args.out);
-  if (!ShowFirstPicture(viewer, ctrl, args.source.channel, std::optional(at))) {
+  if (!ShowFirstPicture(viewer, player, args.source.channel, std::optional(at))) {
     Fail("snapshot", "no picture of channel " + std::to_string(args.source.channel) + " at or after " + args.at);
   }
   const std::optional<display::Still> still = viewer.model.Panes().Pane(args.source.channel)->TakeStill();
@@ -191,7 +195,7 @@ class Progress {
   int64_t shown_ = -1;
 };
 
-int64_t FramesWritten(const playback::AviExport& avi) {
+int64_t FramesWritten(const viewer::AviExport& avi) {
   int64_t frames = 0;
   for (const auto& file : avi.Files()) {
     frames += file.frames;
@@ -207,14 +211,14 @@ void RunExportAvi(const ExportArgs& args, const GlobalOptions& options) {
   if (from && to && *to <= *from) {
     Fail("export-avi", "--to must be later than --from", 2);
   }
-  HeadlessViewer viewer(foundation::TickTimer::Mode::Manual);
+  HeadlessViewer viewer(player::ClockMode::kManual);
   // The file takes the stored bytes: no picture needs decoding, no sound playing.
   viewer.model.Presenter().SetExportOnly(true);
-  PlaybackController& first = OpenAlone(viewer, "export-avi", args.source);
+  player::Player& player = OpenAlone(viewer, "export-avi", args.source);
   RefuseOutputOverSource("export-avi", args.out);
   const int channel = args.source.channel;
   // The pane learns the format the file takes from the first picture ...
-  if (!ShowFirstPicture(viewer, first, channel, from)) {
+  if (!ShowFirstPicture(viewer, player, channel, from)) {
     Fail("export-avi", "nothing of channel " + std::to_string(channel) + " is recorded" +
                            (from ? " at or after " + from->Text(false) : std::string()));
   }
@@ -224,7 +228,7 @@ void RunExportAvi(const ExportArgs& args, const GlobalOptions& options) {
     Fail("export-avi", "nothing of channel " + std::to_string(channel) + " is recorded from " + start.Text(false) +
                            " up to " + to->Text(false) + " (the next picture is at " + firstPicture.Text(false) + ")");
   }
-  playback::AviExport& avi = viewer.model.Save().Export();
+  viewer::AviExport& avi = viewer.model.Save().Export();
   UntilTime range(avi, to);
   viewer.model.Presenter().SetFrameSink(&range);
   if (!avi.Start(channel, [&args](const display::PaneModel&, int) { return args.out; })) {
@@ -232,27 +236,28 @@ void RunExportAvi(const ExportArgs& args, const GlobalOptions& options) {
   }
   // ... and that picture is the file's first: with --from by a seek there again, else by opening FILE
   // (and its block) again, so that the file takes exactly the frames `play` presents from there.
-  PlaybackController& player = from ? first : OpenAlone(viewer, "export-avi", args.source);
   if (from) {
     viewer.model.SeekTo(start);
+  } else {
+    OpenAlone(viewer, "export-avi", args.source);
   }
-  viewer.model.Command(MainWindowModel::kForwardButton);
-  Progress progress(start, to.value_or(DateTime(player.RangeEnd().Seconds() + 1, 0)));
+  viewer.model.Command(ViewerSession::kForwardButton);
+  Progress progress(start, to.value_or(DateTime(player.Status().rangeEnd.Seconds() + 1, 0)));
   for (uint64_t tick = 0;; ++tick) {
     viewer.tasks.DeliverPending();
-    if (range.Reached() || !avi.Running() || (!player.TimerArmed() && viewer.tasks.PendingCount() == 0)) {
+    if (range.Reached() || !avi.Running() || (!player.HasWork() && viewer.tasks.PendingCount() == 0)) {
       break;
     }
-    player.StepTimer();
+    player.Step();
     if (tick % 40 == 0) {
-      progress.Show(player.PositionMs(), FramesWritten(avi));
+      progress.Show(player.Status().clockMs, FramesWritten(avi));
     }
   }
   progress.Done();
   avi.Stop();
   RecordPrinter printer(options, std::cout);
   bool complete = true;
-  for (const playback::AviExport::FileRecord& file : avi.Files()) {
+  for (const viewer::AviExport::FileRecord& file : avi.Files()) {
     const std::string path = file.complete ? file.path : foundation::PartPath(file.path);
     printer.Print(Record{
         {"path", path}, {"frames", file.frames}, {"audioChunks", file.audioChunks}, {"bytes", FileBytes(path)}});
@@ -262,10 +267,10 @@ void RunExportAvi(const ExportArgs& args, const GlobalOptions& options) {
     Fail("export-avi", "the export could not be completed: " + avi.Failure() + "; what was written is kept as .part");
   }
   // As play does: what could be read is in the file, and the verb says where the recording broke off.
-  if (player.ReadFailures() > 0) {
+  if (const player::PlayerStatus status = player.Status(); status.readFailures > 0) {
     std::cout.flush();
     Fail("export-avi", "'" + args.source.file + "' could not be read to its end: the export stopped at " +
-                           DateTime(static_cast<int32_t>(player.PositionMs() / 1000), 0).Text(false) + " after " +
+                           DateTime(static_cast<int32_t>(status.clockMs / 1000), 0).Text(false) + " after " +
                            std::to_string(FramesWritten(avi)) + " frames (--verbose shows the reader's lines)",
          3);
   }

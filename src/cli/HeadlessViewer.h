@@ -6,17 +6,16 @@
 #include <memory>
 #include <string>
 
-#include "foundation/TickTimer.h"
 #include "media/NullAudioDevice.h"
 #include "platform/HeadlessTaskQueue.h"
 #include "platform/ScriptedUi.h"
-#include "playback/MainWindowModel.h"
+#include "viewer/ViewerSession.h"
 #include "settings/AppSettings.h"
 
 namespace orvanto::cli {
 
 struct HeadlessViewer {
-  explicit HeadlessViewer(foundation::TickTimer::Mode timerMode) : model(tasks, ui, settings, Options(timerMode)) {
+  explicit HeadlessViewer(player::ClockMode clockMode) : model(tasks, ui, settings, Options(clockMode)) {
     model.Initialize();
   }
 
@@ -26,9 +25,9 @@ struct HeadlessViewer {
   // What the message boxes said about a recording that did not open (each box's detail, else its text).
   std::string WhyNotOpened() const;
 
-  static playback::MainWindowModel::Options Options(foundation::TickTimer::Mode timerMode) {
-    playback::MainWindowModel::Options options;
-    options.timerMode = timerMode;
+  static viewer::ViewerSession::Options Options(player::ClockMode clockMode) {
+    viewer::ViewerSession::Options options;
+    options.clockMode = clockMode;
     options.openAudio = [](const media::AudioFormat& format, uint32_t bytes) -> std::unique_ptr<media::AudioDevice> {
       return std::make_unique<media::NullAudioDevice>(format, bytes);
     };
@@ -38,7 +37,7 @@ struct HeadlessViewer {
   platform::HeadlessTaskQueue tasks;
   platform::ScriptedUi ui{tasks};
   const settings::AppSettings settings;
-  playback::MainWindowModel model;
+  viewer::ViewerSession model;
 };
 
 // What --block wants, for the verbs' messages.

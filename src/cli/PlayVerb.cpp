@@ -22,6 +22,7 @@
 #include "cli/Verbs.h"
 #include "foundation/JsonText.h"
 #include "foundation/RegularFile.h"
+#include "playback/RecordingPaths.h"
 
 namespace orvanto::cli {
 namespace {
@@ -102,7 +103,7 @@ uint32_t PictureCrc(const display::PaneModel& pane) {
 
 // ": REASON" for a recording the viewer's "&File" could not open, when the files tell why.
 std::string WhyNotPlayable(const std::string& chosen) {
-  const playback::MainWindowModel::OpenPaths paths = playback::MainWindowModel::PathsToOpen(chosen);
+  const playback::OpenPaths paths = playback::PathsToOpen(chosen);
   // What was chosen first: a pipe or a folder is told as such, whatever its name makes of it.
   for (const std::string& path : {chosen, paths.path, paths.indexPath.value_or(std::string())}) {
     if (path.empty()) {
@@ -122,18 +123,19 @@ std::string WhyNotPlayable(const std::string& chosen) {
   return {};
 }
 
-class Player {
+class HeadlessPlay {
  public:
-  explicit Player(const PlayArgs& args)
+  explicit HeadlessPlay(const PlayArgs& args)
       : args_(args),
-        viewer_(args.realtime ? foundation::TickTimer::Mode::Thread : foundation::TickTimer::Mode::Manual),
+        viewer_(args.realtime ? player::ClockMode::kThread : player::ClockMode::kManual),
         tasks_(viewer_.tasks),
         ui_(viewer_.ui),
         main_(viewer_.model),
+        player_(viewer_.model.Player()),
         commands_(ParseCommands(args.commands)) {
     main_.SetDecoding(args.decode);
-    main_.SetFrameObserver([this](const stream::FrameHeader& h) { OnFrame(h); });
-    main_.SetControllerEventObserver([this](playback::PlaybackController::Event event) { OnEvent(event); });
+    main_.SetFrameObserver([this](const stream::FrameHeader& h, const playback::PlaybackStatus& at) { OnFrame(h, at); });
+    player_.SetEventObserver([this](playback::PlaybackController::Event event) { OnEvent(event); });
   }
 
   // The exit code: 0, or 3 when the recording could not be read to its end (a message box, and where
@@ -141,8 +143,7 @@ class Player {
   int Run() {
     Open();
     tasks_.DeliverPending();
-    playback::PlaybackController* ctrl = main_.Controller();
-    if (!ctrl || !ctrl->IsOpen()) {
+    if (!player_.Status().open) {
       for (const platform::ScriptedUi::Request& box : MessageBoxes()) {
         std::cerr << box.text << '\n' << (box.detail.empty() ? "" : box.detail + "\n");
       }
@@ -151,13 +152,14 @@ class Player {
     if (args_.layout || args_.first) {
       main_.Panes().SetLayout(args_.layout.value_or(main_.Panes().Layout()), args_.first.value_or(0));
     }
-    args_.realtime ? RunRealtime(*ctrl) : RunManual(*ctrl);
+    args_.realtime ? RunRealtime() : RunManual();
     PrintNewMessageBoxes();
-    PrintFinal(*ctrl);
-    if (ctrl->ReadFailures() > 0) {
+    const player::PlayerStatus status = player_.Status();
+    PrintFinal(status);
+    if (status.readFailures > 0) {
       std::cout.flush();
       Fail("'" + args_.file + "' could not be read to its end: playback stopped at " +
-               foundation::DateTime(static_cast<int32_t>(ctrl->PositionMs() / 1000), 0).Text(false) + " after " +
+               foundation::DateTime(static_cast<int32_t>(status.clockMs / 1000), 0).Text(false) + " after " +
                std::to_string(frames_.load()) + " frames (--verbose shows the reader's lines)",
            3);
     }
@@ -171,35 +173,37 @@ class Player {
     }
   }
 
-  void RunManual(playback::PlaybackController& ctrl) {
+  void RunManual() {
     for (int64_t k = 0; k < args_.maxTicks; ++k) {
       tasks_.DeliverPending();
       PrintNewMessageBoxes();
       ApplyCommandsUpTo(k);
-      if (!ctrl.TimerArmed() && tasks_.PendingCount() == 0 && next_ == commands_.size()) {
+      if (!player_.HasWork() && tasks_.PendingCount() == 0 && next_ == commands_.size()) {
         return;
       }
       tick_.store(k);
-      ctrl.StepTimer();
+      player_.Step();
       if (FramesReached()) {
         return;
       }
     }
   }
 
-  void RunRealtime(playback::PlaybackController& ctrl) {
+  // The command line's own loop looks in every millisecond; the player runs on its own thread.
+  void RunRealtime() {
     for (;;) {
-      const int64_t done = static_cast<int64_t>(ctrl.TickCount());
+      const player::PlayerStatus status = player_.Status();
+      const auto done = static_cast<int64_t>(status.ticks);
       tasks_.DeliverPending();
       PrintNewMessageBoxes();
       ApplyCommandsUpTo(done);
       if (FramesReached() || done >= args_.maxTicks ||
-          (!ctrl.TimerArmed() && tasks_.PendingCount() == 0 && next_ == commands_.size())) {
+          (!player_.HasWork() && tasks_.PendingCount() == 0 && next_ == commands_.size())) {
         break;
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    ctrl.StopTimer();
+    player_.Shutdown();
   }
 
   bool FramesReached() const { return args_.maxFrames > 0 && frames_.load() >= args_.maxFrames; }
@@ -212,11 +216,11 @@ class Player {
 
   void Apply(const Command& c) {
     static const std::pair<const char*, int> kButtons[] = {
-        {"F", playback::MainWindowModel::kForwardButton},     {"B", playback::MainWindowModel::kBackwardButton},
-        {"P", playback::MainWindowModel::kPauseButton},       {"S", playback::MainWindowModel::kStopButton},
-        {"SF", playback::MainWindowModel::kStepForwardButton}, {"SB", playback::MainWindowModel::kStepBackwardButton},
-        {"L1", playback::MainWindowModel::kLayout1Button},    {"L2", playback::MainWindowModel::kLayout2Button},
-        {"L3", playback::MainWindowModel::kLayout3Button},    {"L4", playback::MainWindowModel::kLayout4Button},
+        {"F", viewer::ViewerSession::kForwardButton},     {"B", viewer::ViewerSession::kBackwardButton},
+        {"P", viewer::ViewerSession::kPauseButton},       {"S", viewer::ViewerSession::kStopButton},
+        {"SF", viewer::ViewerSession::kStepForwardButton}, {"SB", viewer::ViewerSession::kStepBackwardButton},
+        {"L1", viewer::ViewerSession::kLayout1Button},    {"L2", viewer::ViewerSession::kLayout2Button},
+        {"L3", viewer::ViewerSession::kLayout3Button},    {"L4", viewer::ViewerSession::kLayout4Button},
     };
     if (c.name == "SEEK") {
       main_.SeekTo(c.at);
@@ -227,13 +231,10 @@ class Player {
     }
   }
 
-  int64_t CurrentTick() const {
-    const playback::PlaybackController* ctrl = main_.Controller();
-    return args_.realtime && ctrl ? static_cast<int64_t>(ctrl->TickCount()) - 1 : tick_.load();
-  }
+  // In real time: the ticks done before, which is the running tick's number while one runs.
+  int64_t CurrentTick() const { return args_.realtime ? static_cast<int64_t>(player_.Status().ticks) : tick_.load(); }
 
-  void OnFrame(const stream::FrameHeader& h) {
-    playback::PlaybackController* ctrl = main_.Controller();
+  void OnFrame(const stream::FrameHeader& h, const playback::PlaybackStatus& at) {
     Record r;
     r["tick"] = CurrentTick();
     r["ch"] = h.ch;
@@ -242,9 +243,9 @@ class Player {
     r["type"] = h.type;
     r["codec"] = h.codec;
     r["size"] = h.size;
-    r["pos_ms"] = ctrl->PositionMs();
-    r["state"] = static_cast<int>(ctrl->State());
-    r["speed"] = ctrl->SpeedLevel();
+    r["pos_ms"] = at.positionMs;
+    r["state"] = static_cast<int>(at.state);
+    r["speed"] = at.speedLevel;
     if (args_.decode) {
       display::PaneModel& pane = *main_.Panes().Pane(h.ch);
       r["crc"] = PictureCrc(pane);
@@ -282,14 +283,14 @@ class Player {
     messageBoxes_ = boxes.size();
   }
 
-  void PrintFinal(playback::PlaybackController& ctrl) {
+  void PrintFinal(const player::PlayerStatus& status) {
     Record r;
     r["final"] = true;
-    r["state"] = static_cast<int>(ctrl.State());
-    r["prev_state"] = static_cast<int>(ctrl.PreviousState());
-    r["speed"] = ctrl.SpeedLevel();
-    r["pos_ms"] = ctrl.PositionMs();
-    r["queued"] = ctrl.QueuedGops();
+    r["state"] = static_cast<int>(status.state);
+    r["prev_state"] = static_cast<int>(status.previousState);
+    r["speed"] = status.speedLevel;
+    r["pos_ms"] = status.clockMs;
+    r["queued"] = status.queuedGops;
     Print(r);
   }
 
@@ -302,7 +303,8 @@ class Player {
   HeadlessViewer viewer_;
   platform::HeadlessTaskQueue& tasks_;
   platform::ScriptedUi& ui_;
-  playback::MainWindowModel& main_;
+  viewer::ViewerSession& main_;
+  player::Player& player_;
   std::vector<Command> commands_;
   size_t next_ = 0;
   std::mutex messageBoxesMutex_;
@@ -332,8 +334,8 @@ void AddPlayVerb(CLI::App& app, GlobalOptions& /*options*/) {
   verb->add_flag("--realtime", args->realtime, "Run the real 25 ms timer instead of stepping it");
   verb->callback([args] {
     std::ios::sync_with_stdio(false);
-    Player player(*args);
-    const int code = player.Run();
+    HeadlessPlay play(*args);
+    const int code = play.Run();
     std::cout.flush();
     if (code != 0) throw CLI::RuntimeError(code);
   });

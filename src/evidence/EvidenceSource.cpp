@@ -11,7 +11,7 @@
 #include "playback/BackupFileSource.h"
 #include "playback/BlockGroupSource.h"
 #include "playback/DatPairSource.h"
-#include "playback/MainWindowModel.h"
+#include "playback/RecordingPaths.h"
 #include "recdb/DBReader.h"
 #include "recdb/EitherDatabase.h"
 
@@ -105,7 +105,7 @@ std::optional<EvidenceSource> OpenEvidenceSource(const std::string& path, const 
     error = "'" + path + "' does not exist";
     return std::nullopt;
   }
-  const playback::MainWindowModel::OpenPaths paths = playback::MainWindowModel::PathsToOpen(absolute);
+  const playback::OpenPaths paths = playback::PathsToOpen(absolute);
   std::optional<EvidenceSource> opened;
   if (!paths.indexPath) {
     opened = EvidenceSource{std::make_unique<playback::BackupFileSource>(paths.path), {}};

@@ -1,8 +1,8 @@
 #pragma once
 // The road from a presented frame to a pane: decodes the picture by its stream family into the pane's
 // frame buffer, plays the sound of the channel shown alone, shows the watermark verdict, feeds a running
-// export, describes the picture to its pane and blanks panes that lag behind. Runs on the tick thread,
-// one frame at a time; the switches are written by the UI thread.
+// export, describes the picture to its pane and blanks panes that lag behind. Runs on the player's
+// thread, one frame at a time; the switches are written by the UI thread.
 //
 // With B-frames the decoder gives a GOP's pictures some frames late and in presentation order: each
 // picture is shown as it comes, with the stored time media::PictureTimes gives it, and what the decoder
@@ -24,17 +24,10 @@
 #include "media/VideoDecoder.h"
 #include "playback/FrameSink.h"
 #include "playback/PlayState.h"
+#include "playback/PlaybackView.h"
 #include "stream/FrameHeader.h"
 
 namespace orvanto::playback {
-
-// The controller's state as the presenter sees it.
-struct PlaybackStatus {
-  bool hasController = false;
-  PlayState state = PlayState::kStopped;
-  int speedLevel = 0;
-  int channelCount = 0;
-};
 
 class FramePresenter {
  public:

@@ -1,7 +1,7 @@
 #include "playback/PlaybackController.h"
 
 #include <algorithm>
-#include <chrono>
+#include <utility>
 #include <cstdlib>
 
 #include "settings/StringTable.h"
@@ -12,21 +12,12 @@ namespace orvanto::playback {
 
 using foundation::DateTime;
 
-PlaybackController::PlaybackController(platform::TaskQueue& tasks, foundation::TickTimer::Mode timerMode,
-                                       PlaybackView& view)
-    : owner_(tasks), view_(view), timer_(timerMode) {
-  ResetKeeping(kKeepNothing);
-}
+PlaybackController::PlaybackController(PlaybackView& view) : view_(view) { ResetKeeping(kKeepNothing); }
 
-PlaybackController::~PlaybackController() {
-  StopTimer();
-  ClearQueue();
-}
+PlaybackController::~PlaybackController() { ClearQueue(); }
 
 void PlaybackController::Send(Event event) {
-  if (event == Event::kEndOfData) {
-    owner_.Post([this] { Stop(); });
-  } else {
+  if (event == Event::kPositionChanged) {
     view_.PositionChanged();
   }
   if (eventObserver_) {
@@ -35,71 +26,61 @@ void PlaybackController::Send(Event event) {
 }
 
 void PlaybackController::Close() {
-  StopTimer();
+  StopClock();
   Halt();
   ShowState();
 }
 
-// ---- timer ----
+// ---- the clock ----
 
-void PlaybackController::StartTimer() {
-  if (TimerArmed()) {
-    return;
+bool PlaybackController::RunTick() {
+  if (!clockRunning_) {
+    return false;
   }
-  endReached_.store(false);
-  timer_.SetResolution(kTickMs);
-  timer_.StartTimer(
-      kTickMs,
-      [this] {
-        tickThread_.store(std::this_thread::get_id());
-        inTick_.store(true);
-        ++tickCount_;
-        Tick();
-        inTick_.store(false);
-      },
-      true);
+  ++tickCount_;
+  Tick();
+  return true;
 }
 
-// Also waits when the timer was already cancelled: a tick that cancelled it (OnEnd) may still run.
-void PlaybackController::StopTimer() {
-  timer_.KillTimer();
-  timerForPicturesOnly_.store(false);
-  if (inTick_.load() && tickThread_.load() == std::this_thread::get_id()) {
-    return;  // called from inside the tick: the caller is the running tick
+void PlaybackController::StartClock() {
+  if (!clockRunning_) {
+    endReached_ = false;
+    clockRunning_ = true;
   }
-  while (timer_.InCallback() || inTick_.load()) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+}
+
+void PlaybackController::StopClock() {
+  clockRunning_ = false;
+  clockForPicturesOnly_ = false;
 }
 
 // ---- state ----
 
 // Back to the state of a controller that has just been made, keeping what `keep` names.
 void PlaybackController::ResetKeeping(unsigned keep) {
-  const PlayState state = state_.load();
-  const int speed = speed_.load();
-  const int64_t position = position_.load();
+  const PlayState state = state_;
+  const int speed = speed_;
+  const int64_t position = position_;
   const DateTime lastPresented = lastPresented_;
-  inTick_.store(false);
-  state_.store(PlayState::kStopped);
-  previousState_.store(PlayState::kStopped);
-  speed_.store(0);
-  position_.store(0);
-  endReached_.store(false);
-  stepPending_.store(false);
-  picturesPending_.store(false);
-  picturesLandingMs_.store(0);
-  endsEarly_.store(false);
+  state_ = PlayState::kStopped;
+  previousState_ = PlayState::kStopped;
+  speed_ = 0;
+  position_ = 0;
+  endReached_ = false;
+  stepPending_ = false;
+  picturesPending_ = false;
+  picturesLandingMs_ = 0;
+  endsEarly_ = false;
   ClearQueue();
   lastPresented_ = DateTime(0, 0);
   jumpPending_ = false;
-  readForPictures_.store(false);
+  readForPictures_ = false;
   if (keep & kKeepPlayState) {
-    state_.store(state);
-    speed_.store(speed);
+    state_ = state;
+    speed_ = speed;
   }
   if (keep & kKeepPosition) {
-    position_.store(position);
+    position_ = position;
   }
   if (keep & kKeepLastPresented) {
     lastPresented_ = lastPresented;
@@ -118,27 +99,25 @@ void PlaybackController::ClearQueue() {
 }
 
 void PlaybackController::SetPage(int firstVisibleChannel, int layoutSize) {
-  const bool samePage = firstVisible_.exchange(firstVisibleChannel) == firstVisibleChannel;
-  if (layoutSize_.exchange(layoutSize) != layoutSize || !samePage) {
+  const bool samePage = std::exchange(firstVisible_, firstVisibleChannel) == firstVisibleChannel;
+  if (std::exchange(layoutSize_, layoutSize) != layoutSize || !samePage) {
     ForgetPaneFrames();  // the panes that came into view show what they showed long ago
   }
 }
 
 void PlaybackController::ForgetPaneFrames() {
-  for (auto& t : paneFrameMs_) {
-    t.store(0);
-  }
+  paneFrameMs_.fill(0);
 }
 
 void PlaybackController::SetRangeStart(const DateTime& t) {
   rangeStart_ = t;
-  position_.store(int64_t{t.Seconds()} * 1000);
+  position_ = int64_t{t.Seconds()} * 1000;
 }
 
 // The state text in every pane, and sound only for one pane playing forward at x1.
 void PlaybackController::ShowState() {
-  const PlayState state = state_.load();
-  const int speed = speed_.load();
+  const PlayState state = state_;
+  const int speed = speed_;
   view_.ShowPlayState(StateText(state, speed));
   view_.SetAudio(state == PlayState::kPlayingForward && speed == 0 && view_.ShowsSinglePane());
 }
@@ -159,11 +138,12 @@ void PlaybackController::Open(std::unique_ptr<RecordingSource> source, const Ope
   Forward();
 }
 
-// A grid of 2, 3 or 4 panes a row for 4, 8 or 16 channels.
+// A grid of 2, 3 or 4 panes a row for 4, 8 or 16 channels, from its first page.
 void PlaybackController::SetUpChannels(int channelCount) {
   channelCount_ = stream::RecorderChannelCount(channelCount);
   const int grid = channelCount_ == 16 ? 4 : channelCount_ == 8 ? 3 : 2;
   view_.SetUpChannels({channelCount_, grid});
+  SetPage(0, grid);
 }
 
 // ---- transport commands ----
@@ -172,7 +152,7 @@ void PlaybackController::SetUpChannels(int channelCount) {
 // until one in the other direction clears it.
 bool PlaybackController::PassesEndOfData(bool backward) {
   if (source_->EndOfData()) {
-    const PlayState previous = previousState_.load();
+    const PlayState previous = previousState_;
     if (backward ? IsBackward(previous) : IsForward(previous)) {
       return false;
     }
@@ -184,7 +164,7 @@ bool PlaybackController::PassesEndOfData(bool backward) {
 void PlaybackController::PlayOrStep(TransportCommand command) {
   const bool backward = command == TransportCommand::kBackward || command == TransportCommand::kStepBackward;
   if (source_) {
-    switch (source_->Gate(command, state_.load(), queue_.Total())) {
+    switch (source_->Gate(command, state_, queue_.Total())) {
       case CommandGate::kIgnore:
         return;
       case CommandGate::kRepositionFirst:
@@ -195,13 +175,13 @@ void PlaybackController::PlayOrStep(TransportCommand command) {
     }
   }
   if (IsOpen() && PassesEndOfData(backward)) {
-    const int64_t position = position_.load();
+    const int64_t position = position_;
     if (command == TransportCommand::kForward && position != 0 && position / 1000 >= rangeEnd_.Seconds()) {
       // Playback had reached the end: start again from the first recording.
       view_.ResetChannelPanes(channelCount_);
       ForgetPaneFrames();
       SeekAndRead(rangeStart_, false);
-      state_.store(PlayState::kStopped);
+      state_ = PlayState::kStopped;
     }
     const bool step = command == TransportCommand::kStepForward || command == TransportCommand::kStepBackward;
     step ? StepCommand(backward) : PlayCommand(backward);
@@ -216,8 +196,8 @@ void PlaybackController::StepBackward() { PlayOrStep(TransportCommand::kStepBack
 
 void PlaybackController::Halt() {
   if (IsOpen()) {
-    previousState_.store(state_.load());
-    StopTimer();
+    previousState_ = state_;
+    StopClock();
     ResetKeeping(kKeepPosition | kKeepLastPresented);
   }
 }
@@ -229,13 +209,13 @@ void PlaybackController::Stop() {
 }
 
 void PlaybackController::Pause() {
-  if (IsOpen() && state_.load() != PlayState::kPaused) {
-    previousState_.store(state_.load());
-    state_.store(PlayState::kPaused);
+  if (IsOpen() && state_ != PlayState::kPaused) {
+    previousState_ = state_;
+    state_ = PlayState::kPaused;
     RequestPictures(0);
   }
   if (!source_ || source_->PauseResetsSpeed()) {
-    speed_.store(0);
+    speed_ = 0;
   }
   ShowState();
 }
@@ -245,56 +225,56 @@ void PlaybackController::PlayCommand(bool backward) {
   const PlayState same = backward ? PlayState::kPlayingBackward : PlayState::kPlayingForward;
   const PlayState opposite = backward ? PlayState::kPlayingForward : PlayState::kPlayingBackward;
   const PlayState oppositeStep = backward ? PlayState::kSteppingForward : PlayState::kSteppingBackward;
-  const PlayState state = state_.load();
+  const PlayState state = state_;
   bool reposition = false;
   if (state == same) {
-    const int level = speed_.load() + 1;
+    const int level = speed_ + 1;
     if (level > kMaxSpeedLevel) {
-      speed_.store(0);
+      speed_ = 0;
       reposition = true;
     } else {
-      speed_.store(level);
+      speed_ = level;
     }
   } else if (state == PlayState::kStopped || state == opposite || state == oppositeStep) {
     reposition = true;
   } else if (state == PlayState::kPaused) {
-    const PlayState previous = previousState_.load();
+    const PlayState previous = previousState_;
     reposition = previous == opposite || previous == PlayState::kStopped;
   }
-  if (reposition || (backward && readForPictures_.load())) {
+  if (reposition || (backward && readForPictures_)) {
     Reposition(backward);
   }
-  previousState_.store(state_.load());
-  state_.store(same);
+  previousState_ = state_;
+  state_ = same;
 }
 
 void PlaybackController::StepCommand(bool backward) {
   const PlayState opposite = backward ? PlayState::kPlayingForward : PlayState::kPlayingBackward;
   const PlayState oppositeStep = backward ? PlayState::kSteppingForward : PlayState::kSteppingBackward;
-  const PlayState state = state_.load();
+  const PlayState state = state_;
   if (state == PlayState::kStopped || state == opposite || state == oppositeStep ||
-      (state == PlayState::kPaused && previousState_.load() == opposite) || (backward && readForPictures_.load())) {
+      (state == PlayState::kPaused && previousState_ == opposite) || (backward && readForPictures_)) {
     Reposition(backward);
   }
-  previousState_.store(state_.load());
-  state_.store(backward ? PlayState::kSteppingBackward : PlayState::kSteppingForward);
-  stepPending_.store(true);
+  previousState_ = state_;
+  state_ = backward ? PlayState::kSteppingBackward : PlayState::kSteppingForward;
+  stepPending_ = true;
 }
 
 // Reading starts afresh from the last presented time in the new direction.
 void PlaybackController::Reposition(bool backward) {
-  StopTimer();
+  StopClock();
   const DateTime restart = lastPresented_;
   ResetKeeping(kKeepPlayState | kKeepPosition);
   SeekAndRead(restart, backward);
-  StartTimer();
+  StartClock();
 }
 
 // ---- seeking ----
 
 bool PlaybackController::Seek(const DateTime& t, bool backward) {
   const bool found = SeekAndRead(t, backward);
-  if (IsOpen() && !IsPlaying(state_.load())) {
+  if (IsOpen() && !IsPlaying(state_)) {
     RequestPictures(found ? int64_t{t.Seconds()} * 1000 + t.Milliseconds() : 0);
   }
   return found;
@@ -304,16 +284,16 @@ bool PlaybackController::SeekAndRead(const DateTime& t, bool backward) {
   if (!IsOpen()) {
     return false;
   }
-  StopTimer();
+  StopClock();
   view_.InitDecoders(352, 240);
   ForgetPaneFrames();  // a pane's picture is kept, but its decoder no longer knows it
-  const PlayState state = state_.load();
+  const PlayState state = state_;
   ResetKeeping(kKeepPlayState);
   source_->SetEndOfData(false);
-  position_.store(int64_t{t.Seconds()} * 1000);
+  position_ = int64_t{t.Seconds()} * 1000;
   const SeekTarget target = source_->Locate(t, backward);
   if (!target.found) {
-    state_.store(source_->StateAfterFailedSeek());
+    state_ = source_->StateAfterFailedSeek();
     ShowState();
     return false;
   }
@@ -321,11 +301,11 @@ bool PlaybackController::SeekAndRead(const DateTime& t, bool backward) {
     lastPresented_ = *target.lastPresented;
   }
   jumpPending_ = target.firstFrameJumps;
-  position_.store(target.clockFromFirstFrame ? 0 : int64_t{target.time.Seconds()} * 1000);
+  position_ = target.clockFromFirstFrame ? 0 : int64_t{target.time.Seconds()} * 1000;
   Read(target.time, backward);
-  StartTimer();
+  StartClock();
   if (state == PlayState::kStopped) {
-    state_.store(PlayState::kPlayingForward);
+    state_ = PlayState::kPlayingForward;
     ShowState();
   }
   return true;
@@ -335,14 +315,14 @@ DateTime PlaybackController::EndSeekTime() {
   if (!IsOpen()) {
     return rangeEnd_;
   }
-  StopTimer();
+  StopClock();
   return source_->LastGopStart().value_or(rangeEnd_);
 }
 
 // ---- reading ----
 
 int PlaybackController::Read(const DateTime& t, bool backward) {
-  const ReadRequest request{t, backward, state_.load(), speed_.load(), layoutSize_.load()};
+  const ReadRequest request{t, backward, state_, speed_, layoutSize_};
   switch (source_->Read(request, *this)) {
     case ReadResult::kRead:
       return 0;
@@ -358,7 +338,7 @@ int PlaybackController::Read(const DateTime& t, bool backward) {
       return -1;
     case ReadResult::kEndsEarly:
       ++readFailures_;
-      endsEarly_.store(true);
+      endsEarly_ = true;
       return -1;
   }
   return -1;
@@ -404,18 +384,18 @@ void PlaybackController::RequestPictures(int64_t landingMs) {
     return;
   }
   if (landingMs != 0) {
-    picturesLandingMs_.store(landingMs);
+    picturesLandingMs_ = landingMs;
   }
-  picturesPending_.store(true);
-  if (!TimerArmed()) {
-    timerForPicturesOnly_.store(true);
-    StartTimer();
+  picturesPending_ = true;
+  if (!clockRunning_) {
+    clockForPicturesOnly_ = true;
+    StartClock();
   }
 }
 
 std::pair<int, int> PlaybackController::ShownChannels() const {
-  const int first = std::max(firstVisible_.load(), 0);
-  const int n = layoutSize_.load();
+  const int first = std::max(firstVisible_, 0);
+  const int n = layoutSize_;
   return {first, std::min({first + n * n, channelCount_, kChannels})};
 }
 
@@ -520,13 +500,13 @@ void PlaybackController::PresentChannelsAt(int64_t clockMs) {
       continue;
     }
     if (shown < 0 || clockMs - gop->frameHdr(shown).timeMs() > kPictureToleranceMs) {
-      if (paneFrameMs_[ci].exchange(-1) != -1) {
+      if (std::exchange(paneFrameMs_[ci], -1) != -1) {
         view_.ShowNoVideo(c);
       }
       continue;
     }
     lastFrameTime_[ci] = gop->frameHdr(shown).time();
-    if (paneFrameMs_[ci].load() == gop->frameHdr(shown).timeMs()) {
+    if (paneFrameMs_[ci] == gop->frameHdr(shown).timeMs()) {
       continue;  // the pane shows it already, its decoder just past it
     }
     for (int i = 0; i <= shown; ++i) {
@@ -537,7 +517,7 @@ void PlaybackController::PresentChannelsAt(int64_t clockMs) {
     }
   }
   std::stable_sort(due.begin(), due.end(), [](const Due& a, const Due& b) { return a.frame < b.frame; });
-  const bool moved = !due.empty() || position_.load() != clockMs;
+  const bool moved = !due.empty() || position_ != clockMs;
   std::array<bool, kChannels> awaitingPicture{};
   for (const Due& d : due) {
     awaitingPicture[d.frame.ch] = !PresentGopFrame(*d.gop, d.frame.ch, d.index);
@@ -550,13 +530,13 @@ void PlaybackController::PresentChannelsAt(int64_t clockMs) {
       awaitingPicture[ci] = !PresentGopFrame(*gop, c, frameIndex_[ci]++);
     }
   }
-  if (state_.load() == PlayState::kStopped) {
+  if (state_ == PlayState::kStopped) {
     ClearQueue();  // every command from Stopped reads afresh
   }
-  position_.store(clockMs);
+  position_ = clockMs;
   lastPresented_ = FromMs(clockMs);
   jumpPending_ = false;
-  readForPictures_.store(true);
+  readForPictures_ = true;
   if (moved) {
     Send(Event::kPositionChanged);
   }
@@ -574,28 +554,33 @@ bool PlaybackController::PresentGopFrame(stream::Gop& gop, int ch, int index) {
     return false;
   }
   const bool endsGop = index == gop.hdr().frameCount() - 1;
-  const bool shown = view_.PresentFrame(frame, gop.bytes().data() + (payload.data() - gop.bytes().data()), endsGop);
-  paneFrameMs_[static_cast<size_t>(ch)].store(frame.timeMs());
+  const bool shown = view_.PresentFrame(frame, gop.bytes().data() + (payload.data() - gop.bytes().data()), endsGop,
+                                         PresentingStatus());
+  paneFrameMs_[static_cast<size_t>(ch)] = frame.timeMs();
   return shown || endsGop;
+}
+
+PlaybackStatus PlaybackController::PresentingStatus() const {
+  return {true, state_, speed_, channelCount_, position_};
 }
 
 // ---- the tick ----
 
 // Paused where the last picture was, the panes showing the pictures there (at the range end Forward
-// then starts over); the queue emptied and the timer stopped.
+// then starts over); the queue emptied and the clock stopped.
 void PlaybackController::OnEnd() {
   Pause();
-  picturesPending_.store(false);
+  picturesPending_ = false;
   if (lastPresented_ != DateTime(0, 0)) {
     PresentPicturesAt(int64_t{lastPresented_.Seconds()} * 1000 + lastPresented_.Milliseconds(), false);
   }
   ClearQueue();
-  StopTimer();
+  StopClock();
 }
 
 // Playback ends where the readable part of the recording ends: the person is told why.
 void PlaybackController::ReportEndsEarly() {
-  if (!endsEarly_.exchange(false)) {
+  if (!std::exchange(endsEarly_, false)) {
     return;
   }
   if (const std::optional<UserMessage> message = source_->ReadFailureMessage()) {
@@ -604,32 +589,32 @@ void PlaybackController::ReportEndsEarly() {
 }
 
 void PlaybackController::Tick() {
-  if (picturesPending_.exchange(false)) {
-    const int64_t landing = picturesLandingMs_.exchange(0);
-    if (!IsPlaying(state_.load())) {
-      PresentPicturesAt(landing != 0 ? landing : position_.load(), landing != 0);
+  if (std::exchange(picturesPending_, false)) {
+    const int64_t landing = std::exchange(picturesLandingMs_, 0);
+    if (!IsPlaying(state_)) {
+      PresentPicturesAt(landing != 0 ? landing : position_, landing != 0);
     }
   }
-  if (timerForPicturesOnly_.exchange(false)) {
-    timer_.KillTimer();
+  if (std::exchange(clockForPicturesOnly_, false)) {
+    clockRunning_ = false;
     return;
   }
-  const bool backward = IsBackward(state_.load());
-  const int64_t s = position_.load() / 1000;
+  const bool backward = IsBackward(state_);
+  const int64_t s = position_ / 1000;
   if (s != 0) {
     // The end lies one second past the range, so that the frames of its last second are shown.
     if ((backward && s < rangeStart_.Seconds() - int64_t{1}) || (!backward && s > rangeEnd_.Seconds() + int64_t{1})) {
-      endReached_.store(true);
+      endReached_ = true;
     }
   }
   const DateTime now(static_cast<int32_t>(s), 0);
   if (queue_.Total() < kMaxQueuedGops) {
-    if (endReached_.load() && state_.load() != PlayState::kPaused) {
+    if (endReached_ && state_ != PlayState::kPaused) {
       OnEnd();
     } else if (Read(now, backward) == -1 && queue_.Total() == 0) {
       // The clock stops where the last picture is, not a tick past it.
       if (lastPresented_ != DateTime(0, 0)) {
-        position_.store(int64_t{lastPresented_.Seconds()} * 1000 + lastPresented_.Milliseconds());
+        position_ = int64_t{lastPresented_.Seconds()} * 1000 + lastPresented_.Milliseconds();
       }
       Pause();
       ReportEndsEarly();
@@ -637,18 +622,18 @@ void PlaybackController::Tick() {
       return;
     }
   }
-  const PlayState state = state_.load();
-  if (state == PlayState::kPaused || (IsStepping(state) && !stepPending_.load())) {
+  const PlayState state = state_;
+  if (state == PlayState::kPaused || (IsStepping(state) && !stepPending_)) {
     return;
   }
   if (!PresentDueFrames(backward)) {
     return;
   }
   if (!frameList_.empty()) {
-    const int64_t step = int64_t{kTickMs} << speed_.load();
-    position_.fetch_add(backward ? -step : step);
+    const int64_t step = int64_t{kTickMs} << speed_;
+    position_ += backward ? -step : step;
   }
-  if (!endReached_.load()) {
+  if (!endReached_) {
     Send(Event::kPositionChanged);
   }
 }
@@ -674,8 +659,8 @@ void PlaybackController::SpaceFrameTime(int ch, stream::FrameHeader& frame, bool
 }
 
 void PlaybackController::FillFrameList() {
-  const bool backward = IsBackward(state_.load());
-  const int level = speed_.load();
+  const bool backward = IsBackward(state_);
+  const int level = speed_;
   const int channels = std::clamp(channelCount_, 0, kChannels);
   bool appended = false;
   for (int c = 0; c < channels; ++c) {
@@ -735,8 +720,8 @@ bool PlaybackController::PresentDueFrames(bool backward) {
     if (!g) {
       return false;
     }
-    const int first = firstVisible_.load();
-    const int last = std::min(first + layoutSize_.load() * layoutSize_.load(), channelCount_);
+    const int first = firstVisible_;
+    const int last = std::min(first + layoutSize_ * layoutSize_, channelCount_);
     const int index = frameIndex_[static_cast<size_t>(c)];
     const std::span<const uint8_t> payload = g->payload(index);
     // A frame outside the page, or one whose bytes do not lie in its GOP, is consumed unseen.
@@ -748,21 +733,21 @@ bool PlaybackController::PresentDueFrames(bool backward) {
       lastPresented_ = f.time();
     }
     const int64_t t = f.timeMs();
-    if (position_.load() == 0) {
-      position_.store(t);
+    if (position_ == 0) {
+      position_ = t;
     }
     const bool jump =
         !presentedThisTick && (jumpPending_ || std::llabs(int64_t{lastPresented_.Seconds()} - f.timeSec) >= 2);
-    const int threshold = resyncThreshold_.load();
+    const int threshold = resyncThreshold_;
     if (threshold > 0 || jump) {
-      const int64_t position = position_.load();
+      const int64_t position = position_;
       const int64_t d = backward ? position / 1000 - t / 1000 : t / 1000 - position / 1000;
       if (d >= threshold || jump) {
-        position_.store(t);
+        position_ = t;
       }
     }
-    const bool stepping = stepPending_.load();
-    const bool due = stepping || (backward ? t >= position_.load() : t <= position_.load());
+    const bool stepping = stepPending_;
+    const bool due = stepping || (backward ? t >= position_ : t <= position_);
     if (!due) {
       return true;
     }
@@ -770,15 +755,15 @@ bool PlaybackController::PresentDueFrames(bool backward) {
     jumpPending_ = false;
     uint8_t* bytes = g->bytes().data() + (payload.data() - g->bytes().data());
     const bool endsGop = endsGop_[static_cast<size_t>(c)];
-    const bool shown = view_.PresentFrame(f, bytes, endsGop);
-    paneFrameMs_[static_cast<size_t>(c)].store(f.timeMs());
+    const bool shown = view_.PresentFrame(f, bytes, endsGop, PresentingStatus());
+    paneFrameMs_[static_cast<size_t>(c)] = f.timeMs();
     presentedThisTick = true;
     TakeListedFrame(c);
     // A step moves to the next picture: with B-frames the frames before a GOP's first picture go too.
     if (stepping && (shown || endsGop)) {
-      stepPending_.store(false);
-      position_.store(t);
-      if (!endReached_.load()) {
+      stepPending_ = false;
+      position_ = t;
+      if (!endReached_) {
         Send(Event::kPositionChanged);
       }
       return false;

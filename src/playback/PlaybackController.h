@@ -4,21 +4,19 @@
 // written once here; the source adds its own gates and the view shows the outcome.
 //
 // A tick (every 25 ms of playback clock) asks the source for more GOPs while fewer than 20 are queued,
-// then presents every frame whose time has come and advances the clock by 25 * 2^speed ms. Ticks run on
-// the timer's thread, or on the caller of StepTimer in manual mode.
+// then presents every frame whose time has come and advances the clock by 25 * 2^speed ms.
+//
+// Threads: one. Every command and every tick runs on the thread of its owner (the player's thread, or a
+// test's); the controller says whether its clock runs, and its owner runs a tick every 25 ms while it does.
 
 #include <array>
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "foundation/DateTime.h"
-#include "foundation/TickTimer.h"
-#include "platform/TaskQueue.h"
 #include "playback/PlayState.h"
 #include "playback/PlaybackView.h"
 #include "playback/RecordingSource.h"
@@ -35,13 +33,13 @@ class PlaybackController final : public GopSink {
 
   // Events the controller sends to another thread, named by the recorder software's message numbers.
   enum class Event {
-    kEndOfData,        // 0x4C8: the tick found nothing more to read; the UI thread stops playback
+    kEndOfData,        // 0x4C8: the tick found nothing more to read; the owner stops playback next
     kPositionChanged,  // 0x52C: the clock moved; the view's slider follows
   };
-  // Told of every event as it is sent (on the sending thread).
+  // Told of every event as it is sent.
   using EventObserver = std::function<void(Event)>;
 
-  PlaybackController(platform::TaskQueue& tasks, foundation::TickTimer::Mode timerMode, PlaybackView& view);
+  explicit PlaybackController(PlaybackView& view);
   ~PlaybackController();
   PlaybackController(const PlaybackController&) = delete;
   PlaybackController& operator=(const PlaybackController&) = delete;
@@ -51,7 +49,7 @@ class PlaybackController final : public GopSink {
   bool IsOpen() const { return source_ && source_->IsOpen(); }
   const RecordingSource* Source() const { return source_.get(); }
 
-  // The transport commands (UI thread; Pause also from the tick).
+  // The transport commands (Pause also from the tick).
   void Forward();
   void Backward();
   void StepForward();
@@ -66,46 +64,45 @@ class PlaybackController final : public GopSink {
   // The rule while not playing (paused, stepping, stopped): every shown pane shows its channel's picture
   // at the clock (its last frame at or before it, decoded from its GOP's first), or no picture and "No
   // video" where the channel has none within kPictureToleranceMs before it. Pause, Stop, the end and a
-  // seek ask for it themselves; the owner asks after a layout or page change. The player's thread does
-  // it (the next tick; the timer runs for it alone when it was stopped); the state stays as it is and the
-  // queue is left just after the clock, so that playing forward goes on from there.
+  // seek ask for it themselves; the owner asks after a layout or page change. The next tick does it (the
+  // clock runs for it alone when it was stopped); the state stays as it is and the queue is left just
+  // after the clock, so that playing forward goes on from there.
   void ShowPicturesAtClock() { RequestPictures(0); }
   static constexpr int64_t kPictureToleranceMs = 2000;  // the lag a pane may have at x1 before it is blanked
   // Where the end of the recording can be shown: the start of its last GOP where the source can tell,
-  // else the range end. Stops the timer first (the source may read): a seek is to follow.
+  // else the range end (the source may read).
   foundation::DateTime EndSeekTime();
-  // The window closes, or another controller takes over: stopped, and no tick runs any more.
+  // The window closes, or another controller takes over: stopped, and the clock stopped.
   void Close();
 
-  // The grid's page, so that the channels outside it are consumed unseen (UI thread).
+  // The grid's page, so that the channels outside it are consumed unseen.
   void SetPage(int firstVisibleChannel, int layoutSize);
-  int FirstVisibleChannel() const { return firstVisible_.load(); }
-  int LayoutSize() const { return layoutSize_.load(); }
+  int FirstVisibleChannel() const { return firstVisible_; }
+  int LayoutSize() const { return layoutSize_; }
   // With one pane shown, a frame this many seconds away from the clock moves the clock to it (0: off).
-  void SetResyncThreshold(int seconds) { resyncThreshold_.store(seconds); }
-  int ResyncThreshold() const { return resyncThreshold_.load(); }
+  void SetResyncThreshold(int seconds) { resyncThreshold_ = seconds; }
+  int ResyncThreshold() const { return resyncThreshold_; }
 
-  PlayState State() const { return state_.load(); }
-  PlayState PreviousState() const { return previousState_.load(); }
-  int SpeedLevel() const { return speed_.load(); }
-  int64_t PositionMs() const { return position_.load(); }
+  PlayState State() const { return state_; }
+  PlayState PreviousState() const { return previousState_; }
+  int SpeedLevel() const { return speed_; }
+  int64_t PositionMs() const { return position_; }
   int ChannelCount() const { return channelCount_; }
   foundation::DateTime RangeStart() const { return rangeStart_; }
   foundation::DateTime RangeEnd() const { return rangeEnd_; }
-  bool EndReached() const { return endReached_.load(); }
+  bool EndReached() const { return endReached_; }
   // Reads the source could not do since the controller was made (each paused playback).
-  int ReadFailures() const { return readFailures_.load(); }
+  int ReadFailures() const { return readFailures_; }
   int QueuedGops() { return queue_.Total(); }
 
-  // Converts and queues a stored GOP image (tick thread, or UI thread with the timer stopped): 0, or -1
-  // (nothing queued) for a channel not below the channel count.
+  // Converts and queues a stored GOP image: 0, or -1 (nothing queued) for a channel not below the channel
+  // count.
   int AddGop(std::span<const uint8_t> image, GopImageKind kind, const GopOrigin& origin) override;
 
-  // The timer, for the headless runner and tests.
-  bool TimerArmed() const { return timer_.TimerId() != 0; }
-  bool StepTimer() { return timer_.Step(); }  // manual mode: one tick if armed
-  void StopTimer();
-  uint64_t TickCount() const { return tickCount_.load(); }
+  // The clock: whether ticks are due, and one tick when they are (false when not).
+  bool ClockRunning() const { return clockRunning_; }
+  bool RunTick();
+  uint64_t TickCount() const { return tickCount_; }
   void SetEventObserver(EventObserver observer) { eventObserver_ = std::move(observer); }
 
  private:
@@ -114,7 +111,8 @@ class PlaybackController final : public GopSink {
   // What ResetKeeping carries over.
   enum Keep : unsigned { kKeepNothing = 0, kKeepPlayState = 1, kKeepPosition = 2, kKeepLastPresented = 4 };
 
-  void StartTimer();
+  void StartClock();
+  void StopClock();
   void Tick();
   int Read(const foundation::DateTime& t, bool backward);
   void Reposition(bool backward);
@@ -135,6 +133,7 @@ class PlaybackController final : public GopSink {
   int64_t LandingClock(int64_t seekMs);
   void PresentChannelsAt(int64_t clockMs);
   bool PresentGopFrame(stream::Gop& gop, int ch, int index);
+  PlaybackStatus PresentingStatus() const;
   // The channels of the grid's page: first .. last - 1.
   std::pair<int, int> ShownChannels() const;
   void ForgetPaneFrames();
@@ -152,43 +151,37 @@ class PlaybackController final : public GopSink {
   void TakeListedFrame(int ch);
   void SpaceFrameTime(int ch, stream::FrameHeader& frame, bool backward);
 
-  // Fixed for the controller's life.
-  platform::TaskOwner owner_;
   PlaybackView& view_;
-  foundation::TickTimer timer_;
   EventObserver eventObserver_;
 
-  // Set on the UI thread while the timer is stopped (Open, Seek); read by the tick.
   std::unique_ptr<RecordingSource> source_;
   int channelCount_ = 4;
   foundation::DateTime rangeStart_{0, 0};
   foundation::DateTime rangeEnd_{0, 0};
 
-  // Where the UI thread and the tick meet: written by commands, read (and some advanced) by the tick.
-  std::atomic<PlayState> state_{PlayState::kStopped};
-  std::atomic<PlayState> previousState_{PlayState::kStopped};
-  std::atomic<int> speed_{0};
-  std::atomic<int> readFailures_{0};
-  std::atomic<int64_t> position_{0};  // the clock, in ms since 1970
-  std::atomic<bool> stepPending_{false};
-  std::atomic<bool> picturesPending_{false};
-  std::atomic<int64_t> picturesLandingMs_{0};
-  std::atomic<bool> timerForPicturesOnly_{false};  // the timer was started for the pictures alone
-  std::atomic<bool> readForPictures_{false};  // the queue was read forward for the pictures: backward repositions
-  std::atomic<bool> endsEarly_{false};  // a read met the end of what can be read; told when playback ends
-  std::atomic<bool> endReached_{false};
-  std::atomic<int> resyncThreshold_{0};
+  PlayState state_ = PlayState::kStopped;
+  PlayState previousState_ = PlayState::kStopped;
+  int speed_ = 0;
+  int readFailures_ = 0;
+  int64_t position_ = 0;  // the clock, in ms since 1970
+  bool clockRunning_ = false;
+  bool stepPending_ = false;
+  bool picturesPending_ = false;
+  int64_t picturesLandingMs_ = 0;
+  bool clockForPicturesOnly_ = false;  // the clock was started for the pictures alone
+  bool readForPictures_ = false;  // the queue was read forward for the pictures: backward repositions
+  bool endsEarly_ = false;  // a read met the end of what can be read; told when playback ends
+  bool endReached_ = false;
+  int resyncThreshold_ = 0;
   // The time of the frame each channel's pane was last given (0: not known, -1: "No video"), so that the
   // pictures at the clock are decoded again only where the pane shows another.
-  std::array<std::atomic<int64_t>, kChannels> paneFrameMs_{};
-  std::atomic<int> firstVisible_{0};
-  std::atomic<int> layoutSize_{4};
-  std::atomic<bool> inTick_{false};
-  std::atomic<std::thread::id> tickThread_{};
-  std::atomic<uint64_t> tickCount_{0};
+  std::array<int64_t, kChannels> paneFrameMs_{};
+  int firstVisible_ = 0;
+  int layoutSize_ = 4;
+  uint64_t tickCount_ = 0;
 
-  // The merge: the tick's while the timer runs, the UI thread's while it is stopped.
-  stream::GopQueue queue_;  // locks itself: gates read its size at any time
+  // The merge.
+  stream::GopQueue queue_;
   std::array<int, kChannels> frameIndex_{};
   std::array<bool, kChannels> listed_{};
   std::array<bool, kChannels> endsGop_{};  // the listed frame is the last one presented of its GOP

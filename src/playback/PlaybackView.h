@@ -2,14 +2,15 @@
 // What a playback controller shows, and where: the main window's model implements it, tests record it.
 // The controller never reaches past this interface to the windows.
 //
-// Threads: the controller calls ShowMessage, ShowPlayState, SetAudio and PositionChanged from the thread
-// that runs the command (the UI thread, or the tick thread when a tick pauses or reads), PresentFrame,
-// ShowNoVideo and PositionChanged from the tick thread, the rest from the UI thread. An implementation hops to its
-// UI thread where it needs to (messages and the slider do).
+// Threads: the controller calls every function from its owner's thread (the player's), which is not the
+// UI thread. An implementation hops to its UI thread where it needs to (messages, the slider and the
+// layout buttons do); the panes and the presenter take their calls where they come.
 
 #include <cstdint>
+#include <string>
 
 #include "foundation/DateTime.h"
+#include "playback/PlayState.h"
 #include "playback/UserMessage.h"
 #include "stream/FrameHeader.h"
 
@@ -21,6 +22,15 @@ struct ChannelGrid {
   int gridSize = 2;      // panes per row: 2, 3 or 4
 };
 
+// The controller's state as a frame is presented.
+struct PlaybackStatus {
+  bool hasController = false;
+  PlayState state = PlayState::kStopped;
+  int speedLevel = 0;
+  int channelCount = 0;
+  int64_t positionMs = 0;  // the clock
+};
+
 class PlaybackView {
  public:
   // A message box (any thread; does not wait).
@@ -30,22 +40,26 @@ class PlaybackView {
   virtual void SetAudio(bool on) = 0;
   virtual bool ShowsSinglePane() const = 0;
 
+  // Another recording opens in place of the one open (chosen: the file the person chose, empty for a disk): every pane is
+  // cleared and titled afresh, and the presenter forgets the frames it showed.
+  virtual void RecordingOpened(const std::string& chosen) = 0;
   // The grid, the layout buttons and the channel titles for a source that was just opened.
   virtual void SetUpChannels(const ChannelGrid& grid) = 0;
   // Clears the panes of the first `channelCount` channels and gives them their titles again.
   virtual void ResetChannelPanes(int channelCount) = 0;
   // The slider covers first .. last; its position goes to first.
   virtual void SetRange(const foundation::DateTime& first, const foundation::DateTime& last) = 0;
-  // The clock moved (tick thread): the slider follows on the UI thread.
+  // The clock moved: the slider follows on the UI thread.
   virtual void PositionChanged() = 0;
 
   // Fresh decoders for all channels before a seek.
   virtual void InitDecoders(int width, int height) = 0;
-  // A due frame (tick thread): decode and show it. endsGop: the controller presents no further frame of
+  // A due frame: decode and show it (status: the controller's as it presents). endsGop: the controller presents no further frame of
   // the frame's GOP now, so a decoder that holds pictures back (B-frames) gives them out. True when a
   // picture was shown; with B-frames the first frames of a GOP show none.
-  virtual bool PresentFrame(const stream::FrameHeader& header, uint8_t* payload, bool endsGop) = 0;
-  // The channel has no picture at the clock (tick thread): its pane shows none, and says so.
+  virtual bool PresentFrame(const stream::FrameHeader& header, uint8_t* payload, bool endsGop,
+                            const PlaybackStatus& status) = 0;
+  // The channel has no picture at the clock: its pane shows none, and says so.
   virtual void ShowNoVideo(int channel) = 0;
 
  protected:

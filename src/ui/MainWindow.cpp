@@ -52,8 +52,8 @@ QString ProductTitle() {
 
 }  // namespace
 
-playback::MainWindowModel::Options MainWindow::ViewerModelOptions() {
-  playback::MainWindowModel::Options options;
+viewer::ViewerSession::Options MainWindow::ViewerModelOptions() {
+  viewer::ViewerSession::Options options;
   // The XDG documents folder (made when a file is saved), else the home folder.
   const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
   options.save.documentsFolder = (documents.isEmpty() ? QDir::homePath() : documents).toStdString();
@@ -75,13 +75,14 @@ MainWindow::MainWindow(platform::TaskQueue& tasks, platform::Ui& ui, settings::A
   auto* about = new QShortcut(QKeySequence(Qt::Key_F1), this);  // stands in for the system-menu item
   connect(about, &QShortcut::activated, this, [this] { ShowAbout(); });
 
-  model_ = std::make_unique<playback::MainWindowModel>(tasks, ui, settings_, options_.model);
+  model_ = std::make_unique<viewer::ViewerSession>(tasks, ui, settings_, options_.model);
   model_->SetChangeObserver([this] { FollowModel(); });
+  model_->SetOpenedObserver([this](const std::string& chosen) { recent_->Add(QString::fromStdString(chosen)); });
   grid_ = new PaneGridWidget(model_->Panes(), settings_.DirectDrawEnabled(), this, options_.probe);
   if (settings_.IsRestrictedProduct()) {
     for (int i = 0; i < display::PaneGrid::kPanes; ++i) grid_->View(i)->Labels().UseRestrictedLabels();
   }
-  grid_->setGeometry(kFrameLeft, 5, playback::MainWindowModel::kClientWidth, playback::MainWindowModel::kClientHeight);
+  grid_->setGeometry(kFrameLeft, 5, viewer::ViewerSession::kClientWidth, viewer::ViewerSession::kClientHeight);
   grid_->SetHint(QString::fromUtf8(kOpenHint));
   grid_->SetStretchPictures(profile_.StretchPictures());
   model_->Initialize();
@@ -113,7 +114,7 @@ MainWindow::~MainWindow() {
   model_.reset();
 }
 
-playback::MainWindowModel& MainWindow::Model() { return *model_; }
+viewer::ViewerSession& MainWindow::Model() { return *model_; }
 
 HoverButton* MainWindow::Button(int id) {
   const auto it = buttons_.find(id);
@@ -180,14 +181,14 @@ void MainWindow::CreateMenus() {
   connect(popup_.get(), &QMenu::aboutToShow, this, [this] { UpdateMenu(*popup_); });
   openSubmenu_ = addSubmenu(popup_.get(), "&Open");
   addItem(openSubmenu_, "&Disk", kDiskCommand);
-  addItem(openSubmenu_, "&File", playback::MainWindowModel::kFileCommand);
+  addItem(openSubmenu_, "&File", viewer::ViewerSession::kFileCommand);
   saveSubmenu_ = addSubmenu(popup_.get(), "S&ave");
-  addItem(saveSubmenu_, "&BMP", playback::MainWindowModel::kBmpCommand);
-  addItem(saveSubmenu_, "&AVI", playback::MainWindowModel::kAviCommand)->setCheckable(true);  // checked while it runs
+  addItem(saveSubmenu_, "&BMP", viewer::ViewerSession::kBmpCommand);
+  addItem(saveSubmenu_, "&AVI", viewer::ViewerSession::kAviCommand)->setCheckable(true);  // checked while it runs
   addItem(saveSubmenu_, "Export evidence...", kEvidenceCommand);
   QAction* setupSeparator = popup_->addSeparator();
   QAction* setup = addItem(popup_.get(), "&Setup", kSetupCommand);
-  addItem(popup_.get(), "&Deinterlace", playback::MainWindowModel::kDeinterlaceCommand)->setCheckable(true);
+  addItem(popup_.get(), "&Deinterlace", viewer::ViewerSession::kDeinterlaceCommand)->setCheckable(true);
   popup_->addSeparator();
   layoutMenu_ = addSubmenu(popup_.get(), "&Layout");
   addItem(layoutMenu_, "1x1", kLayout1Command);
@@ -211,7 +212,7 @@ void MainWindow::CreateMenus() {
 
   openMenu_ = std::make_unique<QMenu>(QStringLiteral("OpenMenu"));
   addItem(openMenu_.get(), "&Disk", kDiskCommand);
-  addItem(openMenu_.get(), "&File", playback::MainWindowModel::kFileCommand);
+  addItem(openMenu_.get(), "&File", viewer::ViewerSession::kFileCommand);
   connect(openMenu_.get(), &QMenu::aboutToShow, this, [this] { FollowRecentFiles(*openMenu_); });
   connect(openSubmenu_, &QMenu::aboutToShow, this, [this] { FollowRecentFiles(*openSubmenu_); });
   keys_.ShowInMenu(*popup_);
@@ -238,14 +239,14 @@ void MainWindow::LocalizeMenu() {
       if (action) action->setText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
     };
     relabel(openSubmenu_->menuAction(), settings::kOpenMenu);
-    relabel(FindAction(*openSubmenu_, playback::MainWindowModel::kFileCommand), settings::kFileMenu);
+    relabel(FindAction(*openSubmenu_, viewer::ViewerSession::kFileCommand), settings::kFileMenu);
     relabel(saveSubmenu_->menuAction(), settings::kSaveMenu);
-    relabel(FindAction(*popup_, playback::MainWindowModel::kDeinterlaceCommand), settings::kDeinterlaceMenu);
+    relabel(FindAction(*popup_, viewer::ViewerSession::kDeinterlaceCommand), settings::kDeinterlaceMenu);
     relabel(layoutMenu_->menuAction(), settings::kLayoutMenu);
     relabel(FindAction(*popup_, kDirectDrawCommand), settings::kDirectDrawMenu);
     relabel(FindAction(*popup_, kExitCommand), settings::kExitMenu);
-    relabel(FindAction(*saveSubmenu_, playback::MainWindowModel::kBmpCommand), settings::kBmpMenu);
-    relabel(FindAction(*saveSubmenu_, playback::MainWindowModel::kAviCommand), settings::kAviMenu);
+    relabel(FindAction(*saveSubmenu_, viewer::ViewerSession::kBmpCommand), settings::kBmpMenu);
+    relabel(FindAction(*saveSubmenu_, viewer::ViewerSession::kAviCommand), settings::kAviMenu);
   }
   if (!settings_.IsRestrictedProduct()) return;
   // Each item goes only while its submenu keeps more than `keep` items.
@@ -254,7 +255,7 @@ void MainWindow::LocalizeMenu() {
   };
   remove(*openSubmenu_, kDiskCommand, 1);
   remove(*saveSubmenu_, kEvidenceCommand, 1);
-  remove(*saveSubmenu_, playback::MainWindowModel::kAviCommand, 1);
+  remove(*saveSubmenu_, viewer::ViewerSession::kAviCommand, 1);
   remove(*layoutMenu_, kLayout3Command, 2);
   remove(*layoutMenu_, kLayout4Command, 2);
   remove(*popup_, kRepairIndexesCommand, 1);  // it has no disks to repair
@@ -264,7 +265,7 @@ void MainWindow::OnCommand(int id) {
   switch (id) {
     case kOpenButton:
       if (settings_.IsRestrictedProduct()) {
-        OnCommand(playback::MainWindowModel::kFileCommand);
+        OnCommand(viewer::ViewerSession::kFileCommand);
       } else {
         ShowOpenMenu();
       }
@@ -274,7 +275,7 @@ void MainWindow::OnCommand(int id) {
     case kDirectDrawCommand: ToggleScreenType(); return;
     case kRepairIndexesCommand: ToggleRepairIndexes(); return;
     case kStretchPicturesCommand: ToggleStretchPictures(); return;
-    case playback::MainWindowModel::kFileCommand: ChooseFile(); return;
+    case viewer::ViewerSession::kFileCommand: ChooseFile(); return;
     case kEvidenceCommand: ShowEvidenceDialog(); return;
     case kLayout1Command: model_->LayoutCommand(1); break;
     case kLayout2Command: model_->LayoutCommand(2); break;
@@ -334,9 +335,7 @@ void MainWindow::ChooseFile() {
 }
 
 void MainWindow::OpenFile(const std::string& path) {
-  if (model_->OpenFile(path)) {
-    recent_->Add(QString::fromStdString(path));
-  }
+  model_->OpenFile(path);  // the recent files learn of it once it opened
   FollowModel();
 }
 
@@ -376,16 +375,16 @@ void MainWindow::ShowAbout() {
 
 // Over the recording open now, its range as the slider spans it.
 void MainWindow::ShowEvidenceDialog() {
-  const playback::PlaybackController* controller = model_->Controller();
-  if (!controller || !controller->IsOpen()) {
+  const player::PlayerStatus status = model_->Status();
+  if (!status.open) {
     return;
   }
-  const playback::PositionSliderModel& slider = model_->Slider();
+  const viewer::PositionSliderModel& slider = model_->Slider();
   EvidenceDialogInput input;
-  input.source = model_->SourcePath();
+  input.source = status.sourcePath;
   input.from = slider.BaseTime() + slider.Min();
   input.to = slider.BaseTime() + slider.Max();
-  input.channelCount = controller->ChannelCount();
+  input.channelCount = status.channelCount;
   const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
   input.folder = QDir(documents).filePath(QStringLiteral("evidence-%1").arg(
                                               QDateTime::fromSecsSinceEpoch(input.from).toString(QStringLiteral("yyyyMMdd-HHmmss"))))
@@ -398,7 +397,7 @@ void MainWindow::ShowEvidenceDialog() {
 void MainWindow::FollowModel() {
   slider_->FollowModel();
   FollowTimeLabels();
-  for (const int id : {playback::MainWindowModel::kLayout3Button, playback::MainWindowModel::kLayout4Button}) {
+  for (const int id : {viewer::ViewerSession::kLayout3Button, viewer::ViewerSession::kLayout4Button}) {
     buttons_[id]->setVisible(model_->ButtonVisible(id));
   }
   const QString name = QString::fromStdString(model_->RecordingName());
@@ -425,14 +424,14 @@ QMenu& MainWindow::PrepareContextMenu() {
   };
   addItem("1x1", kLayout1Command);
   addItem("2x2", kLayout2Command);
-  if (const playback::PlaybackController* controller = model_->Controller()) {
-    if (controller->ChannelCount() > 4) addItem("3x3", kLayout3Command);
-    if (controller->ChannelCount() > 8) addItem("4x4", kLayout4Command);
+  if (const player::PlayerStatus status = model_->Status(); status.recordingsOpened > 0) {
+    if (status.channelCount > 4) addItem("3x3", kLayout3Command);
+    if (status.channelCount > 8) addItem("4x4", kLayout4Command);
   }
-  if (QAction* layout3 = FindAction(*popup_, kLayout3Command); layout3 && !model_->ButtonVisible(playback::MainWindowModel::kLayout3Button)) {
+  if (QAction* layout3 = FindAction(*popup_, kLayout3Command); layout3 && !model_->ButtonVisible(viewer::ViewerSession::kLayout3Button)) {
     layout3->setEnabled(false);
   }
-  if (QAction* layout4 = FindAction(*popup_, kLayout4Command); layout4 && !model_->ButtonVisible(playback::MainWindowModel::kLayout4Button)) {
+  if (QAction* layout4 = FindAction(*popup_, kLayout4Command); layout4 && !model_->ButtonVisible(viewer::ViewerSession::kLayout4Button)) {
     layout4->setEnabled(false);
   }
   keys_.ShowInMenu(*layoutMenu_);
@@ -441,19 +440,20 @@ QMenu& MainWindow::PrepareContextMenu() {
 }
 
 void MainWindow::UpdateMenu(QMenu& menu) {
-  const playback::PlaybackController* controller = model_->Controller();
-  const int channels = controller ? controller->ChannelCount() : 0;
+  const player::PlayerStatus status = model_->Status();
+  const bool opened = status.recordingsOpened > 0;
+  const int channels = opened ? status.channelCount : 0;
   for (QAction* action : menu.actions()) {
     if (action->menu()) UpdateMenu(*action->menu());
     switch (IdOf(action)) {
-      case kLayout3Command: action->setEnabled(controller && channels > 4); break;
-      case kLayout4Command: action->setEnabled(controller && channels > 8); break;
-      case playback::MainWindowModel::kDeinterlaceCommand: action->setChecked(model_->Presenter().Deinterlace()); break;
+      case kLayout3Command: action->setEnabled(opened && channels > 4); break;
+      case kLayout4Command: action->setEnabled(opened && channels > 8); break;
+      case viewer::ViewerSession::kDeinterlaceCommand: action->setChecked(model_->Presenter().Deinterlace()); break;
       case kDirectDrawCommand: action->setChecked(settings_.DirectDrawEnabled()); break;
       case kRepairIndexesCommand: action->setChecked(settings_.RepairIndexesEnabled()); break;
       case kStretchPicturesCommand: action->setChecked(profile_.StretchPictures()); break;
-      case kEvidenceCommand: action->setEnabled(controller && controller->IsOpen()); break;
-      case playback::MainWindowModel::kAviCommand: action->setChecked(model_->Save().Export().Running()); break;
+      case kEvidenceCommand: action->setEnabled(status.open); break;
+      case viewer::ViewerSession::kAviCommand: action->setChecked(model_->Save().Export().Running()); break;
       default: break;
     }
   }
@@ -462,7 +462,7 @@ void MainWindow::UpdateMenu(QMenu& menu) {
 void MainWindow::contextMenuEvent(QContextMenuEvent* event) { PrepareContextMenu().popup(event->globalPos()); }
 
 void MainWindow::done(int result) {
-  model_->Close();  // stops the controller's timer first
+  model_->Close();  // playback stops before the window goes
   QDialog::done(result);
 }
 

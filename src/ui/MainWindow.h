@@ -19,7 +19,7 @@
 #include "ui/MainWindowLayout.h"
 #include "ui/PaneGridWidget.h"
 #include "playback/DiskBrowser.h"
-#include "playback/MainWindowModel.h"
+#include "viewer/ViewerSession.h"
 
 class QMenu;
 class QSlider;
@@ -62,7 +62,7 @@ class MainWindow final : public QDialog {
 
   struct Options {
     // The viewer's: the documents folder Qt knows, snapshots scaled with QImage.
-    playback::MainWindowModel::Options model = ViewerModelOptions();
+    viewer::ViewerSession::Options model = ViewerModelOptions();
     std::string vehiclePath = "./vehicle.dll";
     PaneGridWidget::OpenGLProbe probe;  // null: try OpenGL for real
     // The drive table of the disk dialog: these images first, then the block devices of sysBlock.
@@ -71,7 +71,7 @@ class MainWindow final : public QDialog {
     playback::TimeZoneFiles zones;
   };
 
-  static playback::MainWindowModel::Options ViewerModelOptions();
+  static viewer::ViewerSession::Options ViewerModelOptions();
 
   MainWindow(platform::TaskQueue& tasks, platform::Ui& ui, settings::AppSettings& settings, ViewerProfile& profile,
               Options options);
@@ -92,7 +92,7 @@ class MainWindow final : public QDialog {
   // The "&Open" submenu of the popup menu.
   QMenu& OpenSubmenu() { return *openSubmenu_; }
 
-  playback::MainWindowModel& Model();
+  viewer::ViewerSession& Model();
   PaneGridWidget& PaneGrid() { return *grid_; }
   PositionSlider& Slider() { return *slider_; }
   const SliderTimeLabels& TimeLabels() const { return *timeLabels_; }
@@ -140,7 +140,7 @@ class MainWindow final : public QDialog {
   platform::Ui& ui_;
   const Options options_;
   DiskDialog::Memory diskMemory_;  // the disk dialog opens where it was left
-  std::unique_ptr<playback::MainWindowModel> model_;
+  std::unique_ptr<viewer::ViewerSession> model_;
   PaneGridWidget* grid_ = nullptr;
   PositionSlider* slider_ = nullptr;
   std::unique_ptr<SliderTimeLabels> timeLabels_;

@@ -9,7 +9,7 @@ namespace orvanto::ui {
 
 namespace {
 
-using M = playback::MainWindowModel;
+using M = viewer::ViewerSession;
 
 }  // namespace
 

@@ -2,14 +2,14 @@
 
 #include <algorithm>
 
-#include "playback/MainWindowModel.h"
+#include "viewer/ViewerSession.h"
 #include "ui/ButtonBitmaps.h"
 
 namespace orvanto::ui {
 
 namespace {
 
-using M = playback::MainWindowModel;
+using M = viewer::ViewerSession;
 
 constexpr int kOpenButton = 1001;
 constexpr int kSliderY = 615;

@@ -24,7 +24,7 @@ class TrackPressStyle final : public QProxyStyle {
 
 }  // namespace
 
-PositionSlider::PositionSlider(playback::PositionSliderModel& model, QWidget* parent)
+PositionSlider::PositionSlider(viewer::PositionSliderModel& model, QWidget* parent)
     : QSlider(Qt::Horizontal, parent), model_(model) {
   auto* style = new TrackPressStyle;
   style->setParent(this);

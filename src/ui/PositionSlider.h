@@ -10,13 +10,13 @@
 #include <cstdint>
 #include <functional>
 
-#include "playback/PositionSliderModel.h"
+#include "viewer/PositionSliderModel.h"
 
 namespace orvanto::ui {
 
 class PositionSlider final : public QSlider {
  public:
-  PositionSlider(playback::PositionSliderModel& model, QWidget* parent);
+  PositionSlider(viewer::PositionSliderModel& model, QWidget* parent);
 
   // Invalid colours mean the style's own (highlight while pressed, button face otherwise).
   void SetThumbColors(QColor normal, QColor pressed);
@@ -46,7 +46,7 @@ class PositionSlider final : public QSlider {
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  playback::PositionSliderModel& model_;
+  viewer::PositionSliderModel& model_;
   QColor normal_;
   QColor pressed_;
   std::function<void()> released_;

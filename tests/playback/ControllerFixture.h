@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/HeadlessTaskQueue.h"
 #include "playback/PlaybackController.h"
 #include "support/GopFixture.h"
 
@@ -17,10 +16,10 @@ namespace orvanto::playback {
 
 struct PlaybackControllerTestPeer {
   static void Attach(PlaybackController& c, std::unique_ptr<RecordingSource> source) { c.source_ = std::move(source); }
-  static void SetState(PlaybackController& c, PlayState state) { c.state_.store(state); }
-  static void SetPreviousState(PlaybackController& c, PlayState state) { c.previousState_.store(state); }
-  static void SetSpeedLevel(PlaybackController& c, int level) { c.speed_.store(level); }
-  static void SetPositionMs(PlaybackController& c, int64_t ms) { c.position_.store(ms); }
+  static void SetState(PlaybackController& c, PlayState state) { c.state_ = state; }
+  static void SetPreviousState(PlaybackController& c, PlayState state) { c.previousState_ = state; }
+  static void SetSpeedLevel(PlaybackController& c, int level) { c.speed_ = level; }
+  static void SetPositionMs(PlaybackController& c, int64_t ms) { c.position_ = ms; }
   static void SetLastPresented(PlaybackController& c, const foundation::DateTime& t) { c.lastPresented_ = t; }
   static void SetChannelCount(PlaybackController& c, int count) { c.channelCount_ = count; }
   static void SetRange(PlaybackController& c, int32_t start, int32_t end) {
@@ -86,12 +85,13 @@ class QuietView : public PlaybackView {
   void ShowPlayState(const std::string&) override {}
   void SetAudio(bool) override {}
   bool ShowsSinglePane() const override { return false; }
+  void RecordingOpened(const std::string&) override {}
   void SetUpChannels(const ChannelGrid&) override {}
   void ResetChannelPanes(int) override {}
   void SetRange(const foundation::DateTime&, const foundation::DateTime&) override {}
   void PositionChanged() override {}
   void InitDecoders(int, int) override {}
-  bool PresentFrame(const stream::FrameHeader&, uint8_t*, bool) override { return true; }
+  bool PresentFrame(const stream::FrameHeader&, uint8_t*, bool, const PlaybackStatus&) override { return true; }
   void ShowNoVideo(int) override {}
 };
 
@@ -100,12 +100,11 @@ class RecordingView final : public QuietView {
  public:
   void ShowMessage(const UserMessage& message) override { messages.push_back(message.text); }
   void ShowPlayState(const std::string& text) override { stateText = text; }
-  bool PresentFrame(const stream::FrameHeader& h, uint8_t*, bool endsGop) override {
-    presented.push_back({h.ch, h.timeSec, h.timeUsec, controller->PositionMs(), controller->State(), endsGop});
+  bool PresentFrame(const stream::FrameHeader& h, uint8_t*, bool endsGop, const PlaybackStatus& at) override {
+    presented.push_back({h.ch, h.timeSec, h.timeUsec, at.positionMs, at.state, endsGop});
     return !heldFrames.contains(h.timeUsec);
   }
 
-  const PlaybackController* controller = nullptr;
   std::vector<Presented> presented;
   std::set<int32_t> heldFrames;  // by microseconds: frames that show no picture (held back, as B-frames are)
   std::vector<std::string> messages;
@@ -117,8 +116,7 @@ class RecordingView final : public QuietView {
 class Rig {
  public:
   explicit Rig(const std::vector<fixture::Gop>& gops = {}, int32_t start = 1000, int32_t end = 1010)
-      : ctrl(tasks, foundation::TickTimer::Mode::Manual, view) {
-    view.controller = &ctrl;
+      : ctrl(view) {
     auto fake = std::make_unique<FakeSource>(gops);
     source = fake.get();
     PlaybackControllerTestPeer::Attach(ctrl, std::move(fake));
@@ -127,10 +125,9 @@ class Rig {
 
   // Runs n manual ticks.
   void Ticks(int n) {
-    for (int i = 0; i < n; ++i) ctrl.StepTimer();
+    for (int i = 0; i < n; ++i) ctrl.RunTick();
   }
 
-  platform::HeadlessTaskQueue tasks;
   RecordingView view;
   PlaybackController ctrl;
   FakeSource* source = nullptr;

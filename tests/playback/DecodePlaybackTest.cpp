@@ -4,7 +4,7 @@
 
 #include <zlib.h>
 
-#include "PlaybackHarness.h"
+#include "viewer/PlaybackHarness.h"
 #include "support/BFrameRecording.h"
 #include "sample/SampleRecording.h"
 
@@ -33,12 +33,12 @@ TEST(DecodePlaybackTest, EveryPresentedFrameIsShown) {
     h.main.SetDecoding(true);
     int frames = 0;
     int shownAsPresented = 0;
-    h.main.SetFrameObserver([&](const stream::FrameHeader& f) {
+    h.main.SetFrameObserver([&](const stream::FrameHeader& f, const playback::PlaybackStatus&) {
       ++frames;
       const auto d = h.main.Panes().Pane(f.ch)->Description();
       shownAsPresented += d.ch == f.ch && d.seconds == f.timeSec && d.microseconds == f.timeUsec;
     });
-    h.main.OpenFile(MakeSample(dir, codec, 0));
+    h.Open(MakeSample(dir, codec, 0));
     h.Run();
     EXPECT_GT(frames, 100) << codec;
     EXPECT_EQ(shownAsPresented, frames) << codec;
@@ -52,10 +52,10 @@ TEST(DecodePlaybackTest, ForgedFramesAreFlaggedOnlyWhileTheCheckIsOn) {
   for (bool check : {true, false}) {
     PlaybackHarness h;
     h.main.SetDecoding(true);
-    if (!check) h.main.Command(MainWindowModel::kWatermarkCommand);
+    if (!check) h.main.Command(ViewerSession::kWatermarkCommand);
     int forged = 0;
-    h.main.SetFrameObserver([&](const stream::FrameHeader& f) { forged += h.main.Panes().Pane(f.ch)->StateText() == "Forged"; });
-    h.main.OpenFile(path);
+    h.main.SetFrameObserver([&](const stream::FrameHeader& f, const playback::PlaybackStatus&) { forged += h.main.Panes().Pane(f.ch)->StateText() == "Forged"; });
+    h.Open(path);
     h.Run();
     EXPECT_EQ(forged > 0, check);
   }
@@ -94,7 +94,7 @@ TEST(DecodePlaybackTest, EveryBFramePictureIsShownInOrderWithItsTime) {
   PlaybackHarness h;
   h.main.SetDecoding(true);
   ShownPictures shown(*h.main.Panes().Pane(0));
-  ASSERT_TRUE(h.main.OpenFile(test::BFrames().Path()));
+  ASSERT_TRUE(h.Open(test::BFrames().Path()));
   h.Run();
   EXPECT_EQ(shown.pictures, test::BFrames().Pictures());
 }
@@ -107,16 +107,16 @@ TEST(DecodePlaybackTest, APausedSeekAndBackwardPlayShowTheKeyPicturesOfBFrameGop
   const test::BFramePicture& secondKey = pictures[test::BFrameRecording::kGop];
   PlaybackHarness h;
   h.main.SetDecoding(true);
-  ASSERT_TRUE(h.main.OpenFile(test::BFrames().Path()));
-  h.main.Command(MainWindowModel::kPauseButton);
+  ASSERT_TRUE(h.Open(test::BFrames().Path()));
+  h.main.Command(ViewerSession::kPauseButton);
   ShownPictures shown(*h.main.Panes().Pane(0));
-  ASSERT_TRUE(h.main.SeekTo(foundation::DateTime(secondKey.sec, 0)));
+  ASSERT_TRUE(h.Seek(foundation::DateTime(secondKey.sec, 0)));
   h.Ticks(1);
   ASSERT_EQ(shown.pictures.size(), 1u);
   EXPECT_EQ(shown.pictures[0], secondKey);
 
   shown.pictures.clear();
-  h.main.Command(MainWindowModel::kBackwardButton);
+  h.main.Command(ViewerSession::kBackwardButton);
   h.Run();
   EXPECT_EQ(shown.pictures, (std::vector<test::BFramePicture>{secondKey, pictures[0]}));
 }

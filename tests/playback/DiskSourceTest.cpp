@@ -9,7 +9,7 @@
 #include <set>
 #include <tuple>
 
-#include "PlaybackHarness.h"
+#include "viewer/PlaybackHarness.h"
 #include "foundation/Diagnostics.h"
 #include "playback/DiskSource.h"
 #include "recdb/DBDisk.h"
@@ -67,7 +67,7 @@ TEST_F(DiskSourceTest, ForwardPresentsEveryFrameOnceAndEndsStopped) {
       const uint32_t oldest = version == 4 ? GroupsOf<recdb::V4>(image.path).front().blkGrpNo
                                            : GroupsOf<recdb::V3>(image.path).front().blkGrpNo;
       PlaybackHarness h;
-      h.main.OpenDisk(image.path, static_cast<int32_t>(oldest), 0, 4);
+      h.OpenDisk(image.path, static_cast<int32_t>(oldest), 0, 4);
       ASSERT_TRUE(h.Ctrl().IsOpen());
       h.Run();
       std::set<std::tuple<int, int32_t, int32_t>> distinct;
@@ -80,7 +80,7 @@ TEST_F(DiskSourceTest, ForwardPresentsEveryFrameOnceAndEndsStopped) {
       EXPECT_EQ(h.shown.size(), image.summary.frames);
       EXPECT_EQ(distinct.size(), h.shown.size()) << "a frame was shown twice";
       EXPECT_EQ(h.Ctrl().State(), PlayState::kStopped);
-      EXPECT_FALSE(h.Ctrl().TimerArmed());
+      EXPECT_FALSE(h.Ctrl().ClockRunning());
       EXPECT_EQ(h.main.Panes().Pane(0)->StateText(), "S");
 
       // Forward again starts over from the range start, not from the block read last.
@@ -107,7 +107,7 @@ TEST_F(DiskSourceTest, Version4PlaysAChosenBlockBeforeTheOldestGroupsLastBlock) 
   std::string error;
   ASSERT_TRUE(sample::WriteDiskImage(image.path, disk, options, image.summary, error)) << error;
   PlaybackHarness h;
-  h.main.OpenDisk(image.path, 0, 0, 8);
+  h.OpenDisk(image.path, 0, 0, 8);
   ASSERT_TRUE(h.Ctrl().IsOpen());
   EXPECT_EQ(h.Ctrl().RangeStart().Seconds(), options.start);
   h.Run();
@@ -126,7 +126,7 @@ TEST_F(DiskSourceTest, Version3StartsAtTheChosenBlock) {
   recdb::v3::DBBlkHdr chosen;
   ASSERT_EQ(disk.readDataBlkHdr(group.blkGrpNo, 1, chosen), 0);
   PlaybackHarness h;
-  h.main.OpenDisk(image.path, static_cast<int32_t>(group.blkGrpNo), 1, 4);
+  h.OpenDisk(image.path, static_cast<int32_t>(group.blkGrpNo), 1, 4);
   h.Ticks(3);
   ASSERT_FALSE(h.shown.empty());
   EXPECT_EQ(h.shown.front().sec, static_cast<int32_t>(chosen.start));
@@ -146,7 +146,7 @@ void ExpectTheWholeDiskInRange(const test::TempDir& dir) {
   typename Tr::BlkHdr chosen;
   ASSERT_EQ(disk.readDataBlkHdr(groups.back().blkGrpNo, 0, chosen), 0);
   PlaybackHarness h;
-  ASSERT_TRUE(h.main.OpenDisk(image.path, static_cast<int32_t>(groups.back().blkGrpNo), 0, 4));
+  ASSERT_TRUE(h.OpenDisk(image.path, static_cast<int32_t>(groups.back().blkGrpNo), 0, 4));
   EXPECT_EQ(h.Ctrl().RangeStart().Seconds(), static_cast<int32_t>(groups.front().start));
   EXPECT_EQ(h.Ctrl().RangeEnd().Seconds(), static_cast<int32_t>(groups.back().end));
   h.Ticks(3);
@@ -175,10 +175,10 @@ TEST_F(DiskSourceTest, GridFollowsTheDisksChannels) {
     SCOPED_TRACE(c.channels);
     const Image image = WriteImage(dir_, 4, false, c.channels);
     PlaybackHarness h;
-    h.main.OpenDisk(image.path, 0, 0, 4);
+    h.OpenDisk(image.path, 0, 0, 4);
     EXPECT_EQ(h.main.Panes().Layout(), c.grid);
-    EXPECT_EQ(h.main.ButtonVisible(MainWindowModel::kLayout3Button), c.show3x3);
-    EXPECT_EQ(h.main.ButtonVisible(MainWindowModel::kLayout4Button), c.show4x4);
+    EXPECT_EQ(h.main.ButtonVisible(ViewerSession::kLayout3Button), c.show3x3);
+    EXPECT_EQ(h.main.ButtonVisible(ViewerSession::kLayout4Button), c.show4x4);
     EXPECT_EQ(h.Ctrl().ChannelCount(), c.grid == 4 ? 16 : c.grid == 3 ? 8 : 4);
   }
 }
@@ -206,12 +206,12 @@ TEST_F(DiskSourceTest, ChannelsOfEveryUsedGroupCount) {
 TEST_F(DiskSourceTest, SeekThatFindsNothingShowsTheStoppedState) {
   const Image image = WriteImage(dir_, 4, true);
   PlaybackHarness h;
-  h.main.OpenDisk(image.path, 0, 0, 4);
+  h.OpenDisk(image.path, 0, 0, 4);
   h.Ticks(2);
-  h.main.SeekTo(foundation::DateTime(h.Ctrl().RangeEnd().Seconds() + 3600, 0));
+  h.Seek(foundation::DateTime(h.Ctrl().RangeEnd().Seconds() + 3600, 0));
   EXPECT_EQ(h.Ctrl().State(), PlayState::kStopped);
   h.Ticks(1);  // the panes say that nothing is recorded there, and the timer stops
-  EXPECT_FALSE(h.Ctrl().TimerArmed());
+  EXPECT_FALSE(h.Ctrl().ClockRunning());
   EXPECT_TRUE(h.main.Panes().Pane(0)->NoVideo());
   EXPECT_EQ(h.main.Panes().Pane(0)->StateText(), "S");
 }
@@ -224,10 +224,10 @@ TEST_F(DiskSourceTest, SeekLandsOnTheBlockOfTheTime) {
     const uint32_t oldest = version == 4 ? GroupsOf<recdb::V4>(image.path).front().blkGrpNo
                                          : GroupsOf<recdb::V3>(image.path).front().blkGrpNo;
     PlaybackHarness h;
-    h.main.OpenDisk(image.path, static_cast<int32_t>(oldest), 0, 4);
+    h.OpenDisk(image.path, static_cast<int32_t>(oldest), 0, 4);
     const int32_t target = h.Ctrl().RangeEnd().Seconds() - 2;
     h.shown.clear();
-    h.main.SeekTo(foundation::DateTime(target, 0));
+    h.Seek(foundation::DateTime(target, 0));
     h.Ticks(3);
     ASSERT_FALSE(h.shown.empty());
     EXPECT_GE(h.shown.front().sec, target - 1);
@@ -241,12 +241,12 @@ TEST_F(DiskSourceTest, DisksThatCannotBeOpenedSayWhy) {
   const test::V4Layout layout = test::LayoutOf(image.path);
   test::Poke(image.path, layout, 0, uint32_t{0});  // no master index signature
   PlaybackHarness h;
-  h.main.OpenDisk(image.path, 0, 0, 4);
+  h.OpenDisk(image.path, 0, 0, 4);
   h.loop.DeliverPending();
   const std::vector<std::string> texts = h.ui.MessageTexts();
   ASSERT_FALSE(texts.empty());
   EXPECT_EQ(texts.back(), "Failed.");
-  EXPECT_EQ(h.main.Controller(), nullptr);  // nothing was playing, and nothing plays now
+  EXPECT_EQ(h.Player().Controller(), nullptr);  // nothing was playing, and nothing plays now
 }
 
 // A block that cannot be read while playing: paused, "Failed to read" reaches the person through the UI
@@ -255,7 +255,7 @@ TEST_F(DiskSourceTest, ReadFailureDuringPlaybackPausesAndSays) {
   const Image image = WriteImage(dir_, 4, false);
   const auto groups = GroupsOf<recdb::V4>(image.path);
   PlaybackHarness h;
-  h.main.OpenDisk(image.path, static_cast<int32_t>(groups.front().blkGrpNo), 0, 4);
+  h.OpenDisk(image.path, static_cast<int32_t>(groups.front().blkGrpNo), 0, 4);
   ASSERT_TRUE(h.Ctrl().IsOpen());
   const test::V4Layout layout = test::LayoutOf(image.path);
   ASSERT_EQ(::truncate(image.path.c_str(), layout.base + 4096), 0);  // the data area is gone

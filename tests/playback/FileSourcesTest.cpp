@@ -9,7 +9,8 @@
 #include <fstream>
 #include <set>
 
-#include "PlaybackHarness.h"
+#include "playback/RecordingPaths.h"
+#include "viewer/PlaybackHarness.h"
 #include "backup/BackupFile.h"
 #include "recdb/Records.h"
 #include "playback/BackupFileSource.h"
@@ -37,7 +38,7 @@ TEST(FileSourcesTest, ChosenFileNamesOpenTheRightFiles) {
       {"rec", "rec.dat", "rec.idx"},
   };
   for (const Case& c : cases) {
-    const auto paths = MainWindowModel::PathsToOpen(c.chosen);
+    const auto paths = PathsToOpen(c.chosen);
     EXPECT_EQ(paths.path, c.path) << c.chosen;
     EXPECT_EQ(paths.indexPath.has_value(), c.index != nullptr) << c.chosen;
     if (c.index) {
@@ -69,13 +70,13 @@ TEST(FileSourcesTest, ChannelCountAndGridFollowMaxChannelAndMask) {
     const std::string path = dir.File("grid.backupdb");
     fixture::WriteBackupFile(path, Recording(1, 1000, 2, 5), c.maxChannel, c.mask);
     PlaybackHarness h;
-    h.main.OpenFile(path);
+    h.Open(path);
     EXPECT_EQ(h.Ctrl().ChannelCount(), c.channels);
     EXPECT_EQ(h.main.Panes().Layout(), c.layout);
     EXPECT_EQ(h.main.Panes().FirstVisiblePane(), 0);
     EXPECT_EQ(h.main.Panes().PreviousLayout(), c.layout == 2 ? 2 : h.main.Panes().PreviousLayout());
-    EXPECT_EQ(h.main.ButtonVisible(MainWindowModel::kLayout3Button), c.show3x3);
-    EXPECT_EQ(h.main.ButtonVisible(MainWindowModel::kLayout4Button), c.show4x4);
+    EXPECT_EQ(h.main.ButtonVisible(ViewerSession::kLayout3Button), c.show3x3);
+    EXPECT_EQ(h.main.ButtonVisible(ViewerSession::kLayout4Button), c.show4x4);
     for (int pane : c.untitled) {
       EXPECT_FALSE(h.main.Panes().Pane(pane)->ShowTitle()) << pane;
     }
@@ -110,11 +111,11 @@ TEST(FileSourcesTest, FilesThatCannotBeOpenedSayFailedAndStayClosed) {
   for (const std::string& path : {dir.File("missing.backupdb"), badSignature, dir.File("pair.dat"), longList,
                                   dir.File("fifo.backupdb"), dir.File("fifo.dat")}) {
     PlaybackHarness h;
-    h.main.OpenFile(path);
+    h.Open(path);
     h.loop.DeliverPending();
     EXPECT_EQ(h.ui.MessageTexts(), std::vector<std::string>{"Failed."}) << path;
     EXPECT_FALSE(h.main.HasRecording());
-    EXPECT_TRUE(h.main.Command(MainWindowModel::kForwardButton));  // does nothing
+    EXPECT_TRUE(h.main.Command(ViewerSession::kForwardButton));  // does nothing
     EXPECT_FALSE(h.main.HasRecording());
   }
 }
@@ -183,7 +184,7 @@ TEST(FileSourcesTest, FilesThatCannotBeOpenedSayWhatHappened) {
   };
   for (const auto& c : cases) {
     PlaybackHarness h;
-    EXPECT_FALSE(h.main.OpenFile(c.path)) << c.path;
+    EXPECT_FALSE(h.Open(c.path)) << c.path;
     const auto boxes = h.ui.Requests();
     ASSERT_EQ(boxes.size(), 1u) << c.path;
     EXPECT_EQ(boxes[0].text, "Failed.") << c.path;
@@ -199,14 +200,14 @@ TEST(FileSourcesTest, AFailedOpenKeepsTheRecordingThatPlays) {
   const std::string path = dir.File("playing.backupdb");
   fixture::WriteBackupFile(path, Recording(4, 1000, 20, 5), 4, 0xF);
   PlaybackHarness h;
-  ASSERT_TRUE(h.main.OpenFile(path));
+  ASSERT_TRUE(h.Open(path));
   h.Ticks(40);
-  const PlaybackController* playing = h.main.Controller();
+  const PlaybackController* playing = h.Player().Controller();
   const size_t shown = h.shown.size();
   h.main.Panes().Pane(0)->SetTitle("kept");
 
-  EXPECT_FALSE(h.main.OpenFile(dir.File("missing.backupdb")));
-  EXPECT_EQ(h.main.Controller(), playing);
+  EXPECT_FALSE(h.Open(dir.File("missing.backupdb")));
+  EXPECT_EQ(h.Player().Controller(), playing);
   EXPECT_EQ(h.main.Panes().Pane(0)->Title(), "kept");
   EXPECT_EQ(h.main.RecordingName(), "playing.backupdb");
   EXPECT_EQ(h.Ctrl().State(), S::kPlayingForward);
@@ -249,7 +250,7 @@ TEST(FileSourcesTest, SeekStartsAtFirstGopAtOrAfterTheSecond) {
   fixture::WriteBackupFile(path, Recording(1, 1000, 10, 5), 4, 0x1);
   {
     PlaybackHarness h;
-    h.main.OpenFile(path);
+    h.Open(path);
     h.main.Slider().SetPos(4);
     h.main.SliderReleased();
     h.Ticks(5);
@@ -259,7 +260,7 @@ TEST(FileSourcesTest, SeekStartsAtFirstGopAtOrAfterTheSecond) {
   }
   {
     PlaybackHarness h;
-    h.main.OpenFile(path);
+    h.Open(path);
     h.Ctrl().Backward();
     h.shown.clear();
     foundation::DateTime t(1004, 0);
@@ -273,7 +274,7 @@ TEST(FileSourcesTest, SeekStartsAtFirstGopAtOrAfterTheSecond) {
   }
   {
     PlaybackHarness h;
-    h.main.OpenFile(path);
+    h.Open(path);
     foundation::DateTime after(1100, 0);
     EXPECT_FALSE(h.Ctrl().Seek(after, false));
     EXPECT_EQ(h.Ctrl().State(), S::kPaused);
@@ -295,7 +296,7 @@ TEST(FileSourcesTest, StateTexts) {
   const std::string path = dir.File("texts.backupdb");
   fixture::WriteBackupFile(path, Recording(1, 1000, 3, 5), 4, 0x1);
   PlaybackHarness h;
-  h.main.OpenFile(path);
+  h.Open(path);
   EXPECT_EQ(h.main.Panes().Pane(15)->StateText(), "> x1");
   h.Ctrl().Forward();
   h.Ctrl().Forward();
@@ -340,8 +341,8 @@ TEST(FileSourcesTest, ForwardPlayShowsEveryFrameOnceAndEndsStopped) {
   fixture::WriteBackupFile(path, gops, 4, 0x3);
   PlaybackHarness h;
   std::vector<PlaybackController::Event> events;
-  h.main.OpenFile(path);
-  h.Ctrl().SetEventObserver([&](PlaybackController::Event event) { events.push_back(event); });
+  h.Open(path);
+  h.Player().SetEventObserver([&](PlaybackController::Event event) { events.push_back(event); });
   h.Run();
   std::vector<Shown> expected;
   for (const auto& gop : gops) {
@@ -352,7 +353,7 @@ TEST(FileSourcesTest, ForwardPlayShowsEveryFrameOnceAndEndsStopped) {
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(shown, expected);
   EXPECT_EQ(h.Ctrl().State(), S::kStopped);
-  EXPECT_FALSE(h.Ctrl().TimerArmed());
+  EXPECT_FALSE(h.Ctrl().ClockRunning());
   ASSERT_FALSE(events.empty());
   EXPECT_EQ(events.back(), PlaybackController::Event::kEndOfData);
   EXPECT_EQ(h.main.Panes().Pane(0)->StateText(), "S");
@@ -383,10 +384,10 @@ TEST(FileSourcesTest, AFileThatEndsEarlyPlaysEveryReadableFrameAndEndsStopped) {
   std::filesystem::resize_file(path, gop7 + stream::gop_layout::kV4PayloadStart + 2 * 64 + 10);
 
   PlaybackHarness h;
-  ASSERT_TRUE(h.main.OpenFile(path));
+  ASSERT_TRUE(h.Open(path));
   h.Run();
   EXPECT_EQ(h.Ctrl().State(), S::kStopped);
-  EXPECT_FALSE(h.Ctrl().TimerArmed());
+  EXPECT_FALSE(h.Ctrl().ClockRunning());
   ASSERT_EQ(h.shown.size(), 6u * 5 + 2);
   EXPECT_EQ(h.shown.back().sec, 1006);
   const auto boxes = h.ui.Requests();
@@ -420,13 +421,13 @@ TEST(FileSourcesTest, HostileBackupFilesPlayWhatIsSound) {
   const std::string path = dir.File("hostile.backupdb");
   fixture::WriteBackupFile(path, gops, 4, 0x3);
   PlaybackHarness h;
-  h.main.OpenFile(path);
+  h.Open(path);
   h.Run(20000);
   EXPECT_FALSE(h.shown.empty());
   for (const Shown& s : h.shown) {
     EXPECT_LT(s.ch, 2);  // channels 5 and 20 are refused
   }
-  EXPECT_FALSE(h.Ctrl().TimerArmed());
+  EXPECT_FALSE(h.Ctrl().ClockRunning());
   EXPECT_EQ(h.Ctrl().QueuedGops(), 0);
 }
 

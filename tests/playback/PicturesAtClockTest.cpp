@@ -11,14 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "PlaybackHarness.h"
+#include "viewer/PlaybackHarness.h"
 #include "support/GeneratedRecording.h"
 
 namespace orvanto::playback {
 
 namespace {
 
-using M = MainWindowModel;
+using M = ViewerSession;
 constexpr int kRecordedChannels = 10;  // of a 16-channel grid: panes 10..15 never have video
 
 // Ten channels of a 16-channel recorder for 24 s at 7.5 frames a second (GOPs of four seconds, longer
@@ -98,7 +98,7 @@ struct Command {
 // does next.
 TEST_F(PicturesAtClockTest, EveryShownPaneShowsThePictureAtTheClock) {
   const auto seek = [](int offset) {
-    return [offset](PlaybackHarness& h) { h.main.SeekTo(foundation::DateTime(h.Ctrl().RangeStart().Seconds() + offset, 0)); };
+    return [offset](PlaybackHarness& h) { h.Seek(foundation::DateTime(h.Ctrl().RangeStart().Seconds() + offset, 0)); };
   };
   const auto paused = [](std::function<void(PlaybackHarness&)> then) {
     return [then](PlaybackHarness& h) {
@@ -140,7 +140,7 @@ TEST_F(PicturesAtClockTest, EveryShownPaneShowsThePictureAtTheClock) {
     for (const Command& command : commands) {
       PlaybackHarness h;
       h.main.SetDecoding(true);
-      ASSERT_TRUE(h.main.OpenFile(recording_->Path()));
+      ASSERT_TRUE(h.Open(recording_->Path()));
       h.main.LayoutCommand(layout);
       seek(18)(h);
       h.Ticks(60);
@@ -157,10 +157,10 @@ TEST_F(PicturesAtClockTest, EveryShownPaneShowsThePictureAtTheClock) {
 TEST_F(PicturesAtClockTest, PlayingOnGoesOnFromTheClock) {
   PlaybackHarness h;
   h.main.SetDecoding(true);
-  ASSERT_TRUE(h.main.OpenFile(recording_->Path()));
+  ASSERT_TRUE(h.Open(recording_->Path()));
   h.Ticks(80);
   h.main.Command(M::kPauseButton);
-  h.main.SeekTo(foundation::DateTime(h.Ctrl().RangeStart().Seconds() + 6, 0));
+  h.Seek(foundation::DateTime(h.Ctrl().RangeStart().Seconds() + 6, 0));
   h.Ticks(2);
   const int64_t clock = h.Ctrl().PositionMs();
   h.shown.clear();

@@ -99,7 +99,7 @@ TEST(PlaybackControllerTest, TransitionTable) {
     }
     if (row.reposition) {
       EXPECT_EQ(rig.source->seekBackward, IsBackward(row.to));
-      EXPECT_TRUE(ctrl.TimerArmed());
+      EXPECT_TRUE(ctrl.ClockRunning());
     }
   }
 }
@@ -267,7 +267,7 @@ TEST(PlaybackControllerTest, StepFromStoppedPresentsExactlyOneFrame) {
   EXPECT_EQ(ctrl.State(), PlayState::kSteppingForward);
 }
 
-// The source runs dry first: paused, 0x4C8, and the task it posts stops playback with the clock kept.
+// The source runs dry first: paused, 0x4C8, and the stop its owner runs then keeps the clock.
 TEST(PlaybackControllerTest, ReadEndWithEmptyQueueEndsStopped) {
   Rig rig({fixture::MakeGop(0, 1000, 3)}, 1000, 1100);
   PlaybackController& ctrl = rig.ctrl;
@@ -283,11 +283,11 @@ TEST(PlaybackControllerTest, ReadEndWithEmptyQueueEndsStopped) {
   EXPECT_EQ(ctrl.State(), PlayState::kPaused);
   EXPECT_EQ(rig.view.presented.size(), 3u);
   const int64_t clock = ctrl.PositionMs();
-  rig.tasks.DeliverPending();
+  ctrl.Stop();  // what the player runs next on 0x4C8
   EXPECT_EQ(ctrl.State(), PlayState::kStopped);
   EXPECT_EQ(ctrl.PositionMs(), clock);
-  rig.Ticks(1);  // the pictures at the clock, and the timer stops
-  EXPECT_FALSE(ctrl.TimerArmed());
+  rig.Ticks(1);  // the pictures at the clock, and the clock stops
+  EXPECT_FALSE(ctrl.ClockRunning());
   EXPECT_EQ(rig.view.stateText, "S");
 }
 
@@ -301,10 +301,10 @@ TEST(PlaybackControllerTest, ClockPastRangeEndShowsLastSecondThenEndsPaused) {
   Rig rig(gops, 1000, 1002);
   PlaybackController& ctrl = rig.ctrl;
   ctrl.Forward();
-  for (int i = 0; i < 400 && ctrl.TimerArmed(); ++i) {
+  for (int i = 0; i < 400 && ctrl.ClockRunning(); ++i) {
     rig.Ticks(1);
   }
-  EXPECT_FALSE(ctrl.TimerArmed());
+  EXPECT_FALSE(ctrl.ClockRunning());
   EXPECT_EQ(ctrl.State(), PlayState::kPaused);
   EXPECT_EQ(ctrl.QueuedGops(), 0);
   int lastSecond = 0;

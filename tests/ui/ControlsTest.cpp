@@ -32,7 +32,7 @@ TEST(PositionSliderTest, ToolTipShowsTheLocalTimeOfThePointedPosition) {
   const std::string savedLocale = std::setlocale(LC_TIME, nullptr);
   std::setlocale(LC_TIME, "C");
 
-  playback::PositionSliderModel model;
+  viewer::PositionSliderModel model;
   PositionSlider slider(model, nullptr);
   model.SetRange(0, 3600);
   slider.FollowModel();

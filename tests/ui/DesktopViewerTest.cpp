@@ -34,7 +34,7 @@ namespace {
 
 using viewer_test::Viewer;
 using viewer_test::WriteRecording;
-using M = playback::MainWindowModel;
+using M = viewer::ViewerSession;
 using S = playback::PlayState;
 
 QStringList Texts(const QMenu& menu) {
@@ -79,7 +79,7 @@ void Press(MainWindow& dlg, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::N
   QTest::keyClick(&dlg, key, modifiers);
 }
 
-int64_t ClockSecond(Viewer& v) { return v.Ctrl().PositionMs() / 1000; }
+int64_t ClockSecond(Viewer& v) { return v.Model().Status().clockMs / 1000; }
 
 // ---- keys ----
 
@@ -135,8 +135,8 @@ TEST(ViewerKeysTest, EveryKeyRunsItsCommand) {
 
   // Disk, snapshot and AVI export: the keys reach their commands (the disk dialog is shown, then cancelled).
   for (const auto& [keys, id] : {std::pair{QKeySequence(Qt::CTRL | Qt::Key_D), int(MainWindow::kDiskCommand)},
-                                 {QKeySequence(Qt::CTRL | Qt::Key_S), int(playback::MainWindowModel::kBmpCommand)},
-                                 {QKeySequence(Qt::CTRL | Qt::Key_E), int(playback::MainWindowModel::kAviCommand)}}) {
+                                 {QKeySequence(Qt::CTRL | Qt::Key_S), int(viewer::ViewerSession::kBmpCommand)},
+                                 {QKeySequence(Qt::CTRL | Qt::Key_E), int(viewer::ViewerSession::kAviCommand)}}) {
     ASSERT_NE(dlg.Keys().ActionFor(keys), nullptr) << id;
     EXPECT_EQ(dlg.Keys().KeysOf(id), keys.toString(QKeySequence::NativeText)) << id;
     bool diskDialogShown = false;
@@ -192,8 +192,8 @@ TEST(ViewerKeysTest, MenusAndToolTipsShowTheKeys) {
   EXPECT_EQ(shortcut(dlg.PopupMenu(), M::kFileCommand), QKeySequence(Qt::CTRL | Qt::Key_O));
   EXPECT_EQ(shortcut(dlg.OpenMenu(), M::kFileCommand), QKeySequence(Qt::CTRL | Qt::Key_O));
   EXPECT_EQ(shortcut(dlg.OpenMenu(), MainWindow::kDiskCommand), QKeySequence(Qt::CTRL | Qt::Key_D));
-  EXPECT_EQ(shortcut(dlg.PopupMenu(), playback::MainWindowModel::kBmpCommand), QKeySequence(Qt::CTRL | Qt::Key_S));
-  EXPECT_EQ(shortcut(dlg.PopupMenu(), playback::MainWindowModel::kAviCommand), QKeySequence(Qt::CTRL | Qt::Key_E));
+  EXPECT_EQ(shortcut(dlg.PopupMenu(), viewer::ViewerSession::kBmpCommand), QKeySequence(Qt::CTRL | Qt::Key_S));
+  EXPECT_EQ(shortcut(dlg.PopupMenu(), viewer::ViewerSession::kAviCommand), QKeySequence(Qt::CTRL | Qt::Key_E));
   EXPECT_EQ(shortcut(dlg.PopupMenu(), MainWindow::kExitCommand), QKeySequence(Qt::CTRL | Qt::Key_Q));
   QMenu& popup = dlg.PrepareContextMenu();
   EXPECT_EQ(shortcut(popup, MainWindow::kLayout1Command), QKeySequence(Qt::Key_1));
@@ -384,13 +384,15 @@ TEST_F(SliderTest, LabelsShowThePositionAndTheRangeEndAsLocalTimes) {
 // The first drag after opening a file holds: the thumb stays where it was let go, on the real timer,
 // while position messages from before the seek are still on their way.
 TEST_F(SliderTest, TheFirstDragAfterOpeningIsNeverLost) {
-  Viewer v(0, false, foundation::TickTimer::Mode::Thread);
+  Viewer v(0, false, player::ClockMode::kThread);
   const std::string path = WriteRecording(v, 4, 4, 0xF, 120);
   PositionSlider& slider = v.dlg->Slider();
   v.dlg->show();
   int pulledBack = 0;
   for (int round = 0; round < 25; ++round) {
     v.dlg->OpenFile(path);
+    // Opening runs on the player's thread: the drag comes once the window shows the recording.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return v.Model().Status().recordingsOpened == uint64_t(round + 1); }, 60000));
     QTest::qWait(10 + round * 7 % 40);
     const int target = 20 + round * 3;
     QTest::mousePress(&slider, Qt::LeftButton, {}, TrackPoint(slider, slider.value()));

@@ -151,7 +151,7 @@ TEST(EvidenceDialogTest, TheMenuItemWaitsForARecording) {
   }
   ASSERT_NE(item, nullptr);
   EXPECT_FALSE(item->isEnabled());
-  EXPECT_EQ(v.Model().SourcePath(), "");
+  EXPECT_EQ(v.Model().Status().sourcePath, "");
 }
 
 }  // namespace

@@ -28,7 +28,7 @@ namespace {
 
 using viewer_test::Viewer;
 using viewer_test::WriteRecording;
-using M = playback::MainWindowModel;
+using M = viewer::ViewerSession;
 
 QStringList Texts(const QMenu& menu) {
   QStringList texts;
@@ -201,7 +201,7 @@ TEST(MainWindowTest, JapaneseSystemRelabelsThePopupMenu) {
   EXPECT_EQ(Texts(popup), (QStringList{"開く", "静止画保存", "インターレス", "-", "画面分割", "S&tretch pictures", "-", "ダイレクトドロー", "Repair damaged indexes on the disk", "-", "終了"}));
   EXPECT_EQ(Texts(*Submenu(popup, 0)), (QStringList{"&Disk", "ファイル"}));
   EXPECT_EQ(Texts(*Submenu(popup, 1)), (QStringList{"BMP形式", "AVI形式", "Export evidence..."}));
-  EXPECT_EQ(ActionOf(popup, playback::MainWindowModel::kFileCommand)->data().toInt(), 32788);
+  EXPECT_EQ(ActionOf(popup, viewer::ViewerSession::kFileCommand)->data().toInt(), 32788);
 }
 
 TEST(MainWindowTest, RestrictedProductTrimsMenusAndOpensFilesDirectly) {
@@ -274,7 +274,7 @@ TEST(MainWindowTest, ScreenTypeToggleWritesTheProfileAndAsksForARestartEachTime)
 
 TEST(MainWindowTest, DeinterlaceItemShowsTheOption) {
   Viewer v;
-  QAction* deinterlace = ActionOf(v.dlg->PopupMenu(), playback::MainWindowModel::kDeinterlaceCommand);
+  QAction* deinterlace = ActionOf(v.dlg->PopupMenu(), viewer::ViewerSession::kDeinterlaceCommand);
   v.dlg->UpdateMenu(v.dlg->PopupMenu());
   EXPECT_TRUE(deinterlace->isChecked());
   deinterlace->trigger();
@@ -347,7 +347,7 @@ TEST(MainWindowTest, EnterAndEscapeNeverCloseButCtrlQAndExitDo) {
     QTest::mouseClick(v.dlg->Button(M::kPauseButton), Qt::LeftButton);
     QTest::keyClick(v.dlg.get(), key);
     EXPECT_TRUE(v.dlg->isVisible()) << key;
-    EXPECT_TRUE(v.Ctrl().TimerArmed()) << key;
+    EXPECT_TRUE(v.Ctrl().ClockRunning()) << key;
   }
   for (const bool menu : {false, true}) {
     Viewer v;
@@ -361,13 +361,13 @@ TEST(MainWindowTest, EnterAndEscapeNeverCloseButCtrlQAndExitDo) {
     }
     EXPECT_FALSE(v.dlg->isVisible()) << menu;
     EXPECT_EQ(v.dlg->result(), QDialog::Accepted) << menu;
-    EXPECT_FALSE(v.Ctrl().TimerArmed()) << menu;  // closing stopped playback
+    EXPECT_FALSE(v.Ctrl().ClockRunning()) << menu;  // closing stopped playback
   }
 }
 
 // A viewer on the manual timer whose drive table holds a generated version 4 image of `groups` groups.
 struct DiskViewer {
-  explicit DiskViewer(uint32_t groups) : image(WriteGroups(images, groups)), v(0, false, foundation::TickTimer::Mode::Manual, {image}) {}
+  explicit DiskViewer(uint32_t groups) : image(WriteGroups(images, groups)), v(0, false, player::ClockMode::kManual, {image}) {}
 
   static std::string WriteGroups(const test::TempDir& dir, uint32_t groups) {
     sample::DiskImageOptions disk;
@@ -403,11 +403,11 @@ TEST(MainWindowTest, DiskCommandPlaysTheDiskFromTheChosenMinute) {
   });
   v.dlg->OnCommand(MainWindow::kDiskCommand);
   for (const std::string& text : v.ui.MessageTexts()) ADD_FAILURE() << text;
-  ASSERT_NE(v.Model().Controller(), nullptr);
+  ASSERT_NE(v.Player().Controller(), nullptr);
   ASSERT_TRUE(v.Ctrl().IsOpen());
-  EXPECT_EQ(v.Model().SourceKind(), static_cast<int>(playback::GopImageKind::kVersion4));
+  EXPECT_EQ(v.Model().Status().sourceKind, static_cast<int>(playback::GopImageKind::kVersion4));
   std::vector<int32_t> seconds;
-  v.Model().SetFrameObserver([&](const stream::FrameHeader& h) { seconds.push_back(h.timeSec); });
+  v.Model().SetFrameObserver([&](const stream::FrameHeader& h, const playback::PlaybackStatus&) { seconds.push_back(h.timeSec); });
   v.Ticks(5);
   ASSERT_FALSE(seconds.empty());
   const int32_t minute = int32_t(foundation::DateTime(2025, 6, 1, 12, 0, 0, 0, false).Seconds());

@@ -19,7 +19,7 @@
 namespace orvanto::ui {
 namespace {
 
-using M = playback::MainWindowModel;
+using M = viewer::ViewerSession;
 using viewer_test::Viewer;
 
 class ScreenshotsTest : public ::testing::Test {

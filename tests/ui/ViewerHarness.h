@@ -30,13 +30,13 @@ namespace orvanto::ui {
 namespace viewer_test {
 
 inline MainWindow::Options TestOptions(const test::TempDir& dir,
-                                       foundation::TickTimer::Mode timer = foundation::TickTimer::Mode::Manual,
+                                       player::ClockMode timer = player::ClockMode::kManual,
                                        std::vector<std::string> diskImages = {}) {
   MainWindow::Options options;
   options.diskImages = std::move(diskImages);
   options.sysBlock = dir.File("no-block-devices");
   options.zones = {dir.File("none.csv"), dir.File("none")};
-  options.model.timerMode = timer;
+  options.model.clockMode = timer;
   options.model.openAudio = [](const media::AudioFormat& format, uint32_t bytes) -> std::unique_ptr<media::AudioDevice> {
     return std::make_unique<media::NullAudioDevice>(format, bytes);
   };
@@ -51,7 +51,7 @@ inline MainWindow::Options TestOptions(const test::TempDir& dir,
 class Viewer {
  public:
   explicit Viewer(int32_t productType = 0, bool withVehicleLibrary = false,
-                  foundation::TickTimer::Mode timer = foundation::TickTimer::Mode::Manual,
+                  player::ClockMode timer = player::ClockMode::kManual,
                   std::vector<std::string> diskImages = {})
       : profile_(QStringLiteral("orvanto-tests")), timer_(timer), diskImages_(std::move(diskImages)) {
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QString::fromStdString(dir.File("config")));
@@ -67,13 +67,15 @@ class Viewer {
   ~Viewer() { dlg.reset(); }
 
   ViewerProfile& Profile() { return profile_; }
-  playback::MainWindowModel& Model() { return dlg->Model(); }
-  playback::PlaybackController& Ctrl() { return *dlg->Model().Controller(); }
-  // Posted tasks and repaint requests, then one tick of the playback timer; n times.
+  viewer::ViewerSession& Model() { return dlg->Model(); }
+  player::Player& Player() { return dlg->Model().Player(); }
+  // The controller inside the player: on the manual clock the test's thread is the player's.
+  playback::PlaybackController& Ctrl() { return *Player().Controller(); }
+  // Posted tasks and repaint requests, then the player's commands and one tick; n times.
   void Ticks(int n) {
     for (int i = 0; i < n; ++i) {
       QCoreApplication::processEvents();
-      Ctrl().StepTimer();
+      Player().Step();
     }
     QCoreApplication::processEvents();
   }
@@ -86,7 +88,7 @@ class Viewer {
 
  private:
   ViewerProfile profile_;
-  foundation::TickTimer::Mode timer_;
+  player::ClockMode timer_;
   std::vector<std::string> diskImages_;
 
  public:

@@ -12,11 +12,11 @@
 #include "display/PaneGrid.h"
 #include "display/Snapshot.h"
 #include "platform/Ui.h"
-#include "playback/AviExport.h"
-#include "playback/PlaybackController.h"
+#include "viewer/AviExport.h"
+#include "player/Player.h"
 #include "settings/AppSettings.h"
 
-namespace orvanto::playback {
+namespace orvanto::viewer {
 
 // $XDG_DOCUMENTS_DIR, else $HOME/Documents (the viewer asks Qt instead); made when a file is saved there.
 std::string DefaultDocumentsFolder();
@@ -28,11 +28,8 @@ class SaveCommands {
     display::ScaledBitmapWriter writeScaledBitmap;           // the snapshot's scaled BMP
     exporting::AviIndexLimits aviLimits;                     // tests lower them
   };
-  // The controller of the open source, null while none.
-  using ControllerAccess = std::function<PlaybackController*()>;
-
   SaveCommands(display::PaneGrid& panes, platform::Ui& ui, const settings::AppSettings& settings, Options options,
-               ControllerAccess controller);
+               player::Player& player);
 
   // "&BMP": pauses playback, saves the shown picture as <documents>/<name>.bmp, lets the person pick a
   // folder and moves it there ("Captured '...'" names where it is); cancelling deletes it.
@@ -54,8 +51,8 @@ class SaveCommands {
   platform::Ui& ui_;
   const settings::AppSettings& settings_;
   const Options options_;
-  ControllerAccess controller_;
+  player::Player& player_;
   AviExport export_;
 };
 
-}  // namespace orvanto::playback
+}  // namespace orvanto::viewer

@@ -6,7 +6,7 @@
 
 #include "foundation/DateTime.h"
 
-namespace orvanto::playback {
+namespace orvanto::viewer {
 
 class PositionSliderModel {
  public:
@@ -41,4 +41,4 @@ class PositionSliderModel {
   bool dragging_ = false;
 };
 
-}  // namespace orvanto::playback
+}  // namespace orvanto::viewer

@@ -1,4 +1,4 @@
-#include "playback/AviExport.h"
+#include "viewer/AviExport.h"
 
 #include "codec/G726Decoder.h"
 #include "codec/ImaAdpcm.h"
@@ -6,7 +6,7 @@
 #include "stream/FrameRate.h"
 #include "foundation/Diagnostics.h"
 
-namespace orvanto::playback {
+namespace orvanto::viewer {
 
 AviExport::AviExport(display::PaneGrid& panes, exporting::AviIndexLimits limits) : panes_(panes), file_(limits) {}
 
@@ -124,7 +124,7 @@ bool AviExport::NextFileLocked() {
   return true;
 }
 
-AviExport::Result AviExport::WriteVideoLocked(const PresentedFrame& frame) {
+AviExport::Result AviExport::WriteVideoLocked(const playback::PresentedFrame& frame) {
   const Result result = file_.writeVideo(frame.video, frame.keyFrame);
   if (result == Result::kWritten && ++files_.back().frames == 1) {
     firstPictureUs_ = int64_t{frame.header.timeSec} * 1000000 + frame.header.timeUsec;
@@ -142,7 +142,7 @@ AviExport::Result AviExport::WriteChunkLocked(std::span<const uint8_t> chunk) {
 
 // Codec 5: 128 decoded samples (256 bytes) per block; codec 0/2: the 16-byte blocks as they are. Sound
 // of the other family than the file's audio stream is left out.
-AviExport::Result AviExport::WriteSoundLocked(const PresentedFrame& frame) {
+AviExport::Result AviExport::WriteSoundLocked(const playback::PresentedFrame& frame) {
   const media::StreamFamily family = media::FamilyOf(frame.header.codec);
   if (frame.sound.empty() || family != fileFamily_) {
     return Result::kWritten;
@@ -167,7 +167,7 @@ AviExport::Result AviExport::WriteSoundLocked(const PresentedFrame& frame) {
 // The audio stream's time runs from the file's first picture: the first sound is moved to its place
 // by whole chunks. An AVI counts frames, not times, so only a first sound near the first picture is
 // moved (one that comes later, after fast or paused playback, just starts the sound).
-AviExport::Result AviExport::PlaceFirstSoundLocked(const PresentedFrame& frame, std::span<const uint8_t>& chunks,
+AviExport::Result AviExport::PlaceFirstSoundLocked(const playback::PresentedFrame& frame, std::span<const uint8_t>& chunks,
                                                    size_t chunkBytes, size_t chunkSamples) {
   constexpr int64_t kFarUs = 1000000;
   soundPlaced_ = true;
@@ -189,7 +189,7 @@ AviExport::Result AviExport::PlaceFirstSoundLocked(const PresentedFrame& frame, 
   return result;
 }
 
-void AviExport::Write(const PresentedFrame& frame) {
+void AviExport::Write(const playback::PresentedFrame& frame) {
   bool failed = false;
   {
     std::lock_guard lock(mutex_);
@@ -239,4 +239,4 @@ void AviExport::TellFailure() {
   }
 }
 
-}  // namespace orvanto::playback
+}  // namespace orvanto::viewer

@@ -2,21 +2,24 @@
 
 #include <set>
 
-#include "ControllerFixture.h"
-#include "PlaybackHarness.h"
+#include "playback/ControllerFixture.h"
+#include "viewer/PlaybackHarness.h"
 
 namespace orvanto::playback {
+
+using viewer::AviExport;
+using viewer::SaveCommands;
 
 namespace {
 
 using S = PlayState;
 
-class MainWindowModelTest : public ::testing::Test {
+class ViewerSessionTest : public ::testing::Test {
  protected:
   void Open(uint8_t maxChannel, uint32_t mask, int channels) {
     path = dir.File("src.backupdb");
     fixture::WriteBackupFile(path, Recording(channels, 1000, 4, 5), maxChannel, mask);
-    h.main.OpenFile(path);
+    h.Open(path);
   }
   std::pair<int, int> Page() { return {h.main.Panes().Layout(), h.main.Panes().FirstVisiblePane()}; }
 
@@ -25,22 +28,22 @@ class MainWindowModelTest : public ::testing::Test {
   PlaybackHarness h;
 };
 
-TEST_F(MainWindowModelTest, LayoutButtonsPageThroughTheSourceChannels) {
+TEST_F(ViewerSessionTest, LayoutButtonsPageThroughTheSourceChannels) {
   Open(8, 0xFF, 8);
   EXPECT_EQ(Page(), (std::pair{3, 0}));
-  h.main.Command(MainWindowModel::kLayout2Button);
+  h.main.Command(ViewerSession::kLayout2Button);
   EXPECT_EQ(Page(), (std::pair{2, 0}));
-  h.main.Command(MainWindowModel::kLayout2Button);
+  h.main.Command(ViewerSession::kLayout2Button);
   EXPECT_EQ(Page(), (std::pair{2, 4}));
   EXPECT_EQ(h.Ctrl().FirstVisibleChannel(), 4);
   EXPECT_EQ(h.Ctrl().LayoutSize(), 2);
-  h.main.Command(MainWindowModel::kLayout2Button);
+  h.main.Command(ViewerSession::kLayout2Button);
   EXPECT_EQ(Page(), (std::pair{2, 0}));
-  h.main.Command(MainWindowModel::kLayout3Button);
+  h.main.Command(ViewerSession::kLayout3Button);
   EXPECT_EQ(Page(), (std::pair{3, 0}));
 }
 
-TEST_F(MainWindowModelTest, OnePaneSetsResyncAndReturnsToTheSourceLayoutOnDoubleClick) {
+TEST_F(ViewerSessionTest, OnePaneSetsResyncAndReturnsToTheSourceLayoutOnDoubleClick) {
   Open(16, 0xFFFF, 4);
   EXPECT_EQ(Page(), (std::pair{4, 0}));
   h.main.PaneDoubleClicked(5);
@@ -50,41 +53,43 @@ TEST_F(MainWindowModelTest, OnePaneSetsResyncAndReturnsToTheSourceLayoutOnDouble
   EXPECT_EQ(Page(), (std::pair{4, 0}));
   EXPECT_EQ(h.Ctrl().ResyncThreshold(), 0);
 
-  h.main.Command(MainWindowModel::kLayout1Button);
+  h.main.Command(ViewerSession::kLayout1Button);
   EXPECT_EQ(Page(), (std::pair{1, 0}));
   EXPECT_EQ(h.main.Panes().PreviousLayout(), 4);
-  h.main.Command(MainWindowModel::kLayout1Button);
+  h.main.Command(ViewerSession::kLayout1Button);
   EXPECT_EQ(Page(), (std::pair{1, 1}));
   EXPECT_EQ(h.main.Panes().PreviousLayout(), 4);  // 1x1 keeps the layout to return to
 }
 
-TEST_F(MainWindowModelTest, DoubleClickOnAPaneWithoutChannelDoesNothing) {
+TEST_F(ViewerSessionTest, DoubleClickOnAPaneWithoutChannelDoesNothing) {
   Open(4, 0xF, 4);
-  h.main.Command(MainWindowModel::kLayout2Button);
-  h.main.Command(MainWindowModel::kLayout2Button);
+  h.main.Command(ViewerSession::kLayout2Button);
+  h.main.Command(ViewerSession::kLayout2Button);
   const auto page = Page();
   h.main.PaneDoubleClicked(6);
   EXPECT_EQ(Page(), page);
 }
 
 // Channels 4-7 of an 8-channel recorder hold nothing in this file: showing them pauses.
-TEST_F(MainWindowModelTest, EmptyPagePauses) {
+TEST_F(ViewerSessionTest, EmptyPagePauses) {
   Open(8, 0x000F, 4);
-  h.main.Command(MainWindowModel::kLayout2Button);
+  h.main.Command(ViewerSession::kLayout2Button);
   EXPECT_EQ(h.Ctrl().State(), S::kPlayingForward);
-  h.main.Command(MainWindowModel::kLayout2Button);
+  h.main.Command(ViewerSession::kLayout2Button);
   EXPECT_EQ(Page(), (std::pair{2, 4}));
   EXPECT_EQ(h.Ctrl().State(), S::kPaused);
 }
 
-TEST_F(MainWindowModelTest, SliderFollowsTheClockUnlessHeld) {
+TEST_F(ViewerSessionTest, SliderFollowsTheClockUnlessHeld) {
   Open(4, 0x1, 1);
   PlaybackControllerTestPeer::SetPositionMs(h.Ctrl(), 1002500);
+  h.Player().RunCommands();  // the status says so
   h.main.PositionChanged();
   h.loop.DeliverPending();
   EXPECT_EQ(h.main.Slider().Pos(), 2);
   h.main.Slider().SetDragging(true);
   PlaybackControllerTestPeer::SetPositionMs(h.Ctrl(), 1003000);
+  h.Player().RunCommands();
   h.main.PositionChanged();
   h.loop.DeliverPending();
   EXPECT_EQ(h.main.Slider().Pos(), 2);
@@ -92,9 +97,9 @@ TEST_F(MainWindowModelTest, SliderFollowsTheClockUnlessHeld) {
 
 // After a slider release the clock waits for the first frame at the new place (it reads 0): position
 // messages posted before the seek, delivered after it, leave the thumb where the person put it.
-TEST_F(MainWindowModelTest, PositionMessagesAfterASeekDoNotPullTheThumbBack) {
+TEST_F(ViewerSessionTest, PositionMessagesAfterASeekDoNotPullTheThumbBack) {
   fixture::WriteBackupFile(path = dir.File("long.backupdb"), Recording(4, 1000, 60, 5), 4, 0xF);
-  ASSERT_TRUE(h.main.OpenFile(path));
+  ASSERT_TRUE(h.Open(path));
   h.Ticks(100);  // 2.5 s; the position messages of the last tick wait undelivered
   ASSERT_GT(h.loop.PendingCount(), 0u);
   h.main.Slider().SetPos(40);
@@ -109,16 +114,16 @@ TEST_F(MainWindowModelTest, PositionMessagesAfterASeekDoNotPullTheThumbBack) {
 
 // A seek while paused (or stepping) shows the frames at the new place at the next tick, one of each
 // shown channel, and stays paused; while playing nothing extra is presented.
-TEST_F(MainWindowModelTest, SeekWhileNotPlayingPresentsTheFramesAtTheNewPlace) {
+TEST_F(ViewerSessionTest, SeekWhileNotPlayingPresentsTheFramesAtTheNewPlace) {
   fixture::WriteBackupFile(path = dir.File("long.backupdb"), Recording(4, 1000, 30, 5), 4, 0xF);
-  ASSERT_TRUE(h.main.OpenFile(path));
+  ASSERT_TRUE(h.Open(path));
   h.Ticks(40);
-  for (const int pause : {MainWindowModel::kPauseButton, MainWindowModel::kStepForwardButton}) {
+  for (const int pause : {ViewerSession::kPauseButton, ViewerSession::kStepForwardButton}) {
     h.main.Command(pause);
     h.Ticks(3);
     const PlayState state = h.Ctrl().State();
     h.shown.clear();
-    h.main.SeekTo(foundation::DateTime(1020, 0));
+    h.Seek(foundation::DateTime(1020, 0));
     h.Ticks(1);
     std::set<int> channels;
     for (const Shown& s : h.shown) {
@@ -135,9 +140,9 @@ TEST_F(MainWindowModelTest, SeekWhileNotPlayingPresentsTheFramesAtTheNewPlace) {
   }
 }
 
-TEST_F(MainWindowModelTest, HomeAndEndSeekToTheFirstAndTheLastGop) {
+TEST_F(ViewerSessionTest, HomeAndEndSeekToTheFirstAndTheLastGop) {
   fixture::WriteBackupFile(path = dir.File("long.backupdb"), Recording(2, 1000, 30, 5), 4, 0x3);
-  ASSERT_TRUE(h.main.OpenFile(path));
+  ASSERT_TRUE(h.Open(path));
   h.Ticks(20);
   h.main.SeekToEnd();
   h.shown.clear();
@@ -151,9 +156,9 @@ TEST_F(MainWindowModelTest, HomeAndEndSeekToTheFirstAndTheLastGop) {
   EXPECT_EQ(h.shown.front().sec, 1000);
 }
 
-TEST_F(MainWindowModelTest, PagesGoBothWaysAndWrap) {
+TEST_F(ViewerSessionTest, PagesGoBothWaysAndWrap) {
   Open(16, 0xFFFF, 16);
-  h.main.Command(MainWindowModel::kLayout2Button);
+  h.main.Command(ViewerSession::kLayout2Button);
   EXPECT_EQ(Page(), (std::pair{2, 0}));
   h.main.PageCommand(false);
   EXPECT_EQ(Page(), (std::pair{2, 12}));
@@ -163,25 +168,25 @@ TEST_F(MainWindowModelTest, PagesGoBothWaysAndWrap) {
   EXPECT_EQ(Page(), (std::pair{2, 12}));
   h.main.PageCommand(true);
   EXPECT_EQ(Page(), (std::pair{2, 0}));
-  h.main.Command(MainWindowModel::kLayout3Button);
+  h.main.Command(ViewerSession::kLayout3Button);
   h.main.PageCommand(false);
   EXPECT_EQ(Page(), (std::pair{3, 9}));
 }
 
-TEST_F(MainWindowModelTest, ZoomedOnlyAfterADoubleClick) {
+TEST_F(ViewerSessionTest, ZoomedOnlyAfterADoubleClick) {
   Open(16, 0xFFFF, 16);
   EXPECT_FALSE(h.main.Zoomed());
   h.main.PaneDoubleClicked(5);
   EXPECT_TRUE(h.main.Zoomed());
   h.main.PaneDoubleClicked(5);
   EXPECT_FALSE(h.main.Zoomed());
-  h.main.Command(MainWindowModel::kLayout1Button);
+  h.main.Command(ViewerSession::kLayout1Button);
   EXPECT_FALSE(h.main.Zoomed());
 }
 
-TEST_F(MainWindowModelTest, SliderStepsSeekFromTheThumb) {
+TEST_F(ViewerSessionTest, SliderStepsSeekFromTheThumb) {
   fixture::WriteBackupFile(path = dir.File("long.backupdb"), Recording(1, 1000, 60, 5), 4, 0x1);
-  ASSERT_TRUE(h.main.OpenFile(path));
+  ASSERT_TRUE(h.Open(path));
   h.main.Slider().SetPos(20);
   h.main.SliderStepped(10);
   EXPECT_EQ(h.main.Slider().Pos(), 30);
@@ -191,35 +196,35 @@ TEST_F(MainWindowModelTest, SliderStepsSeekFromTheThumb) {
   EXPECT_EQ(h.main.Slider().Pos(), 0);
 }
 
-TEST_F(MainWindowModelTest, LayoutChangeClearsShownPicturesButKeepsTexts) {
+TEST_F(ViewerSessionTest, LayoutChangeClearsShownPicturesButKeepsTexts) {
   Open(4, 0xF, 4);
   h.main.SetDecoding(true);
   display::PictureDescription d;
   d.ch = 0;
   h.main.Panes().ShowPicture(d);
   h.main.Panes().Pane(0)->SetStateText("> x1");
-  h.main.Command(MainWindowModel::kLayout1Button);
+  h.main.Command(ViewerSession::kLayout1Button);
   EXPECT_FALSE(h.main.Panes().Pane(0)->ShowingPicture());
   EXPECT_EQ(h.main.Panes().Pane(0)->Title(), "CAM-1");
   EXPECT_EQ(h.main.Panes().Pane(0)->StateText(), "> x1");
 }
 
-TEST_F(MainWindowModelTest, FileCommandAsksForAFileAndOpensIt) {
+TEST_F(ViewerSessionTest, FileCommandAsksForAFileAndOpensIt) {
   path = dir.File("chosen.backupdb");
   fixture::WriteBackupFile(path, Recording(2, 1000, 2, 5), 4, 0x3);
   h.ui.ScriptAnswer(path);
-  h.main.Command(MainWindowModel::kFileCommand);
-  ASSERT_NE(h.main.Controller(), nullptr);
+  h.main.Command(ViewerSession::kFileCommand);
+  ASSERT_NE(h.Player().Controller(), nullptr);
   EXPECT_TRUE(h.Ctrl().IsOpen());
-  EXPECT_EQ(h.main.SourceKind(), static_cast<int>(GopImageKind::kBackupFile));
+  EXPECT_EQ(h.main.Status().sourceKind, static_cast<int>(GopImageKind::kBackupFile));
   const auto requests = h.ui.Requests();
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].text, "Recordings|*.backupdb;*.dat|");
 
   h.ui.ScriptAnswer(std::nullopt);  // cancelled: the controller stays
-  PlaybackController* before = h.main.Controller();
-  h.main.Command(MainWindowModel::kFileCommand);
-  EXPECT_EQ(h.main.Controller(), before);
+  PlaybackController* before = h.Player().Controller();
+  h.main.Command(ViewerSession::kFileCommand);
+  EXPECT_EQ(h.Player().Controller(), before);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The AVI export as the frame presenter feeds it: which bytes of a presented frame go into the file,
 // when sound goes in, and how the export continues in a new file or ends.
 
-#include "playback/AviExport.h"
+#include "viewer/AviExport.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +16,9 @@
 #include "support/TestSupport.h"
 
 namespace orvanto::playback {
+
+using viewer::AviExport;
+
 
 namespace {
 

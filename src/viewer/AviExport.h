@@ -25,9 +25,9 @@
 #include "media/ChannelDecoder.h"
 #include "playback/FrameSink.h"
 
-namespace orvanto::playback {
+namespace orvanto::viewer {
 
-class AviExport final : public FrameSink {
+class AviExport final : public playback::FrameSink {
  public:
   // The path of file `index` (0 for the first) of the export of `pane`'s channel. A path already used
   // by this export gets "_<index + 1>" before its extension; an empty one continues the first's name.
@@ -65,7 +65,7 @@ class AviExport final : public FrameSink {
 
   // FrameSink
   bool Accepts(int channel) const override { return channel >= 0 && channel == pane_.load(); }
-  void Write(const PresentedFrame& frame) override;
+  void Write(const playback::PresentedFrame& frame) override;
   void FormatChanged() override;
 
  private:
@@ -73,9 +73,9 @@ class AviExport final : public FrameSink {
 
   bool OpenLocked(int paneIndex, int index);
   bool NextFileLocked();
-  Result WriteVideoLocked(const PresentedFrame& frame);
-  Result WriteSoundLocked(const PresentedFrame& frame);
-  Result PlaceFirstSoundLocked(const PresentedFrame& frame, std::span<const uint8_t>& chunks, size_t chunkBytes,
+  Result WriteVideoLocked(const playback::PresentedFrame& frame);
+  Result WriteSoundLocked(const playback::PresentedFrame& frame);
+  Result PlaceFirstSoundLocked(const playback::PresentedFrame& frame, std::span<const uint8_t>& chunks, size_t chunkBytes,
                                size_t chunkSamples);
   Result WriteChunkLocked(std::span<const uint8_t> chunk);
   bool CloseLocked();
@@ -102,4 +102,4 @@ class AviExport final : public FrameSink {
   bool soundPlaced_ = false;    // the file's first sound is in
 };
 
-}  // namespace orvanto::playback
+}  // namespace orvanto::viewer

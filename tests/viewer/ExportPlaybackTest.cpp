@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "PlaybackHarness.h"
+#include "viewer/PlaybackHarness.h"
 #include "backup/BackupFileHeader.h"
 #include "foundation/Diagnostics.h"
 #include "backup/BackupFileWriter.h"
@@ -23,6 +23,9 @@
 #include "support/GeneratedRecording.h"
 
 namespace orvanto::playback {
+
+using viewer::AviExport;
+using viewer::SaveCommands;
 
 namespace {
 
@@ -47,22 +50,22 @@ uint32_t ShownCrc(const display::PaneModel& pane) {
 // The viewer's model with real decoders, the documents folder in a scratch folder.
 class ExportPlayback {
  public:
-  explicit ExportPlayback(foundation::TickTimer::Mode timerMode = foundation::TickTimer::Mode::Manual)
-      : h(Options(timerMode)) {
+  explicit ExportPlayback(player::ClockMode clockMode = player::ClockMode::kManual)
+      : h(Options(clockMode)) {
     fs::create_directories(docs);
     h.main.SetDecoding(true);
   }
 
-  MainWindowModel::Options Options(foundation::TickTimer::Mode timerMode) {
-    MainWindowModel::Options options = HeadlessOptions();
-    options.timerMode = timerMode;
+  ViewerSession::Options Options(player::ClockMode clockMode) {
+    ViewerSession::Options options = HeadlessOptions();
+    options.clockMode = clockMode;
     options.save.documentsFolder = docs;
     return options;
   }
 
   // Opens the file with the channel alone and plays until its pane shows a picture.
   void OpenAlone(const std::string& path, int channel) {
-    h.main.OpenFile(path);
+    h.Open(path);
     ASSERT_TRUE(h.Ctrl().IsOpen());
     h.main.Panes().SetLayout(1, channel);
     for (int i = 0; i < 400 && !h.main.Panes().Pane(channel)->ShowingPicture(); ++i) h.Ticks(1);
@@ -97,15 +100,15 @@ TEST_P(ExportPlaybackTest, TheFileHoldsThePicturesThePaneShowed) {
 
   std::vector<uint32_t> shown;
   std::atomic<bool> exporting{false};
-  run.h.main.SetFrameObserver([&](const stream::FrameHeader& h) {
+  run.h.main.SetFrameObserver([&](const stream::FrameHeader& h, const playback::PlaybackStatus&) {
     if (h.ch != test::kSampleChannel || !exporting.load()) return;
     if (shown.empty() && !(h.type & stream::kFrameI)) return;
     shown.push_back(ShownCrc(*run.h.main.Panes().Pane(h.ch)));
   });
-  run.h.main.Command(MainWindowModel::kAviCommand);
+  run.h.main.Command(ViewerSession::kAviCommand);
   exporting.store(true);
   run.h.Run();
-  run.h.main.Command(MainWindowModel::kAviCommand);
+  run.h.main.Command(ViewerSession::kAviCommand);
   EXPECT_EQ(run.h.ui.MessageTexts(), (std::vector<std::string>{"AVI Start", "Success."}));
 
   const auto files = run.h.main.Save().Export().Files();
@@ -175,9 +178,9 @@ TEST(ExportFormatChangeTest, ASizeChangeContinuesInANewFileWithoutAMessage) {
   const std::string path = run.dir.File("change.backupdb");
   WriteSizeChange(path);
   run.OpenAlone(path, 0);
-  run.h.main.Command(MainWindowModel::kAviCommand);
+  run.h.main.Command(ViewerSession::kAviCommand);
   run.h.Run();
-  run.h.main.Command(MainWindowModel::kAviCommand);
+  run.h.main.Command(ViewerSession::kAviCommand);
   EXPECT_EQ(run.h.ui.MessageTexts(), (std::vector<std::string>{"AVI Start", "Success."}));
   const auto files = run.h.main.Save().Export().Files();
   ASSERT_EQ(files.size(), 2u);
@@ -193,29 +196,30 @@ TEST(ExportFormatChangeTest, ASizeChangeContinuesInANewFileWithoutAMessage) {
   }
 }
 
-// Start and stop on the UI thread while the timer thread presents frames into the export.
+// Start and stop on the UI thread while the player's thread presents frames into the export.
 TEST(ExportRealTimerTest, StartAndStopWhileTheTimerFeedsTheExport) {
   SKIP_WITHOUT_FFPROBE();
   sample::SampleOptions options = test::SmallRecording(5);
   options.channels = 1;
   options.seconds = 30;  // long enough that a slow (sanitized) run never plays to the end
   test::GeneratedRecording recording(options);
-  ExportPlayback run(foundation::TickTimer::Mode::Thread);
+  ExportPlayback run(player::ClockMode::kThread);
   run.h.main.Presenter().SetExportOnly(true);
   run.h.main.OpenFile(recording.Path());
-  run.h.main.Panes().SetLayout(1, 0);
+  ASSERT_TRUE(run.h.loop.RunUntil([&] { return run.h.main.Status().recordingsOpened == 1; }, 30s));
+  run.h.main.Panes().SetLayout(1, 0);  // once the grid the recording opened with is set up
   const display::PaneModel& pane = *run.h.main.Panes().Pane(0);
   ASSERT_TRUE(run.h.loop.RunUntil([&] { return pane.ShowingPicture(); }, 30s));
   for (int i = 0; i < 4; ++i) {
-    run.h.main.Command(MainWindowModel::kAviCommand);
+    run.h.main.Command(ViewerSession::kAviCommand);
     run.h.loop.RunUntil([] { return false; }, 300ms);
-    run.h.main.Command(MainWindowModel::kAviCommand);
+    run.h.main.Command(ViewerSession::kAviCommand);
     const auto files = run.h.main.Save().Export().Files();
     ASSERT_EQ(files.size(), 1u);
     EXPECT_TRUE(files[0].complete);
     EXPECT_TRUE(avitest::Probe(files[0].path).has_value());
   }
-  run.h.Ctrl().StopTimer();
+  run.h.Player().Shutdown();
   const auto texts = run.h.ui.MessageTexts();
   ASSERT_EQ(texts.size(), 8u);
   for (size_t i = 0; i < texts.size(); ++i) EXPECT_EQ(texts[i], i % 2 == 0 ? "AVI Start" : "Success.");

@@ -1,4 +1,4 @@
-#include "playback/SaveCommands.h"
+#include "viewer/SaveCommands.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -7,7 +7,7 @@
 #include "foundation/PartFile.h"
 #include "settings/StringTable.h"
 
-namespace orvanto::playback {
+namespace orvanto::viewer {
 
 namespace {
 
@@ -35,12 +35,12 @@ std::string DefaultDocumentsFolder() {
 }
 
 SaveCommands::SaveCommands(display::PaneGrid& panes, platform::Ui& ui, const settings::AppSettings& settings,
-                           Options options, ControllerAccess controller)
+                           Options options, player::Player& player)
     : panes_(panes),
       ui_(ui),
       settings_(settings),
       options_(std::move(options)),
-      controller_(std::move(controller)),
+      player_(player),
       export_(panes, options_.aviLimits) {
   // An export that ends by itself (a full disk) is told like a failed start.
   export_.SetFailureObserver([this] { Message(settings::kFailed, "Failed.", export_.Failure()); });
@@ -74,7 +74,7 @@ display::PaneModel* SaveCommands::SinglePane() {
 }
 
 void SaveCommands::Snapshot() {
-  if (const PlaybackController* c = controller_(); (!c || !c->IsOpen()) && !panes_.Pane(panes_.FirstVisiblePane())->ShowingPicture()) {
+  if (!player_.Status().open && !panes_.Pane(panes_.FirstVisiblePane())->ShowingPicture()) {
     ui_.MessageBox("There is nothing to save: no recording is open.");
     return;
   }
@@ -84,8 +84,8 @@ void SaveCommands::Snapshot() {
   if (!still) {
     return;
   }
-  if (PlaybackController* c = controller_(); c && c->State() != PlayState::kPaused) {
-    c->Pause();
+  if (player_.Status().state != playback::PlayState::kPaused) {
+    player_.Ask(player::command::Pause{});
   }
   if (!DocumentsFolder()) {
     return;
@@ -123,20 +123,14 @@ void SaveCommands::ToggleAviExport() {
   if (name.empty()) {
     return;
   }
-  PlaybackController* c = controller_();
-  bool resume = false;
-  if (c) {
-    if (IsBackward(c->State())) {
-      Message(settings::kFailed, "Failed.", "An AVI file records playback forward: play forward, then start it.");
-      return;
-    }
-    if (c->State() != PlayState::kPaused) {
-      c->Pause();
-      resume = true;
-    }
+  const playback::PlayState state = player_.Status().state;
+  if (playback::IsBackward(state)) {
+    Message(settings::kFailed, "Failed.", "An AVI file records playback forward: play forward, then start it.");
+    return;
   }
-  if (resume) {
-    c->Forward();
+  if (state != playback::PlayState::kPaused) {
+    player_.Ask(player::command::Pause{});
+    player_.Ask(player::command::Play{false});
   }
   if (!DocumentsFolder()) {
     return;
@@ -155,4 +149,4 @@ void SaveCommands::ToggleAviExport() {
   Message(settings::kAviStart, "AVI Start");
 }
 
-}  // namespace orvanto::playback
+}  // namespace orvanto::viewer
