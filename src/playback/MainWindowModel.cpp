@@ -33,7 +33,7 @@ MainWindowModel::~MainWindowModel() {
 }
 
 void MainWindowModel::Initialize() {
-  presenter_.Audio().Configure(this, 1, 8000);
+  presenter_.Audio().Configure(1, 8000);
   panes_.SetClientSize(kClientWidth, kClientHeight);
   panes_.SetLayout(2, -1);
   panes_.SetSourceLayout(2);
