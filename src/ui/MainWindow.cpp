@@ -1,14 +1,13 @@
 #include "ui/MainWindow.h"
 
+#include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QDateTime>
 #include <QDir>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QShortcut>
-#include <QSlider>
 #include <QStandardPaths>
-#include <filesystem>
 
 #include "foundation/ProductVersion.h"
 #include "settings/StringTable.h"
@@ -72,12 +71,13 @@ MainWindow::MainWindow(platform::TaskQueue& tasks, platform::Ui& ui, settings::A
   background.setColor(QPalette::Window, kBackground);
   setPalette(background);
   setAutoFillBackground(true);
+  setCentralWidget(new QWidget(this));
   auto* about = new QShortcut(QKeySequence(Qt::Key_F1), this);  // stands in for the system-menu item
   connect(about, &QShortcut::activated, this, [this] { ShowAbout(); });
 
   model_ = std::make_unique<playback::MainWindowModel>(tasks, ui, settings_, options_.model);
   model_->SetChangeObserver([this] { FollowModel(); });
-  grid_ = new PaneGridWidget(model_->Panes(), settings_.DirectDrawEnabled(), this, options_.probe);
+  grid_ = new PaneGridWidget(model_->Panes(), settings_.DirectDrawEnabled(), centralWidget(), options_.probe);
   if (settings_.IsRestrictedProduct()) {
     for (int i = 0; i < display::PaneGrid::kPanes; ++i) grid_->View(i)->Labels().UseRestrictedLabels();
   }
@@ -121,7 +121,8 @@ HoverButton* MainWindow::Button(int id) {
 }
 
 void MainWindow::CreateButtons() {
-  slider_ = new PositionSlider(model_->Slider(), this);
+  QWidget* client = centralWidget();
+  slider_ = new PositionSlider(model_->Slider(), client);
   slider_->SetReleaseHandler([this] {
     model_->SliderReleased();
     FollowModel();
@@ -131,14 +132,11 @@ void MainWindow::CreateButtons() {
     FollowModel();
   });
   connect(slider_, &QSlider::valueChanged, this, [this] { FollowTimeLabels(); });
-  timeLabels_ = std::make_unique<SliderTimeLabels>(*this);
-  secondTrackbar_ = new QSlider(Qt::Horizontal, this);
-  secondTrackbar_->setRange(0, 100);
-  secondTrackbar_->hide();
+  timeLabels_ = std::make_unique<SliderTimeLabels>(*client);
 
   const bool restricted = settings_.IsRestrictedProduct();
   for (const ButtonPlace& place : MainWindowLayout::Buttons()) {
-    auto* button = new HoverButton(this);
+    auto* button = new HoverButton(client);
     buttons_[place.id] = button;
     connect(button, &QAbstractButton::clicked, this, [this, id = place.id] { OnCommand(id); });
     if ((restricted ? place.restrictedX : place.x) < 0) {
@@ -149,17 +147,17 @@ void MainWindow::CreateButtons() {
   }
 }
 
+// The window's size is its client's: the central widget fills it (no bars), also before it is shown.
 void MainWindow::PlaceControls() {
   const MainWindowPlaces places = MainWindowLayout::Place(size(), settings_.IsRestrictedProduct());
   grid_->setGeometry(places.grid);
   slider_->setGeometry(places.slider);
-  secondTrackbar_->setGeometry(places.secondTrackbar);
   timeLabels_->Place(places.positionLabel, places.endLabel);
   for (const auto& [id, rect] : places.buttons) buttons_[id]->setGeometry(rect);
 }
 
 void MainWindow::resizeEvent(QResizeEvent* event) {
-  QDialog::resizeEvent(event);
+  QMainWindow::resizeEvent(event);
   if (grid_) PlaceControls();
 }
 
@@ -185,8 +183,6 @@ void MainWindow::CreateMenus() {
   addItem(saveSubmenu_, "&BMP", playback::MainWindowModel::kBmpCommand);
   addItem(saveSubmenu_, "&AVI", playback::MainWindowModel::kAviCommand)->setCheckable(true);  // checked while it runs
   addItem(saveSubmenu_, "Export evidence...", kEvidenceCommand);
-  QAction* setupSeparator = popup_->addSeparator();
-  QAction* setup = addItem(popup_.get(), "&Setup", kSetupCommand);
   addItem(popup_.get(), "&Deinterlace", playback::MainWindowModel::kDeinterlaceCommand)->setCheckable(true);
   popup_->addSeparator();
   layoutMenu_ = addSubmenu(popup_.get(), "&Layout");
@@ -200,14 +196,6 @@ void MainWindow::CreateMenus() {
   addItem(popup_.get(), "Repair damaged indexes on the disk", kRepairIndexesCommand)->setCheckable(true);
   popup_->addSeparator();
   addItem(popup_.get(), "E&xit", kExitCommand);
-
-  std::error_code error;
-  if (!std::filesystem::exists(options_.vehiclePath, error)) {
-    popup_->removeAction(setupSeparator);
-    popup_->removeAction(setup);
-    delete setupSeparator;
-    delete setup;
-  }
 
   openMenu_ = std::make_unique<QMenu>(QStringLiteral("OpenMenu"));
   addItem(openMenu_.get(), "&Disk", kDiskCommand);
@@ -269,7 +257,7 @@ void MainWindow::OnCommand(int id) {
         ShowOpenMenu();
       }
       return;
-    case kExitCommand: accept(); return;
+    case kExitCommand: close(); return;
     case kDiskCommand: DiskCommand(); break;
     case kDirectDrawCommand: ToggleScreenType(); return;
     case kRepairIndexesCommand: ToggleRepairIndexes(); return;
@@ -461,9 +449,9 @@ void MainWindow::UpdateMenu(QMenu& menu) {
 
 void MainWindow::contextMenuEvent(QContextMenuEvent* event) { PrepareContextMenu().popup(event->globalPos()); }
 
-void MainWindow::done(int result) {
+void MainWindow::closeEvent(QCloseEvent* event) {
   model_->Close();  // stops the controller's timer first
-  QDialog::done(result);
+  QMainWindow::closeEvent(event);
 }
 
 }  // namespace orvanto::ui
