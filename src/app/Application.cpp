@@ -50,7 +50,7 @@ Application* Application::Instance() { return dynamic_cast<Application*>(QCoreAp
 int Application::InitInstance(const std::string& file, const std::function<void(ui::MainWindow&)>& beforeRun) {
   std::error_code error;
   if (std::filesystem::exists("types.dat", error)) settings_.LoadProductType("types.dat");
-  settings_.SetDirectDrawEnabled(profile_.DirectDraw());
+  settings_.SetOpenGlPanesEnabled(profile_.OpenGlPanes());
   settings_.SetRepairIndexesEnabled(profile_.RepairIndexes());
 
   platform::QtTaskQueue tasks;

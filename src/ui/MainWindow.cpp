@@ -77,7 +77,7 @@ MainWindow::MainWindow(platform::TaskQueue& tasks, platform::Ui& ui, settings::A
 
   model_ = std::make_unique<playback::MainWindowModel>(tasks, ui, settings_, options_.model);
   model_->SetChangeObserver([this] { FollowModel(); });
-  grid_ = new PaneGridWidget(model_->Panes(), settings_.DirectDrawEnabled(), centralWidget(), options_.probe);
+  grid_ = new PaneGridWidget(model_->Panes(), settings_.OpenGlPanesEnabled(), centralWidget(), options_.probe);
   if (settings_.IsRestrictedProduct()) {
     for (int i = 0; i < display::PaneGrid::kPanes; ++i) grid_->View(i)->Labels().UseRestrictedLabels();
   }
@@ -192,7 +192,7 @@ void MainWindow::CreateMenus() {
   addItem(layoutMenu_, "4X4", kLayout4Command);
   addItem(popup_.get(), "S&tretch pictures", kStretchPicturesCommand)->setCheckable(true);
   popup_->addSeparator();
-  addItem(popup_.get(), "OpenGL panes", kDirectDrawCommand)->setCheckable(true);
+  addItem(popup_.get(), "OpenGL panes", kOpenGlPanesCommand)->setCheckable(true);
   addItem(popup_.get(), "Repair damaged indexes on the disk", kRepairIndexesCommand)->setCheckable(true);
   popup_->addSeparator();
   addItem(popup_.get(), "E&xit", kExitCommand);
@@ -230,7 +230,7 @@ void MainWindow::LocalizeMenu() {
     relabel(saveSubmenu_->menuAction(), settings::kSaveMenu);
     relabel(FindAction(*popup_, playback::MainWindowModel::kDeinterlaceCommand), settings::kDeinterlaceMenu);
     relabel(layoutMenu_->menuAction(), settings::kLayoutMenu);
-    relabel(FindAction(*popup_, kDirectDrawCommand), settings::kDirectDrawMenu);
+    relabel(FindAction(*popup_, kOpenGlPanesCommand), settings::kOpenGlPanesMenu);
     relabel(FindAction(*popup_, kExitCommand), settings::kExitMenu);
     relabel(FindAction(*saveSubmenu_, playback::MainWindowModel::kBmpCommand), settings::kBmpMenu);
     relabel(FindAction(*saveSubmenu_, playback::MainWindowModel::kAviCommand), settings::kAviMenu);
@@ -259,7 +259,7 @@ void MainWindow::OnCommand(int id) {
       return;
     case kExitCommand: close(); return;
     case kDiskCommand: DiskCommand(); break;
-    case kDirectDrawCommand: ToggleScreenType(); return;
+    case kOpenGlPanesCommand: ToggleOpenGlPanes(); return;
     case kRepairIndexesCommand: ToggleRepairIndexes(); return;
     case kStretchPicturesCommand: ToggleStretchPictures(); return;
     case playback::MainWindowModel::kFileCommand: ChooseFile(); return;
@@ -333,10 +333,10 @@ void MainWindow::ShowOpenMenu() {
   openMenu_->popup(open->mapToGlobal(QPoint(0, -24)));
 }
 
-void MainWindow::ToggleScreenType() {
-  const bool on = !settings_.DirectDrawEnabled();
-  profile_.SetDirectDraw(on);
-  settings_.SetDirectDrawEnabled(on);  // the panes keep their kind until the next start
+void MainWindow::ToggleOpenGlPanes() {
+  const bool on = !settings_.OpenGlPanesEnabled();
+  profile_.SetOpenGlPanes(on);
+  settings_.SetOpenGlPanesEnabled(on);  // the panes keep their kind until the next start
   ui_.MessageBox(settings::LocalizedText(settings::kRestartForScreenType,
                                          "Restart the program to apply the changed screen type.",
                                          settings_.UseJapaneseText()));
@@ -437,7 +437,7 @@ void MainWindow::UpdateMenu(QMenu& menu) {
       case kLayout3Command: action->setEnabled(controller && channels > 4); break;
       case kLayout4Command: action->setEnabled(controller && channels > 8); break;
       case playback::MainWindowModel::kDeinterlaceCommand: action->setChecked(model_->Presenter().Deinterlace()); break;
-      case kDirectDrawCommand: action->setChecked(settings_.DirectDrawEnabled()); break;
+      case kOpenGlPanesCommand: action->setChecked(settings_.OpenGlPanesEnabled()); break;
       case kRepairIndexesCommand: action->setChecked(settings_.RepairIndexesEnabled()); break;
       case kStretchPicturesCommand: action->setChecked(profile_.StretchPictures()); break;
       case kEvidenceCommand: action->setEnabled(controller && controller->IsOpen()); break;

@@ -45,7 +45,7 @@ class MainWindow final : public QMainWindow {
     kLayout3Command = 32781,
     kLayout4Command = 32782,
     kDiskCommand = 32787,
-    kDirectDrawCommand = 32808,
+    kOpenGlPanesCommand = 32808,
     kEvidenceCommand = 32900,
     kRepairIndexesCommand = 32901,
     kStretchPicturesCommand = 32902,
@@ -113,7 +113,7 @@ class MainWindow final : public QMainWindow {
   void ShowOpenMenu();
   void DiskCommand();
   void ShowBackupDialog(DiskDialog& disk);
-  void ToggleScreenType();
+  void ToggleOpenGlPanes();
   void ToggleRepairIndexes();
   void ToggleStretchPictures();
   void ShowAbout();

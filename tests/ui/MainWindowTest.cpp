@@ -251,20 +251,20 @@ TEST(MainWindowTest, StretchPicturesToggleAppliesToEveryPaneAndIsKeptInTheProfil
   EXPECT_TRUE(v.ui.MessageTexts().empty());
 }
 
-TEST(MainWindowTest, ScreenTypeToggleWritesTheProfileAndAsksForARestartEachTime) {
+TEST(MainWindowTest, OpenGlPanesToggleWritesTheProfileAndAsksForARestartEachTime) {
   const LanguageEnvironment english("en_US.UTF-8");
   Viewer v;
-  QAction* directDraw = ActionOf(v.dlg->PopupMenu(), MainWindow::kDirectDrawCommand);
+  QAction* openGlPanes = ActionOf(v.dlg->PopupMenu(), MainWindow::kOpenGlPanesCommand);
   for (bool expected : {true, false}) {
-    directDraw->trigger();
-    EXPECT_EQ(v.Profile().DirectDraw(), expected);
-    EXPECT_EQ(v.settings.DirectDrawEnabled(), expected);
+    openGlPanes->trigger();
+    EXPECT_EQ(v.Profile().OpenGlPanes(), expected);
+    EXPECT_EQ(v.settings.OpenGlPanesEnabled(), expected);
     v.dlg->UpdateMenu(v.dlg->PopupMenu());
-    EXPECT_EQ(directDraw->isChecked(), expected);
+    EXPECT_EQ(openGlPanes->isChecked(), expected);
   }
   const std::string restart = "Restart the program to apply the changed screen type.";
   EXPECT_EQ(v.ui.MessageTexts(), (std::vector<std::string>{restart, restart}));
-  EXPECT_FALSE(v.dlg->PaneGrid().UsesDirectDraw());  // the panes keep their kind until the next start
+  EXPECT_FALSE(v.dlg->PaneGrid().UsesOpenGlPanes());  // the panes keep their kind until the next start
 }
 
 TEST(MainWindowTest, DeinterlaceItemShowsTheOption) {
