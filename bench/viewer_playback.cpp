@@ -120,9 +120,9 @@ int main(int argc, char** argv) {
     display::PictureDescription shown;
     QTimer::singleShot(seconds * 1000, &window, [&] {
       shown = window.Model().Panes().Pane(0)->Description();
-      window.accept();
+      window.close();  // the last window: the loop ends
     });
-    window.exec();
+    QApplication::exec();
     const double wall = std::chrono::duration<double>(Clock::now() - start).count();
     const double cpu = CpuSeconds() - startCpu;
     std::lock_guard lock(ticks.mutex);

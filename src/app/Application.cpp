@@ -15,7 +15,7 @@ namespace orvanto::app {
 namespace {
 
 // A signal closes every open dialog and message box first, innermost first, so that each one's own loop
-// ends and the window's can; each closes as if the person had cancelled it.
+// ends and the program's can; each closes as if the person had cancelled it, then the window closes.
 void CloseEverything(ui::MainWindow& window) {
   for (int guard = 0; guard < 32; ++guard) {
     QWidget* modal = QApplication::activeModalWidget();
@@ -28,7 +28,7 @@ void CloseEverything(ui::MainWindow& window) {
       modal->close();
     }
   }
-  window.reject();
+  window.close();
 }
 
 QString ExecutableName(char** argv) {
@@ -50,7 +50,7 @@ Application* Application::Instance() { return dynamic_cast<Application*>(QCoreAp
 int Application::InitInstance(const std::string& file, const std::function<void(ui::MainWindow&)>& beforeRun) {
   std::error_code error;
   if (std::filesystem::exists("types.dat", error)) settings_.LoadProductType("types.dat");
-  settings_.SetDirectDrawEnabled(profile_.DirectDraw());
+  settings_.SetOpenGlPanesEnabled(profile_.OpenGlPanes());
   settings_.SetRepairIndexesEnabled(profile_.RepairIndexes());
 
   platform::QtTaskQueue tasks;
@@ -58,15 +58,13 @@ int Application::InitInstance(const std::string& file, const std::function<void(
   ui::MainWindow::Options options;
   options.diskImages = diskImages_;
   ui::MainWindow window(tasks, ui, settings_, profile_, options);
-  bool ended = false;  // a signal came before the window's own loop ran (a message box of the opening)
-  const TerminationSignals termination([&window, &ended] {
-    ended = true;
-    CloseEverything(window);
-  });
+  const TerminationSignals termination([&window] { CloseEverything(window); });
   window.show();
   if (!file.empty()) window.OpenFile(file);
   if (beforeRun) beforeRun(window);
-  if (!ended) window.exec();  // closing the window ends the program, whichever way it closed
+  // Closing the window, the last one, ends the loop, whichever way it closed. It may have closed already,
+  // before the loop ran (a signal or the person during a message box of the opening).
+  if (window.isVisible()) QApplication::exec();
   return 0;
 }
 

@@ -23,8 +23,8 @@ class Application final : public QApplication {
   Application(int& argc, char** argv);
   ~Application() override;
 
-  // The start-up: types.dat, the profile, then the main window, run modally. `file` is opened once the
-  // window stands (empty: none); `beforeRun` sees the window just before it runs. Returns the exit code.
+  // The start-up: types.dat, the profile, then the main window, run until it closes. `file` is opened once
+  // the window stands (empty: none); `beforeRun` sees the window just before it runs. Returns the exit code.
   int InitInstance(const std::string& file, const std::function<void(ui::MainWindow&)>& beforeRun);
 
   settings::AppSettings& Settings() { return settings_; }

@@ -21,7 +21,7 @@ namespace {
 void ScheduleScreenshot(orvanto::ui::MainWindow& window, const QString& path, int delayMs) {
   QTimer::singleShot(delayMs, &window, [&window, path] {
     window.grab().save(path);
-    window.accept();
+    window.close();
   });
 }
 

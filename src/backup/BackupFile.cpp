@@ -36,24 +36,24 @@ constexpr uint32_t kHeadersPerRead = 128;
 }  // namespace
 
 BackupFile::~BackupFile() {
-  foundation::diag::Detail("DBBackupFile::~DBBackupFile m_curGopPos: %llu\n", static_cast<unsigned long long>(m_curGopPos));
+  foundation::diag::Detail("BackupFile::~BackupFile m_curGopPos: %llu\n", static_cast<unsigned long long>(m_curGopPos));
   close();
 }
 
 int BackupFile::open(const std::string& path) {
   if (isOpen()) {
-    foundation::diag::Write("DBBackupFile::open already opened\n");
+    foundation::diag::Write("BackupFile::open already opened\n");
     return -1;
   }
   m_openProblem.clear();
   if (file_.OpenRegular(path, m_openProblem) < 0) {
-    foundation::diag::Write("DBBackupFile::open failed \n");
+    foundation::diag::Write("BackupFile::open failed \n");
     return -1;
   }
   // A failed open leaves the object closed and as it was, so that it can be opened again.
   if (file_.SeekTo64(0) != 0) {
     m_openProblem = "it cannot be read from its start";
-    foundation::diag::Write("DBBackupFile::open seek 0 failed\n");
+    foundation::diag::Write("BackupFile::open seek 0 failed\n");
     close();
     return -1;
   }
@@ -62,7 +62,7 @@ int BackupFile::open(const std::string& path) {
   if (got != static_cast<int64_t>(sizeof hdr)) {
     m_openProblem = got < 0 ? foundation::SystemError(errno)
                             : "it is shorter than the 512-byte header of a backup file (" + std::to_string(got) + " bytes)";
-    foundation::diag::Write("DBBackupFile::open read failed\n");
+    foundation::diag::Write("BackupFile::open read failed\n");
     close();
     return -1;
   }
@@ -100,7 +100,7 @@ int BackupFile::gopHdrList(std::vector<stream::v4::DBGopHdr>& headers) {
     return -1;
   }
   if (file_.SeekTo64(kRecordSize) != kRecordSize) {
-    foundation::diag::Write("DBBackupFile::gopHdrList seek 0 failed\n");
+    foundation::diag::Write("BackupFile::gopHdrList seek 0 failed\n");
     return -1;
   }
   // The count comes from the file: nothing is reserved for it; headers are appended as they arrive.
@@ -111,7 +111,7 @@ int BackupFile::gopHdrList(std::vector<stream::v4::DBGopHdr>& headers) {
     const auto whole = static_cast<uint32_t>(std::max<int64_t>(got, 0) / static_cast<int64_t>(sizeof batch[0]));
     headers.insert(headers.end(), batch.begin(), batch.begin() + whole);
     if (whole < wanted) {
-      foundation::diag::Write("DBBackupFile::gopHdrList invalid size\n");
+      foundation::diag::Write("BackupFile::gopHdrList invalid size\n");
       return -1;
     }
     left -= wanted;
@@ -125,7 +125,7 @@ int BackupFile::readGop(uint32_t position, std::span<uint8_t> buffer, uint32_t s
     return -1;
   }
   if (got != int64_t{size}) {
-    foundation::diag::Write("DBBackupFile::readGop read failed\n");
+    foundation::diag::Write("BackupFile::readGop read failed\n");
     return -1;
   }
   return 0;
@@ -133,16 +133,16 @@ int BackupFile::readGop(uint32_t position, std::span<uint8_t> buffer, uint32_t s
 
 int64_t BackupFile::readGopUpTo(uint32_t position, std::span<uint8_t> buffer, uint32_t size) {
   if (size > buffer.size()) {
-    foundation::diag::Write("DBBackupFile::readGop size too large size:%u buffer:%zu\n", size, buffer.size());
+    foundation::diag::Write("BackupFile::readGopUpTo size too large size:%u buffer:%zu\n", size, buffer.size());
     return -1;
   }
   if (file_.SeekTo64(position) != int64_t{position}) {
-    foundation::diag::Write("DBBackupFile::readGop seek failed\n");
+    foundation::diag::Write("BackupFile::readGopUpTo seek failed\n");
     return -1;
   }
   const int64_t got = ReadFully(file_, buffer.data(), size);
   if (got < 0) {
-    foundation::diag::Write("DBBackupFile::readGop read failed\n");
+    foundation::diag::Write("BackupFile::readGopUpTo read failed\n");
   }
   return got;
 }

@@ -37,7 +37,7 @@ bool AviFile::open(const std::string& path, int channel, int width, int height, 
     return false;
   }
   if (!PictureFormatFits(width, height, fps)) {
-    foundation::diag::Write("DBAVIFile::open bad picture format %dx%d at %.3f fps\n", width, height, fps);
+    foundation::diag::Write("AviFile::open bad picture format %dx%d at %.3f fps\n", width, height, fps);
     Clear();
     return false;
   }
@@ -50,7 +50,7 @@ bool AviFile::open(const std::string& path, int channel, int width, int height, 
 
   video_ = writer_->CreateStream(kFormatBytes);
   if (video_ == nullptr) {
-    foundation::diag::Write("DBAVIFile::open AVIFileCreateStream error : %d\n", -1);
+    foundation::diag::Write("AviFile::open AVIFileCreateStream error : %d\n", -1);
     Clear();
     return false;
   }
@@ -60,7 +60,7 @@ bool AviFile::open(const std::string& path, int channel, int width, int height, 
   if (audio.Declared()) {
     audio_ = writer_->CreateStream(kFormatBytes);
     if (audio_ == nullptr) {
-      foundation::diag::Write("DBAVIFile::makeAudioStreamIME6700 AVIFileCreateStream error : %d\n", -1);
+      foundation::diag::Write("AviFile::open AVIFileCreateStream error for the sound : %d\n", -1);
       Clear();
       return false;
     }
@@ -68,7 +68,7 @@ bool AviFile::open(const std::string& path, int channel, int width, int height, 
   }
   const std::string part = foundation::PartPath(path);
   if (!writer_->Open(part)) {
-    foundation::diag::Write("DBAVIFile::open AVIFileOpen error %s : %d\n", part.c_str(), -1);
+    foundation::diag::Write("AviFile::open AVIFileOpen error %s : %d\n", part.c_str(), -1);
     Fail("create", part, writer_->Error());
     Clear();
     return false;
@@ -124,12 +124,12 @@ AviFile::WriteResult AviFile::writeVideo(std::span<const uint8_t> data, bool key
     return WriteResult::kRefused;
   }
   if (!videoStarted_ && !key) {
-    foundation::diag::Detail("DBAVIFile::writeVideo not I frame\n");
+    foundation::diag::Detail("AviFile::writeVideo not I frame\n");
     return WriteResult::kRefused;
   }
   // A key frame starts the next file when this one is nearly full, so that nothing of its GOP is lost.
   if (key && videoStarted_ && writer_->IndexOnLastEntry()) {
-    foundation::diag::Write("DBAVIFile::writeVideo index full\n");
+    foundation::diag::Write("AviFile::writeVideo index full\n");
     return WriteResult::kFull;
   }
   const auto result = writer_->WriteChunk(*video_, data, key ? AviWriter::kKeyFrame : 0);
@@ -138,10 +138,10 @@ AviFile::WriteResult AviFile::writeVideo(std::span<const uint8_t> data, bool key
     return WriteResult::kWritten;
   }
   if (result == AviWriter::ChunkResult::kIndexFull) {
-    foundation::diag::Write("DBAVIFile::writeVideo index full\n");
+    foundation::diag::Write("AviFile::writeVideo index full\n");
     return WriteResult::kFull;
   }
-  foundation::diag::Detail("DBAVIFile::writeVideo AVIStreamWrite : Video %d\n", static_cast<int>(result));
+  foundation::diag::Detail("AviFile::writeVideo AVIStreamWrite : Video %d\n", static_cast<int>(result));
   Fail("write", foundation::PartPath(path_), writer_->Error());
   return WriteResult::kFailed;
 }
@@ -156,7 +156,7 @@ AviFile::WriteResult AviFile::writeAudio(std::span<const uint8_t> data) {
     return WriteResult::kWritten;
   }
   if (result == AviWriter::ChunkResult::kIndexFull) {
-    foundation::diag::Write("DBAVIFile::writeAudio index full\n");
+    foundation::diag::Write("AviFile::writeAudio index full\n");
     return WriteResult::kFull;
   }
   foundation::diag::Write("AVI writing error : Audio 0x%x\n", static_cast<unsigned>(result));
@@ -180,7 +180,7 @@ bool AviFile::close() {
   }
   const bool complete = failure_.empty();
   if (!complete) {
-    foundation::diag::Write("DBAVIFile::close failed, the partial file is kept as %s\n", foundation::PartPath(path_).c_str());
+    foundation::diag::Write("AviFile::close failed, the partial file is kept as %s\n", foundation::PartPath(path_).c_str());
   }
   Clear();
   return complete;

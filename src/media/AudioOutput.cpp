@@ -37,7 +37,7 @@ AudioOutput::AudioOutput(DeviceFactory openDevice) : openDevice_(std::move(openD
 
 AudioOutput::~AudioOutput() { Stop(); }
 
-bool AudioOutput::Configure(const void* /*owner*/, int channels, int samplesPerSecond) {
+bool AudioOutput::Configure(int channels, int samplesPerSecond) {
   if (channels < 0 || channels > kMaxChannels) return false;
   AudioFormat format;
   format.channels = channels > 1 && channels % 2 == 1 ? channels + 1 : channels;

@@ -28,9 +28,8 @@ class AudioOutput {
 
   // Replaces the device and ring with new ones for 16-bit samples. An odd channel count above 1 is
   // raised to the next even one. False for a negative count or one of 10 or more (the current ring
-  // stays), and when no ring could be made (then there is none). owner identifies the window the
-  // sound belongs to; no backend here needs it.
-  bool Configure(const void* owner, int channels, int samplesPerSecond);
+  // stays), and when no ring could be made (then there is none).
+  bool Configure(int channels, int samplesPerSecond);
   // Plays the ring in a loop from its play position. False without a ring.
   bool Start();
   // Stops, and moves the play position and the write cursor to 0. False without a ring.

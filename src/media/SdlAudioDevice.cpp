@@ -92,7 +92,7 @@ bool SdlAudioDevice::Stop() {
   return true;
 }
 
-// A device that was unplugged reports "stopped" for good; the owner's next Configure opens a new one.
+// A device that was unplugged reports "stopped" for good; the output's next Configure opens a new one.
 bool SdlAudioDevice::GetStatus(bool* playing) {
   const SDL_AudioStatus status = SDL_GetAudioDeviceStatus(device_);
   if (status == SDL_AUDIO_STOPPED) return false;

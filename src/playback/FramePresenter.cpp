@@ -66,7 +66,7 @@ void FramePresenter::PlayBlocks(int rate, size_t blockSamples, bool amplify) {
   if (audio_.SampleRate() != rate) {
     audio_.Stop();
     audio_.Refill();
-    audio_.Configure(this, 1, rate);
+    audio_.Configure(1, rate);
     audio_.Start();
   }
   for (size_t at = 0; at < samples_.size(); at += blockSamples) {

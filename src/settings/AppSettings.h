@@ -15,7 +15,7 @@ inline constexpr int32_t kRestrictedProductType = 15;
 
 class AppSettings {
  public:
-  AppSettings();  // start directory = current directory; DirectDraw and repairs off; product type 0
+  AppSettings();  // start directory = current directory; OpenGL panes and repairs off; product type 0
   AppSettings(const AppSettings&) = delete;
   AppSettings& operator=(const AppSettings&) = delete;
 
@@ -24,8 +24,8 @@ class AppSettings {
   bool LoadProductType(const std::string& path = "types.dat");
 
   const std::string& StartDirectory() const { return startDirectory_; }
-  bool DirectDrawEnabled() const { return directDrawEnabled_.load(); }
-  void SetDirectDrawEnabled(bool enabled) { directDrawEnabled_.store(enabled); }
+  bool OpenGlPanesEnabled() const { return openGlPanesEnabled_.load(); }
+  void SetOpenGlPanesEnabled(bool enabled) { openGlPanesEnabled_.store(enabled); }
   // Damaged disk indexes, rebuilt from their groups, are written back to the disk only when this is on.
   bool RepairIndexesEnabled() const { return repairIndexesEnabled_.load(); }
   void SetRepairIndexesEnabled(bool enabled) { repairIndexesEnabled_.store(enabled); }
@@ -42,7 +42,7 @@ class AppSettings {
 
  private:
   const std::string startDirectory_;
-  std::atomic<bool> directDrawEnabled_{false};
+  std::atomic<bool> openGlPanesEnabled_{false};
   std::atomic<bool> repairIndexesEnabled_{false};
   std::atomic<int32_t> productType_{0};
   std::string localZone_ = "UTC";

@@ -19,7 +19,7 @@ constexpr std::array<std::pair<int, std::string_view>, 15> kTable{{
     {kBmpMenu, "BMP形式"},
     {kAviMenu, "AVI形式"},
     {kDeinterlaceMenu, "インターレス"},
-    {kDirectDrawMenu, "ダイレクトドロー"},
+    {kOpenGlPanesMenu, "ダイレクトドロー"},
     {kExitMenu, "終了"},
     {kOpenMenu, "開く"},
     {kFileMenu, "ファイル"},

@@ -19,7 +19,7 @@ enum StringId : int {
   kBmpMenu = 145,          // "&BMP"
   kAviMenu = 146,          // "&AVI"
   kDeinterlaceMenu = 147,  // "&Deinterlace"
-  kDirectDrawMenu = 148,   // "DirectDraw"
+  kOpenGlPanesMenu = 148,  // "OpenGL panes"
   kExitMenu = 149,         // "E&xit"
   kOpenMenu = 150,         // "&Open"
   kFileMenu = 151,         // "&File"

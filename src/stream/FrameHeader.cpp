@@ -17,7 +17,7 @@ void FrameHeader::resolution(int& width, int& height) const {
 }
 
 void FrameHeader::print() const {
-  foundation::diag::Detail("CDataHdr::print ------------------------------\n");
+  foundation::diag::Detail("FrameHeader::print ------------------------------\n");
   foundation::diag::Detail("ch:%d type:0x%02X res:%d ips:%d event:0x%04X frameIdx:%d size:%d offset:%ld\n", ch, type, res,
               ips, event, frameIdx, static_cast<int>(size), static_cast<long>(offset));
   foundation::diag::Detail("time: %s", time().Text(false, true).c_str());

@@ -20,20 +20,20 @@ Gop::Gop(uint32_t capacity)
 
 int Gop::update(const FrameHeader& hdr) {
   if (uint64_t{dataPos_} + hdr.size > capacity_) {
-    foundation::diag::Write("CGop::update gop buffer full ch:%d dataPos:%d addLen:%d\n", hdr.ch, static_cast<int>(dataPos_),
+    foundation::diag::Write("Gop::update gop buffer full ch:%d dataPos:%d addLen:%d\n", hdr.ch, static_cast<int>(dataPos_),
                 static_cast<int>(hdr.size));
     return -1;
   }
   if (header_->videoCount() + 1 > static_cast<int>(kMaxVideo)) {
     hdr.print();
-    foundation::diag::Write("CGop::update gop interval overflow videoCount:%d interval:%d\n", header_->videoCount(),
+    foundation::diag::Write("Gop::update gop interval overflow videoCount:%d interval:%d\n", header_->videoCount(),
                 static_cast<int>(kMaxVideo));
     print();
     return -1;
   }
   // Audio frames beside 30 video frames find no slot left.
   if (hdrPos_ + kSlotSize > kPayloadStart) {
-    foundation::diag::Write("CGop::update gop header area full ch:%d frames:%d\n", hdr.ch, static_cast<int>(kSlots));
+    foundation::diag::Write("Gop::update gop header area full ch:%d frames:%d\n", hdr.ch, static_cast<int>(kSlots));
     return -1;
   }
   header_->update(hdr);
@@ -42,7 +42,7 @@ int Gop::update(const FrameHeader& hdr) {
 
 int Gop::add(const FrameHeader& hdr, std::span<const uint8_t> payload) {
   if (payload.size() < hdr.size) {
-    foundation::diag::Write("CGop::add payload shorter than size ch:%d size:%d given:%zu\n", hdr.ch,
+    foundation::diag::Write("Gop::add payload shorter than size ch:%d size:%d given:%zu\n", hdr.ch,
                 static_cast<int>(hdr.size), payload.size());
     return -1;
   }
@@ -94,9 +94,9 @@ std::span<const uint8_t> Gop::payload(int i) const {
 }
 
 void Gop::print() const {
-  foundation::diag::Detail("CGop::print -----------------------------------------\n");
+  foundation::diag::Detail("Gop::print -----------------------------------------\n");
   header_->print();
-  foundation::diag::Detail("CGop::print count:%d used:%d\n", header_->frameCount(), static_cast<int>(dataPos_));
+  foundation::diag::Detail("Gop::print count:%d used:%d\n", header_->frameCount(), static_cast<int>(dataPos_));
   foundation::diag::Detail("------------------------------------------------------\n");
 }
 

@@ -29,6 +29,6 @@ void GopHeader::update(const FrameHeader& hdr) {
 
 int GopHeader::videoCount() const { return gop_hdr::VideoCount(*this); }
 int GopHeader::frameCount() const { return gop_hdr::FrameCount(*this); }
-void GopHeader::print() const { gop_hdr::Print("CGopHdr::print", *this); }
+void GopHeader::print() const { gop_hdr::Print("GopHeader::print", *this); }
 
 }  // namespace orvanto::stream

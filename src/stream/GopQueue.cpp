@@ -12,7 +12,7 @@ int GopQueue::Push(std::unique_ptr<Gop> gop) {
   }
   const int ch = gop->hdr().ch;
   if (!ValidChannel(ch)) {
-    foundation::diag::Write("CReadQueue::Push invalid ch:%d\n", ch);
+    foundation::diag::Write("GopQueue::Push invalid ch:%d\n", ch);
     return -1;
   }
   std::lock_guard lock(mutex_);

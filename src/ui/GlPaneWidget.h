@@ -12,7 +12,7 @@ class GlPaneWidget final : public QOpenGLWidget, public PaneView {
  public:
   GlPaneWidget(display::PaneModel& model, QWidget* parent);
 
-  bool IsGdi() const override { return false; }
+  bool IsOpenGl() const override { return true; }
 
  protected:
   void paintGL() override;

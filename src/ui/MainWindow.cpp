@@ -1,14 +1,13 @@
 #include "ui/MainWindow.h"
 
+#include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QDateTime>
 #include <QDir>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QShortcut>
-#include <QSlider>
 #include <QStandardPaths>
-#include <filesystem>
 
 #include "foundation/ProductVersion.h"
 #include "settings/StringTable.h"
@@ -72,13 +71,14 @@ MainWindow::MainWindow(platform::TaskQueue& tasks, platform::Ui& ui, settings::A
   background.setColor(QPalette::Window, kBackground);
   setPalette(background);
   setAutoFillBackground(true);
+  setCentralWidget(new QWidget(this));
   auto* about = new QShortcut(QKeySequence(Qt::Key_F1), this);  // stands in for the system-menu item
   connect(about, &QShortcut::activated, this, [this] { ShowAbout(); });
 
   model_ = std::make_unique<viewer::ViewerSession>(tasks, ui, settings_, options_.model);
   model_->SetChangeObserver([this] { FollowModel(); });
   model_->SetOpenedObserver([this](const std::string& chosen) { recent_->Add(QString::fromStdString(chosen)); });
-  grid_ = new PaneGridWidget(model_->Panes(), settings_.DirectDrawEnabled(), this, options_.probe);
+  grid_ = new PaneGridWidget(model_->Panes(), settings_.OpenGlPanesEnabled(), centralWidget(), options_.probe);
   if (settings_.IsRestrictedProduct()) {
     for (int i = 0; i < display::PaneGrid::kPanes; ++i) grid_->View(i)->Labels().UseRestrictedLabels();
   }
@@ -122,7 +122,8 @@ HoverButton* MainWindow::Button(int id) {
 }
 
 void MainWindow::CreateButtons() {
-  slider_ = new PositionSlider(model_->Slider(), this);
+  QWidget* client = centralWidget();
+  slider_ = new PositionSlider(model_->Slider(), client);
   slider_->SetReleaseHandler([this] {
     model_->SliderReleased();
     FollowModel();
@@ -132,14 +133,11 @@ void MainWindow::CreateButtons() {
     FollowModel();
   });
   connect(slider_, &QSlider::valueChanged, this, [this] { FollowTimeLabels(); });
-  timeLabels_ = std::make_unique<SliderTimeLabels>(*this);
-  secondTrackbar_ = new QSlider(Qt::Horizontal, this);
-  secondTrackbar_->setRange(0, 100);
-  secondTrackbar_->hide();
+  timeLabels_ = std::make_unique<SliderTimeLabels>(*client);
 
   const bool restricted = settings_.IsRestrictedProduct();
   for (const ButtonPlace& place : MainWindowLayout::Buttons()) {
-    auto* button = new HoverButton(this);
+    auto* button = new HoverButton(client);
     buttons_[place.id] = button;
     connect(button, &QAbstractButton::clicked, this, [this, id = place.id] { OnCommand(id); });
     if ((restricted ? place.restrictedX : place.x) < 0) {
@@ -150,17 +148,17 @@ void MainWindow::CreateButtons() {
   }
 }
 
+// The window's size is its client's: the central widget fills it (no bars), also before it is shown.
 void MainWindow::PlaceControls() {
   const MainWindowPlaces places = MainWindowLayout::Place(size(), settings_.IsRestrictedProduct());
   grid_->setGeometry(places.grid);
   slider_->setGeometry(places.slider);
-  secondTrackbar_->setGeometry(places.secondTrackbar);
   timeLabels_->Place(places.positionLabel, places.endLabel);
   for (const auto& [id, rect] : places.buttons) buttons_[id]->setGeometry(rect);
 }
 
 void MainWindow::resizeEvent(QResizeEvent* event) {
-  QDialog::resizeEvent(event);
+  QMainWindow::resizeEvent(event);
   if (grid_) PlaceControls();
 }
 
@@ -186,8 +184,6 @@ void MainWindow::CreateMenus() {
   addItem(saveSubmenu_, "&BMP", viewer::ViewerSession::kBmpCommand);
   addItem(saveSubmenu_, "&AVI", viewer::ViewerSession::kAviCommand)->setCheckable(true);  // checked while it runs
   addItem(saveSubmenu_, "Export evidence...", kEvidenceCommand);
-  QAction* setupSeparator = popup_->addSeparator();
-  QAction* setup = addItem(popup_.get(), "&Setup", kSetupCommand);
   addItem(popup_.get(), "&Deinterlace", viewer::ViewerSession::kDeinterlaceCommand)->setCheckable(true);
   popup_->addSeparator();
   layoutMenu_ = addSubmenu(popup_.get(), "&Layout");
@@ -197,18 +193,10 @@ void MainWindow::CreateMenus() {
   addItem(layoutMenu_, "4X4", kLayout4Command);
   addItem(popup_.get(), "S&tretch pictures", kStretchPicturesCommand)->setCheckable(true);
   popup_->addSeparator();
-  addItem(popup_.get(), "OpenGL panes", kDirectDrawCommand)->setCheckable(true);
+  addItem(popup_.get(), "OpenGL panes", kOpenGlPanesCommand)->setCheckable(true);
   addItem(popup_.get(), "Repair damaged indexes on the disk", kRepairIndexesCommand)->setCheckable(true);
   popup_->addSeparator();
   addItem(popup_.get(), "E&xit", kExitCommand);
-
-  std::error_code error;
-  if (!std::filesystem::exists(options_.vehiclePath, error)) {
-    popup_->removeAction(setupSeparator);
-    popup_->removeAction(setup);
-    delete setupSeparator;
-    delete setup;
-  }
 
   openMenu_ = std::make_unique<QMenu>(QStringLiteral("OpenMenu"));
   addItem(openMenu_.get(), "&Disk", kDiskCommand);
@@ -243,7 +231,7 @@ void MainWindow::LocalizeMenu() {
     relabel(saveSubmenu_->menuAction(), settings::kSaveMenu);
     relabel(FindAction(*popup_, viewer::ViewerSession::kDeinterlaceCommand), settings::kDeinterlaceMenu);
     relabel(layoutMenu_->menuAction(), settings::kLayoutMenu);
-    relabel(FindAction(*popup_, kDirectDrawCommand), settings::kDirectDrawMenu);
+    relabel(FindAction(*popup_, kOpenGlPanesCommand), settings::kOpenGlPanesMenu);
     relabel(FindAction(*popup_, kExitCommand), settings::kExitMenu);
     relabel(FindAction(*saveSubmenu_, viewer::ViewerSession::kBmpCommand), settings::kBmpMenu);
     relabel(FindAction(*saveSubmenu_, viewer::ViewerSession::kAviCommand), settings::kAviMenu);
@@ -270,9 +258,9 @@ void MainWindow::OnCommand(int id) {
         ShowOpenMenu();
       }
       return;
-    case kExitCommand: accept(); return;
+    case kExitCommand: close(); return;
     case kDiskCommand: DiskCommand(); break;
-    case kDirectDrawCommand: ToggleScreenType(); return;
+    case kOpenGlPanesCommand: ToggleOpenGlPanes(); return;
     case kRepairIndexesCommand: ToggleRepairIndexes(); return;
     case kStretchPicturesCommand: ToggleStretchPictures(); return;
     case viewer::ViewerSession::kFileCommand: ChooseFile(); return;
@@ -344,10 +332,10 @@ void MainWindow::ShowOpenMenu() {
   openMenu_->popup(open->mapToGlobal(QPoint(0, -24)));
 }
 
-void MainWindow::ToggleScreenType() {
-  const bool on = !settings_.DirectDrawEnabled();
-  profile_.SetDirectDraw(on);
-  settings_.SetDirectDrawEnabled(on);  // the panes keep their kind until the next start
+void MainWindow::ToggleOpenGlPanes() {
+  const bool on = !settings_.OpenGlPanesEnabled();
+  profile_.SetOpenGlPanes(on);
+  settings_.SetOpenGlPanesEnabled(on);  // the panes keep their kind until the next start
   ui_.MessageBox(settings::LocalizedText(settings::kRestartForScreenType,
                                          "Restart the program to apply the changed screen type.",
                                          settings_.UseJapaneseText()));
@@ -449,7 +437,7 @@ void MainWindow::UpdateMenu(QMenu& menu) {
       case kLayout3Command: action->setEnabled(opened && channels > 4); break;
       case kLayout4Command: action->setEnabled(opened && channels > 8); break;
       case viewer::ViewerSession::kDeinterlaceCommand: action->setChecked(model_->Presenter().Deinterlace()); break;
-      case kDirectDrawCommand: action->setChecked(settings_.DirectDrawEnabled()); break;
+      case kOpenGlPanesCommand: action->setChecked(settings_.OpenGlPanesEnabled()); break;
       case kRepairIndexesCommand: action->setChecked(settings_.RepairIndexesEnabled()); break;
       case kStretchPicturesCommand: action->setChecked(profile_.StretchPictures()); break;
       case kEvidenceCommand: action->setEnabled(status.open); break;
@@ -461,9 +449,9 @@ void MainWindow::UpdateMenu(QMenu& menu) {
 
 void MainWindow::contextMenuEvent(QContextMenuEvent* event) { PrepareContextMenu().popup(event->globalPos()); }
 
-void MainWindow::done(int result) {
+void MainWindow::closeEvent(QCloseEvent* event) {
   model_->Close();  // playback stops before the window goes
-  QDialog::done(result);
+  QMainWindow::closeEvent(event);
 }
 
 }  // namespace orvanto::ui

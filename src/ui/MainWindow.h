@@ -5,9 +5,10 @@
 // clicks and keys into them and shows the model's state afterwards.
 //
 // The window can be resized, maximised and made full screen; 825 x 685 is its default and smallest
-// size (MainWindowLayout). Escape and Enter never close it.
+// size (MainWindowLayout). It has no menu bar, tool bar or status bar: its central widget, which holds
+// the controls, is the whole window. Escape and Enter never close it.
 
-#include <QDialog>
+#include <QMainWindow>
 #include <map>
 #include <memory>
 #include <string>
@@ -22,7 +23,6 @@
 #include "viewer/ViewerSession.h"
 
 class QMenu;
-class QSlider;
 
 namespace orvanto::ui {
 
@@ -34,22 +34,18 @@ class ViewerProfile;
 class SliderTimeLabels;
 class ToolTip;
 
-class MainWindow final : public QDialog {
+class MainWindow final : public QMainWindow {
  public:
   // Command and control ids beyond the model's.
   enum Id : int {
     kOpenButton = 1001,
-    kFrameControl = 1000,
-    kPositionSlider = 1009,
-    kSecondTrackbar = 1010,
     kExitCommand = 32773,
     kLayout1Command = 32778,
     kLayout2Command = 32779,
     kLayout3Command = 32781,
     kLayout4Command = 32782,
-    kSetupCommand = 32784,
     kDiskCommand = 32787,
-    kDirectDrawCommand = 32808,
+    kOpenGlPanesCommand = 32808,
     kEvidenceCommand = 32900,
     kRepairIndexesCommand = 32901,
     kStretchPicturesCommand = 32902,
@@ -63,7 +59,6 @@ class MainWindow final : public QDialog {
   struct Options {
     // The viewer's: the documents folder Qt knows, snapshots scaled with QImage.
     viewer::ViewerSession::Options model = ViewerModelOptions();
-    std::string vehiclePath = "./vehicle.dll";
     PaneGridWidget::OpenGLProbe probe;  // null: try OpenGL for real
     // The drive table of the disk dialog: these images first, then the block devices of sysBlock.
     std::vector<std::string> diskImages;
@@ -108,7 +103,7 @@ class MainWindow final : public QDialog {
   void keyPressEvent(QKeyEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
-  void done(int result) override;
+  void closeEvent(QCloseEvent* event) override;
 
  private:
   void CreateButtons();
@@ -118,7 +113,7 @@ class MainWindow final : public QDialog {
   void ShowOpenMenu();
   void DiskCommand();
   void ShowBackupDialog(DiskDialog& disk);
-  void ToggleScreenType();
+  void ToggleOpenGlPanes();
   void ToggleRepairIndexes();
   void ToggleStretchPictures();
   void ShowAbout();
@@ -144,7 +139,6 @@ class MainWindow final : public QDialog {
   PaneGridWidget* grid_ = nullptr;
   PositionSlider* slider_ = nullptr;
   std::unique_ptr<SliderTimeLabels> timeLabels_;
-  QSlider* secondTrackbar_ = nullptr;
   std::map<int, HoverButton*> buttons_;
   ToolTip* toolTip_ = nullptr;
   KeyBindings keys_;

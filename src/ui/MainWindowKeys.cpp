@@ -1,5 +1,5 @@
-// The main window's keys: what each key does, and the keys the window keeps from the dialog it grew
-// out of (Escape and Enter closed it, which lost the person's place with one key).
+// The main window's keys: what each key does. Escape never closes the window (that lost the person's
+// place with one key): it leaves full screen or a zoomed pane.
 
 #include <QKeyEvent>
 
@@ -79,9 +79,7 @@ void MainWindow::LeaveFullScreenOrZoom() {
 void MainWindow::keyPressEvent(QKeyEvent* event) {
   switch (event->key()) {
     case Qt::Key_Escape: LeaveFullScreenOrZoom(); return;
-    case Qt::Key_Return:
-    case Qt::Key_Enter: return;  // a dialog's default button: there is none here
-    default: QDialog::keyPressEvent(event);
+    default: QMainWindow::keyPressEvent(event);
   }
 }
 

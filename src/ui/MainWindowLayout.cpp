@@ -42,7 +42,6 @@ MainWindowPlaces MainWindowLayout::Place(QSize client, bool restricted) {
   MainWindowPlaces places;
   places.grid = QRect(kFrameLeft, 5, std::max(M::kClientWidth + dw, 0), std::max(M::kClientHeight + dh, 0));
   places.slider = QRect(10, kSliderY + dh, std::max(600 + dw, 0), 20);
-  places.secondTrackbar = QRect(640 + dw, kSliderY + dh, 150, 20);
   places.positionLabel = QRect(616 + dw, kSliderY + dh, 92, 20);
   places.endLabel = QRect(712 + dw, kSliderY + dh, 98, 20);
   for (const ButtonPlace& button : kButtons) {

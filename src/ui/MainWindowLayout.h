@@ -25,7 +25,6 @@ struct ButtonPlace {
 struct MainWindowPlaces {
   QRect grid;
   QRect slider;
-  QRect secondTrackbar;
   QRect positionLabel;  // the local time of the thumb, right of the slider
   QRect endLabel;       // the local time of the range end, at the right edge
   std::vector<std::pair<int, QRect>> buttons;  // by id; a button the layout skips is absent
@@ -35,7 +34,7 @@ class MainWindowLayout {
  public:
   static constexpr int kWidth = 825;
   static constexpr int kHeight = 685;
-  static constexpr int kFrameLeft = 11;  // the frame control's left edge: 7 dialog units of the 8-point font
+  static constexpr int kFrameLeft = 11;  // the pane grid's left edge: 7 dialog units of the 8-point font
 
   static std::span<const ButtonPlace> Buttons();
   static MainWindowPlaces Place(QSize client, bool restricted);

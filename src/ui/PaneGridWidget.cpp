@@ -7,18 +7,18 @@
 
 namespace orvanto::ui {
 
-PaneGridWidget::PaneGridWidget(display::PaneGrid& model, bool useDirectDraw, QWidget* parent, OpenGLProbe probe)
-    : QFrame(parent), model_(model), useDirectDraw_(useDirectDraw) {
+PaneGridWidget::PaneGridWidget(display::PaneGrid& model, bool openGlPanes, QWidget* parent, OpenGLProbe probe)
+    : QFrame(parent), model_(model), openGlPanes_(openGlPanes) {
   setFrameStyle(QFrame::Box | QFrame::Plain);
   setLineWidth(1);
   setAttribute(Qt::WA_OpaquePaintEvent);
-  if (useDirectDraw_) {
+  if (openGlPanes_) {
     // Decided before any OpenGL widget exists; failing quietly leaves plain panes.
-    useDirectDraw_ = probe ? probe() : OpenGLAvailable();
+    openGlPanes_ = probe ? probe() : OpenGLAvailable();
   }
   for (int i = 0; i < display::PaneGrid::kPanes; ++i) {
     display::PaneModel& pane = *model_.Pane(i);
-    if (useDirectDraw_) {
+    if (openGlPanes_) {
       views_[static_cast<size_t>(i)] = new GlPaneWidget(pane, this);
     } else {
       views_[static_cast<size_t>(i)] = new RasterPaneWidget(pane, this);

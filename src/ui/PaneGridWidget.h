@@ -18,10 +18,10 @@ class PaneGridWidget final : public QFrame {
  public:
   using OpenGLProbe = std::function<bool()>;
 
-  PaneGridWidget(display::PaneGrid& model, bool useDirectDraw, QWidget* parent, OpenGLProbe probe = nullptr);
+  PaneGridWidget(display::PaneGrid& model, bool openGlPanes, QWidget* parent, OpenGLProbe probe = nullptr);
   ~PaneGridWidget() override;
 
-  bool UsesDirectDraw() const { return useDirectDraw_; }
+  bool UsesOpenGlPanes() const { return openGlPanes_; }
   PaneView* View(int index);
   // Told of a double-clicked pane's index.
   void SetDoubleClickHandler(std::function<void(int index)> handler);
@@ -43,7 +43,7 @@ class PaneGridWidget final : public QFrame {
   void PlaceHint();
 
   display::PaneGrid& model_;
-  bool useDirectDraw_;
+  bool openGlPanes_;
   std::array<PaneView*, display::PaneGrid::kPanes> views_{};  // owned as child widgets
   QLabel* hint_ = nullptr;                                    // a child widget over the panes
 };

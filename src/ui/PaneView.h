@@ -53,8 +53,7 @@ class PaneView {
   PaneView(const PaneView&) = delete;
   PaneView& operator=(const PaneView&) = delete;
 
-  virtual bool IsGdi() const = 0;
-  bool IsDirectDraw() const { return !IsGdi(); }
+  virtual bool IsOpenGl() const = 0;
 
   display::PaneModel& Model() { return model_; }
   QWidget& Widget() { return widget_; }

@@ -11,7 +11,7 @@ class RasterPaneWidget final : public QWidget, public PaneView {
  public:
   RasterPaneWidget(display::PaneModel& model, QWidget* parent);
 
-  bool IsGdi() const override { return true; }
+  bool IsOpenGl() const override { return false; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;

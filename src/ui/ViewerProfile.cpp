@@ -5,16 +5,16 @@
 namespace orvanto::ui {
 
 namespace {
-const QString kDirectDrawKey = QStringLiteral("Orvanto/DirectDraw");
+const QString kOpenGlPanesKey = QStringLiteral("Orvanto/DirectDraw");  // the stored name: older settings still load
 const QString kRepairIndexesKey = QStringLiteral("Orvanto/RepairIndexes");
 const QString kStretchPicturesKey = QStringLiteral("Orvanto/StretchPictures");
 }  // namespace
 
 ViewerProfile::ViewerProfile(QString applicationName) : applicationName_(std::move(applicationName)) {}
 
-bool ViewerProfile::DirectDraw() const { return Switch(kDirectDrawKey); }
+bool ViewerProfile::OpenGlPanes() const { return Switch(kOpenGlPanesKey); }
 
-void ViewerProfile::SetDirectDraw(bool on) { SetSwitch(kDirectDrawKey, on); }
+void ViewerProfile::SetOpenGlPanes(bool on) { SetSwitch(kOpenGlPanesKey, on); }
 
 bool ViewerProfile::RepairIndexes() const { return Switch(kRepairIndexesKey); }
 

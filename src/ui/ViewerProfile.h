@@ -1,9 +1,9 @@
 #pragma once
 // The viewer's switches the user keeps between runs, in the settings of organisation "Local
-// AppWizard-Generated Applications" and this program's name, group "Orvanto": the screen type (the
-// integer "DirectDraw"), whether damaged disk indexes are written back ("RepairIndexes", off unless the
-// person turned it on: disks are evidence) and whether the panes stretch their pictures
-// ("StretchPictures", off: pictures keep their shape).
+// AppWizard-Generated Applications" and this program's name, group "Orvanto": whether the panes are
+// OpenGL panes (the integer "DirectDraw", the name older settings have), whether damaged disk indexes
+// are written back ("RepairIndexes", off unless the person turned it on: disks are evidence) and
+// whether the panes stretch their pictures ("StretchPictures", off: pictures keep their shape).
 
 #include <QString>
 
@@ -15,8 +15,8 @@ class ViewerProfile {
 
   explicit ViewerProfile(QString applicationName);
 
-  bool DirectDraw() const;  // false when the value is missing
-  void SetDirectDraw(bool on);
+  bool OpenGlPanes() const;  // false when the value is missing
+  void SetOpenGlPanes(bool on);
   bool RepairIndexes() const;  // false when the value is missing
   void SetRepairIndexes(bool on);
   bool StretchPictures() const;  // false when the value is missing

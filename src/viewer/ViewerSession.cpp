@@ -37,7 +37,7 @@ ViewerSession::~ViewerSession() {
 }
 
 void ViewerSession::Initialize() {
-  presenter_.Audio().Configure(this, 1, 8000);
+  presenter_.Audio().Configure(1, 8000);
   panes_.SetClientSize(kClientWidth, kClientHeight);
   panes_.SetLayout(2, -1);
   panes_.SetSourceLayout(2);

@@ -15,7 +15,7 @@ namespace orvanto::app {
 
 namespace {
 
-constexpr const char* kHeaderLine = "DBBackupHdr::print m_signature: 0x1234\n";
+constexpr const char* kHeaderLine = "BackupFileHeader::print m_signature: 0x1234\n";
 
 class ViewerLogTest : public ::testing::Test {
  protected:

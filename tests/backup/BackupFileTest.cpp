@@ -53,13 +53,13 @@ TEST_F(BackupFileTest, DefaultHeader) {
 
   hdr.print();
   EXPECT_EQ(capture_.Text(),
-            "DBBackupHdr::print m_signature: 0x1234\n"
-            "DBBackupHdr::print m_version: 0x0004\n"
-            "DBBackupHdr::print m_type : 0x0000\n"
-            "DBBackupHdr::print m_codec: 0x0000\n"
-            "DBBackupHdr::print m_maxChannel: 16\n"
-            "DBBackupHdr::print m_gopCount: 0\n"
-            "DBBackupHdr::print m_channel: 0x0000\n");
+            "BackupFileHeader::print m_signature: 0x1234\n"
+            "BackupFileHeader::print m_version: 0x0004\n"
+            "BackupFileHeader::print m_type : 0x0000\n"
+            "BackupFileHeader::print m_codec: 0x0000\n"
+            "BackupFileHeader::print m_maxChannel: 16\n"
+            "BackupFileHeader::print m_gopCount: 0\n"
+            "BackupFileHeader::print m_channel: 0x0000\n");
 }
 
 TEST_F(BackupFileTest, OpensListsAndReadsGops) {
@@ -87,7 +87,7 @@ TEST_F(BackupFileTest, OpensListsAndReadsGops) {
     EXPECT_EQ(gop->payload(0)[0], static_cast<uint8_t>(1003));
     EXPECT_EQ(capture_.Text(), "");
   }
-  EXPECT_EQ(capture_.Text(), "DBBackupFile::~DBBackupFile m_curGopPos: 3072\n");
+  EXPECT_EQ(capture_.Text(), "BackupFile::~BackupFile m_curGopPos: 3072\n");
 }
 
 TEST_F(BackupFileTest, HeaderListLongerThanOneBatch) {
@@ -111,9 +111,9 @@ TEST_F(BackupFileTest, OpenFailures) {
     const char* line;
   };
   const Case cases[] = {
-      {"missing", std::nullopt, "DBBackupFile::open failed \n"},
-      {"empty", std::vector<uint8_t>(), "DBBackupFile::open read failed\n"},
-      {"short", std::vector<uint8_t>(511, 0), "DBBackupFile::open read failed\n"},
+      {"missing", std::nullopt, "BackupFile::open failed \n"},
+      {"empty", std::vector<uint8_t>(), "BackupFile::open read failed\n"},
+      {"short", std::vector<uint8_t>(511, 0), "BackupFile::open read failed\n"},
   };
   for (const Case& c : cases) {
     capture_.Clear();
@@ -131,7 +131,7 @@ TEST_F(BackupFileTest, OpenTwiceIsRefused) {
   BackupFile file;
   ASSERT_EQ(file.open(path), 0);
   EXPECT_EQ(file.open(path), -1);
-  EXPECT_EQ(capture_.Text(), "DBBackupFile::open already opened\n");
+  EXPECT_EQ(capture_.Text(), "BackupFile::open already opened\n");
   file.close();
   EXPECT_FALSE(file.isOpen());
   EXPECT_EQ(file.open(path), 0);
@@ -168,7 +168,7 @@ TEST_F(BackupFileTest, ListCutShortKeepsTheHeadersRead) {
   std::vector<stream::v4::DBGopHdr> headers;
   EXPECT_EQ(file.gopHdrList(headers), -1);
   EXPECT_EQ(headers.size(), 3u);
-  EXPECT_EQ(capture_.Text(), "DBBackupFile::gopHdrList invalid size\n");
+  EXPECT_EQ(capture_.Text(), "BackupFile::gopHdrList invalid size\n");
 }
 
 TEST_F(BackupFileTest, HugeGopCountIsNotAllocatedUpFront) {
@@ -181,7 +181,7 @@ TEST_F(BackupFileTest, HugeGopCountIsNotAllocatedUpFront) {
   // The two real entries come first; the images behind them read as two more (whole) records.
   EXPECT_GE(headers.size(), 2u);
   EXPECT_LE(headers.capacity(), 1024u);
-  EXPECT_EQ(capture_.Text(), "DBBackupFile::gopHdrList invalid size\n");
+  EXPECT_EQ(capture_.Text(), "BackupFile::gopHdrList invalid size\n");
 }
 
 TEST_F(BackupFileTest, ReadGopFailures) {
@@ -198,11 +198,11 @@ TEST_F(BackupFileTest, ReadGopFailures) {
     const char* line;
   };
   const Case cases[] = {
-      {headers[4].offset, headers[4].size + 1, "DBBackupFile::readGop read failed\n"},
-      {size, 1, "DBBackupFile::readGop read failed\n"},
-      {0xFFFFFFF0u, 16, "DBBackupFile::readGop read failed\n"},
-      {0, BackupFile::kGopBufferSize + 1, "DBBackupFile::readGop size too large size:2097153 buffer:2097152\n"},
-      {0, 0xFFFFFFFFu, "DBBackupFile::readGop size too large size:4294967295 buffer:2097152\n"},
+      {headers[4].offset, headers[4].size + 1, "BackupFile::readGop read failed\n"},
+      {size, 1, "BackupFile::readGop read failed\n"},
+      {0xFFFFFFF0u, 16, "BackupFile::readGop read failed\n"},
+      {0, BackupFile::kGopBufferSize + 1, "BackupFile::readGopUpTo size too large size:2097153 buffer:2097152\n"},
+      {0, 0xFFFFFFFFu, "BackupFile::readGopUpTo size too large size:4294967295 buffer:2097152\n"},
   };
   for (const Case& c : cases) {
     capture_.Clear();
@@ -214,7 +214,7 @@ TEST_F(BackupFileTest, ReadGopFailures) {
   BackupFile closed;
   capture_.Clear();
   EXPECT_EQ(closed.readGop(0, buffer, 16), -1);
-  EXPECT_EQ(capture_.Text(), "DBBackupFile::readGop seek failed\n");
+  EXPECT_EQ(capture_.Text(), "BackupFile::readGopUpTo seek failed\n");
 }
 
 TEST_F(BackupFileTest, ReadGopUpToGivesTheBytesBeforeTheEndOfTheFile) {
@@ -228,7 +228,7 @@ TEST_F(BackupFileTest, ReadGopUpToGivesTheBytesBeforeTheEndOfTheFile) {
   EXPECT_EQ(file.readGopUpTo(size, buffer, 100), 0);
   capture_.Clear();
   EXPECT_EQ(file.readGopUpTo(0, buffer, BackupFile::kGopBufferSize + 1), -1);
-  EXPECT_EQ(capture_.Text(), "DBBackupFile::readGop size too large size:2097153 buffer:2097152\n");
+  EXPECT_EQ(capture_.Text(), "BackupFile::readGopUpTo size too large size:2097153 buffer:2097152\n");
 }
 
 TEST_F(BackupFileTest, SizeBeyondTheBufferIsRefusedBeforeReading) {

@@ -93,7 +93,7 @@ TEST_F(BackupVerbs, FailuresExitWithOne) {
   const test::CliResult info = Run("--verbose info " + shortFile);
   EXPECT_EQ(info.exitCode, 1);
   EXPECT_EQ(info.out, "");
-  EXPECT_NE(info.err.find("DBBackupFile::open read failed\n"), std::string::npos);
+  EXPECT_NE(info.err.find("BackupFile::open read failed\n"), std::string::npos);
   EXPECT_NE(info.err.find("orvanto-cli: info: cannot read '" + shortFile + "': it is shorter than"), std::string::npos);
 
   const test::CliResult noGop = Run("frames " + TwoGops() + " --gop 2");
@@ -105,7 +105,7 @@ TEST_F(BackupVerbs, FailuresExitWithOne) {
   bytes.resize(bytes.size() - 1);
   const test::CliResult cut = Run("--verbose frames " + dir_.Write("cut.backupdb", bytes));
   EXPECT_EQ(cut.exitCode, 1);
-  EXPECT_NE(cut.err.find("DBBackupFile::readGop read failed\n"), std::string::npos);
+  EXPECT_NE(cut.err.find("BackupFile::readGop read failed\n"), std::string::npos);
   EXPECT_NE(cut.err.find("frames: GOP 0 ("), std::string::npos) << cut.err;
   EXPECT_NE(cut.err.find("cannot be read: it passes the end of the file"), std::string::npos) << cut.err;
 }

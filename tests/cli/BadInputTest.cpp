@@ -459,7 +459,7 @@ TEST_F(BadInputTest, QuietByDefault) {
   EXPECT_EQ(failed.err, "orvanto-cli: info: cannot read '" + shortFile +
                             "': it is shorter than the 512-byte header of a backup file (100 bytes)\n");
   const test::CliResult told = test::RunCli("info " + shortFile + " --verbose", dir_.Path());
-  EXPECT_NE(told.err.find("DBBackupFile::open read failed\n"), std::string::npos) << told.err;
+  EXPECT_NE(told.err.find("BackupFile::open read failed\n"), std::string::npos) << told.err;
   EXPECT_NE(told.err.find("it is shorter than the 512-byte header"), std::string::npos) << told.err;
 
   const std::string backup = Backup();

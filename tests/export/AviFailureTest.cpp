@@ -42,7 +42,7 @@ int ExportTwelveFrames(const std::string& path) {
     }
   }
   outcome |= file.close() ? kCloseSucceeded : 0;
-  outcome |= diagnostics.Contains("DBAVIFile::close failed, the partial file is kept as " + path + ".part\n") ? kDiagnosed : 0;
+  outcome |= diagnostics.Contains("AviFile::close failed, the partial file is kept as " + path + ".part\n") ? kDiagnosed : 0;
   return outcome;
 }
 
@@ -77,7 +77,7 @@ TEST(AviFailureTest, AWriteThatFailsIsReportedAtOnceWithItsDiagnostic) {
     if (file.writeVideo(Bytes(1500000), true) != Result::kWritten) return 2;
     if (file.writeVideo(Bytes(1500000), false) != Result::kFailed) return 3;
     if (file.writeAudio(Bytes(16)) != Result::kFailed) return 4;
-    if (!diagnostics.Contains("DBAVIFile::writeVideo AVIStreamWrite : Video 0\n")) return 5;
+    if (!diagnostics.Contains("AviFile::writeVideo AVIStreamWrite : Video 0\n")) return 5;
     if (!diagnostics.Contains("AVI writing error : Audio 0x0\n")) return 6;
     return file.close() ? 7 : 0;
   });
@@ -132,12 +132,12 @@ TEST_F(AviFullIndexTest, ChunksBeyondTheLastIndexAreRefusedAsFull) {
     ASSERT_EQ(file.writeVideo(Bytes(20), i == 0), Result::kWritten) << i;
   }
   EXPECT_EQ(file.writeVideo(Bytes(20), false), Result::kFull);
-  EXPECT_EQ(diagnostics.Text(), "DBAVIFile::writeVideo index full\n");
+  EXPECT_EQ(diagnostics.Text(), "AviFile::writeVideo index full\n");
   for (int i = 0; i < 4028; ++i) {
     ASSERT_EQ(file.writeAudio(Bytes(16)), Result::kWritten) << i;
   }
   EXPECT_EQ(file.writeAudio(Bytes(16)), Result::kFull);
-  EXPECT_EQ(diagnostics.Text(), "DBAVIFile::writeVideo index full\nDBAVIFile::writeAudio index full\n");
+  EXPECT_EQ(diagnostics.Text(), "AviFile::writeVideo index full\nAviFile::writeAudio index full\n");
   const auto chunks = Close(file);
   EXPECT_EQ(avitest::Find(chunks, "00dc").size(), 4028u);
   EXPECT_EQ(avitest::Find(chunks, "01wb").size(), 4028u);
@@ -180,7 +180,7 @@ TEST(AviFileTest, OpenFailures) {
   foundation::diag::Capture diagnostics;
   const std::string missing = dir.File("missing/export.avi");
   EXPECT_FALSE(file.open(missing, 0, 352, 240, 30, kIma));
-  EXPECT_EQ(diagnostics.Text(), "DBAVIFile::open AVIFileOpen error " + missing + ".part : -1\n");
+  EXPECT_EQ(diagnostics.Text(), "AviFile::open AVIFileOpen error " + missing + ".part : -1\n");
   EXPECT_FALSE(file.isOpen());
   EXPECT_EQ(file.channel(), -1);
   for (const auto& [width, height, fps] : {std::tuple{0, 240, 30.0}, {352, 40000, 30.0}, {352, 240, 0.0}, {352, 240, -1.0}}) {

@@ -322,7 +322,7 @@ TEST_F(AviLayoutTest, WithoutAnyKeyFrameTheVideoStreamStaysEmpty) {
   Open(0, 2);
   foundation::diag::Capture diagnostics;
   EXPECT_EQ(file_.writeVideo(Bytes(100), false), AviFile::WriteResult::kRefused);
-  EXPECT_EQ(diagnostics.Text(), "DBAVIFile::writeVideo not I frame\n");
+  EXPECT_EQ(diagnostics.Text(), "AviFile::writeVideo not I frame\n");
   EXPECT_FALSE(file_.videoStarted());
   const std::vector<Chunk> chunks = Finish();
   ASSERT_FALSE(chunks.empty());

@@ -27,7 +27,7 @@ struct FakeOutput {
           return fake;
         }) {}
 
-  bool Configure(int channels, int rate) { return output.Configure(this, channels, rate); }
+  bool Configure(int channels, int rate) { return output.Configure(channels, rate); }
 
   FakeAudioDevice* device = nullptr;
   int opened = 0;
@@ -284,7 +284,7 @@ TEST(NullAudioDevice, PlayPositionFollowsTheClock) {
 // the null device. Either way the output works and the ring plays.
 TEST(AudioOutput, DefaultDeviceConfiguresAndPlays) {
   AudioOutput output;
-  ASSERT_TRUE(output.Configure(nullptr, 1, 8000));
+  ASSERT_TRUE(output.Configure(1, 8000));
   output.Refill();
   ASSERT_TRUE(output.Start());
   std::vector<uint8_t> block(256, 0);
@@ -293,7 +293,7 @@ TEST(AudioOutput, DefaultDeviceConfiguresAndPlays) {
   for (int i = 0; i < 1000 && output.FreeSpace() == before; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_NE(output.FreeSpace(), before) << "the play position never moved";
   EXPECT_TRUE(output.Stop());
-  ASSERT_TRUE(output.Configure(nullptr, 1, 16000));
+  ASSERT_TRUE(output.Configure(1, 16000));
   EXPECT_EQ(output.SampleRate(), 16000);
 }
 

@@ -64,7 +64,7 @@ class FramePresenterTest : public ::testing::Test {
              [this](const media::AudioFormat& format, uint32_t bytes) -> std::unique_ptr<media::AudioDevice> {
                return std::make_unique<RecordingDevice>(format, bytes, writes);
              }) {
-    path.Audio().Configure(nullptr, 1, 8000);
+    path.Audio().Configure(1, 8000);
   }
 
   static stream::FrameHeader Frame(uint8_t ch, uint16_t codec, uint8_t type, uint32_t size, int32_t sec = 1000) {

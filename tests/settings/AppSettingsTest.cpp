@@ -16,13 +16,13 @@ namespace {
 
 using test::TempDir;
 
-TEST(AppSettingsTest, StartsWithTheCurrentDirectoryDirectDrawOffAndProductTypeZero) {
+TEST(AppSettingsTest, StartsWithTheCurrentDirectoryOpenGlPanesOffAndProductTypeZero) {
   AppSettings settings;
   EXPECT_EQ(settings.StartDirectory(), std::filesystem::current_path().string());
-  EXPECT_FALSE(settings.DirectDrawEnabled());
+  EXPECT_FALSE(settings.OpenGlPanesEnabled());
   EXPECT_EQ(settings.ProductType(), 0);
-  settings.SetDirectDrawEnabled(true);
-  EXPECT_TRUE(settings.DirectDrawEnabled());
+  settings.SetOpenGlPanesEnabled(true);
+  EXPECT_TRUE(settings.OpenGlPanesEnabled());
 }
 
 TEST(AppSettingsTest, ProductTypeComesFromTheFirstLineOfTypesDat) {

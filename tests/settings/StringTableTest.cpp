@@ -26,7 +26,7 @@ TEST(StringTableTest, HoldsTheJapaneseTexts) {
       {settings::kBmpMenu, "BMP形式"},
       {settings::kAviMenu, "AVI形式"},
       {settings::kDeinterlaceMenu, "インターレス"},
-      {settings::kDirectDrawMenu, "ダイレクトドロー"},
+      {settings::kOpenGlPanesMenu, "ダイレクトドロー"},
       {settings::kExitMenu, "終了"},
       {settings::kOpenMenu, "開く"},
       {settings::kFileMenu, "ファイル"},

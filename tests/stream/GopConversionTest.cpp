@@ -33,7 +33,7 @@ void ExpectFrames(const Gop& gop, const std::vector<Frame>& frames) {
   }
 }
 
-TEST(GopConversion, Version4ImageBecomesACGop) {
+TEST(GopConversion, Version4ImageBecomesAGop) {
   const auto frames = ThreeFrames();
   auto stored = test_gop::HeaderFor<stream::v4::DBGopHdr>(frames, gop_layout::kV4PayloadStart);
   stored.event = 0x0002;

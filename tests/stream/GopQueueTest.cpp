@@ -55,7 +55,7 @@ TEST(GopQueue, ChannelsOutsideTheSixteenAreRefused) {
   foundation::diag::Capture capture;
   EXPECT_EQ(queue.Push(MakeGop(16)), -1);  // deleted here: the leak checker would see it otherwise
   EXPECT_EQ(queue.Push(MakeGop(255)), -1);
-  EXPECT_EQ(capture.Text(), "CReadQueue::Push invalid ch:16\nCReadQueue::Push invalid ch:255\n");
+  EXPECT_EQ(capture.Text(), "GopQueue::Push invalid ch:16\nGopQueue::Push invalid ch:255\n");
   EXPECT_EQ(queue.Total(), 0);
   for (const int ch : {-1, 16, 1000}) {
     EXPECT_EQ(queue.Front(ch), nullptr);

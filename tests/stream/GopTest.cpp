@@ -35,7 +35,7 @@ TEST(Gop, CapacityOfTheHeaderAreaTakesOnlyEmptyPayloads) {
   EXPECT_EQ(capture.Text(), "");
   const std::vector<uint8_t> one(1, 0x42);
   EXPECT_EQ(gop.add(Frame(kFrameP, 1), one), -1);
-  EXPECT_EQ(capture.Text(), "CGop::update gop buffer full ch:3 dataPos:1252 addLen:1\n");
+  EXPECT_EQ(capture.Text(), "Gop::update gop buffer full ch:3 dataPos:1252 addLen:1\n");
   EXPECT_EQ(gop.used(), 1252u);
   EXPECT_EQ(gop.hdr().frameCount(), 1);
   EXPECT_EQ(gop.hdr().size, 1252u);
@@ -50,9 +50,9 @@ TEST(Gop, ThirtyFirstVideoFrameIsRefused) {
   EXPECT_EQ(capture.Text(), "");
   EXPECT_EQ(gop.add(Frame(kFrameP, 0), nullptr), -1);
   const std::string text = capture.Text();
-  EXPECT_EQ(text.find("CDataHdr::print "), 0u);  // the refused frame first
-  EXPECT_NE(text.find("CGop::update gop interval overflow videoCount:30 interval:30\n"), std::string::npos);
-  EXPECT_NE(text.find("CGop::print count:30 used:1252\n"), std::string::npos);
+  EXPECT_EQ(text.find("FrameHeader::print "), 0u);  // the refused frame first
+  EXPECT_NE(text.find("Gop::update gop interval overflow videoCount:30 interval:30\n"), std::string::npos);
+  EXPECT_NE(text.find("Gop::print count:30 used:1252\n"), std::string::npos);
   EXPECT_EQ(gop.hdr().interval, 30);
   EXPECT_EQ(gop.hdr().P, 29);
 }
@@ -66,7 +66,7 @@ TEST(Gop, AFrameWithoutAFreeSlotIsRefused) {
   foundation::diag::Capture capture;
   // 30 video frames are allowed, but the 30 slots are taken.
   EXPECT_EQ(gop.add(Frame(kFrameP, 0), nullptr), -1);
-  EXPECT_EQ(capture.Text(), "CGop::update gop header area full ch:3 frames:30\n");
+  EXPECT_EQ(capture.Text(), "Gop::update gop header area full ch:3 frames:30\n");
   EXPECT_EQ(gop.hdr().frameCount(), 30);
 }
 
@@ -131,7 +131,7 @@ TEST(Gop, PayloadShorterThanItsSizeIsRefused) {
   EXPECT_EQ(gop.add(Frame(kFrameI, 10), short_payload), -1);
   EXPECT_EQ(gop.add(Frame(kFrameI, 10), nullptr), -1);
   EXPECT_EQ(gop.hdr().frameCount(), 0);
-  EXPECT_TRUE(capture.Contains("CGop::add payload shorter than size ch:3 size:10 given:3\n"));
+  EXPECT_TRUE(capture.Contains("Gop::add payload shorter than size ch:3 size:10 given:3\n"));
 }
 
 }  // namespace

@@ -384,7 +384,7 @@ TEST_F(SliderTest, LabelsShowThePositionAndTheRangeEndAsLocalTimes) {
 // The first drag after opening a file holds: the thumb stays where it was let go, on the real timer,
 // while position messages from before the seek are still on their way.
 TEST_F(SliderTest, TheFirstDragAfterOpeningIsNeverLost) {
-  Viewer v(0, false, player::ClockMode::kThread);
+  Viewer v(0, player::ClockMode::kThread);
   const std::string path = WriteRecording(v, 4, 4, 0xF, 120);
   PositionSlider& slider = v.dlg->Slider();
   v.dlg->show();

@@ -175,23 +175,18 @@ TEST(MainWindowTest, ContextMenuOffersTheLayoutsOfTheSource) {
   }
 }
 
-TEST(MainWindowTest, PopupMenuItemsAndSetupOnlyWithTheVehicleLibrary) {
-  const QStringList withoutSetup = {"&Open", "S&ave", "&Deinterlace", "-", "&Layout", "S&tretch pictures", "-", "OpenGL panes", "Repair damaged indexes on the disk", "-", "E&xit"};
-  {
-    Viewer v;
-    QMenu& popup = v.dlg->PopupMenu();
-    EXPECT_EQ(Texts(popup), withoutSetup);
-    EXPECT_EQ(Texts(*Submenu(popup, 0)), (QStringList{"&Disk", "&File"}));
-    EXPECT_EQ(Texts(*Submenu(popup, 1)), (QStringList{"&BMP", "&AVI", "Export evidence..."}));
-    EXPECT_EQ(Texts(*Submenu(popup, 4)), (QStringList{"1x1", "2x2", "3X3", "4X4"}));
-    EXPECT_EQ(Texts(v.dlg->OpenMenu()), (QStringList{"&Disk", "&File"}));
-    const std::pair<int, int> ids[] = {{32787, 0}, {32788, 0}, {32775, 1}, {32776, 1}, {32900, 1}, {32804, -1}, {32808, -1},
-                                       {32773, -1}, {32778, 4}, {32779, 4}, {32781, 4}, {32782, 4}};
-    for (const auto& [id, submenu] : ids) EXPECT_NE(ActionOf(popup, id), nullptr) << id;
-  }
-  Viewer withLibrary(0, true);
-  EXPECT_EQ(Texts(withLibrary.dlg->PopupMenu()),
-            (QStringList{"&Open", "S&ave", "-", "&Setup", "&Deinterlace", "-", "&Layout", "S&tretch pictures", "-", "OpenGL panes", "Repair damaged indexes on the disk", "-", "E&xit"}));
+TEST(MainWindowTest, PopupMenuItems) {
+  Viewer v;
+  QMenu& popup = v.dlg->PopupMenu();
+  EXPECT_EQ(Texts(popup), (QStringList{"&Open", "S&ave", "&Deinterlace", "-", "&Layout", "S&tretch pictures", "-", "OpenGL panes",
+                                       "Repair damaged indexes on the disk", "-", "E&xit"}));
+  EXPECT_EQ(Texts(*Submenu(popup, 0)), (QStringList{"&Disk", "&File"}));
+  EXPECT_EQ(Texts(*Submenu(popup, 1)), (QStringList{"&BMP", "&AVI", "Export evidence..."}));
+  EXPECT_EQ(Texts(*Submenu(popup, 4)), (QStringList{"1x1", "2x2", "3X3", "4X4"}));
+  EXPECT_EQ(Texts(v.dlg->OpenMenu()), (QStringList{"&Disk", "&File"}));
+  const std::pair<int, int> ids[] = {{32787, 0}, {32788, 0}, {32775, 1}, {32776, 1}, {32900, 1}, {32804, -1}, {32808, -1},
+                                     {32773, -1}, {32778, 4}, {32779, 4}, {32781, 4}, {32782, 4}};
+  for (const auto& [id, submenu] : ids) EXPECT_NE(ActionOf(popup, id), nullptr) << id;
 }
 
 TEST(MainWindowTest, JapaneseSystemRelabelsThePopupMenu) {
@@ -256,20 +251,20 @@ TEST(MainWindowTest, StretchPicturesToggleAppliesToEveryPaneAndIsKeptInTheProfil
   EXPECT_TRUE(v.ui.MessageTexts().empty());
 }
 
-TEST(MainWindowTest, ScreenTypeToggleWritesTheProfileAndAsksForARestartEachTime) {
+TEST(MainWindowTest, OpenGlPanesToggleWritesTheProfileAndAsksForARestartEachTime) {
   const LanguageEnvironment english("en_US.UTF-8");
   Viewer v;
-  QAction* directDraw = ActionOf(v.dlg->PopupMenu(), MainWindow::kDirectDrawCommand);
+  QAction* openGlPanes = ActionOf(v.dlg->PopupMenu(), MainWindow::kOpenGlPanesCommand);
   for (bool expected : {true, false}) {
-    directDraw->trigger();
-    EXPECT_EQ(v.Profile().DirectDraw(), expected);
-    EXPECT_EQ(v.settings.DirectDrawEnabled(), expected);
+    openGlPanes->trigger();
+    EXPECT_EQ(v.Profile().OpenGlPanes(), expected);
+    EXPECT_EQ(v.settings.OpenGlPanesEnabled(), expected);
     v.dlg->UpdateMenu(v.dlg->PopupMenu());
-    EXPECT_EQ(directDraw->isChecked(), expected);
+    EXPECT_EQ(openGlPanes->isChecked(), expected);
   }
   const std::string restart = "Restart the program to apply the changed screen type.";
   EXPECT_EQ(v.ui.MessageTexts(), (std::vector<std::string>{restart, restart}));
-  EXPECT_FALSE(v.dlg->PaneGrid().UsesDirectDraw());  // the panes keep their kind until the next start
+  EXPECT_FALSE(v.dlg->PaneGrid().UsesOpenGlPanes());  // the panes keep their kind until the next start
 }
 
 TEST(MainWindowTest, DeinterlaceItemShowsTheOption) {
@@ -360,14 +355,13 @@ TEST(MainWindowTest, EnterAndEscapeNeverCloseButCtrlQAndExitDo) {
       QTest::keyClick(v.dlg.get(), Qt::Key_Q, Qt::ControlModifier);
     }
     EXPECT_FALSE(v.dlg->isVisible()) << menu;
-    EXPECT_EQ(v.dlg->result(), QDialog::Accepted) << menu;
     EXPECT_FALSE(v.Ctrl().ClockRunning()) << menu;  // closing stopped playback
   }
 }
 
 // A viewer on the manual timer whose drive table holds a generated version 4 image of `groups` groups.
 struct DiskViewer {
-  explicit DiskViewer(uint32_t groups) : image(WriteGroups(images, groups)), v(0, false, player::ClockMode::kManual, {image}) {}
+  explicit DiskViewer(uint32_t groups) : image(WriteGroups(images, groups)), v(0, player::ClockMode::kManual, {image}) {}
 
   static std::string WriteGroups(const test::TempDir& dir, uint32_t groups) {
     sample::DiskImageOptions disk;

@@ -286,13 +286,13 @@ TEST(PaneGridWidgetTest, FailedOpenGLProbeGivesPlainPanes) {
   };
   PaneGridWidget accelerated(model, true, nullptr, failing);
   EXPECT_EQ(probes, 1);
-  EXPECT_FALSE(accelerated.UsesDirectDraw());
-  for (int i = 0; i < display::PaneGrid::kPanes; ++i) EXPECT_TRUE(accelerated.View(i)->IsGdi()) << i;
+  EXPECT_FALSE(accelerated.UsesOpenGlPanes());
+  for (int i = 0; i < display::PaneGrid::kPanes; ++i) EXPECT_FALSE(accelerated.View(i)->IsOpenGl()) << i;
 
   display::PaneGrid plainModel;
   PaneGridWidget plain(plainModel, false, nullptr, failing);
-  EXPECT_EQ(probes, 1);  // GDI panes asked for: no probe
-  EXPECT_TRUE(plain.View(97)->IsGdi());
+  EXPECT_EQ(probes, 1);  // plain panes asked for: no probe
+  EXPECT_FALSE(plain.View(97)->IsOpenGl());
 }
 
 TEST(PaneGridWidgetTest, RealProbeOnTheOffscreenPlatformFallsBackQuietly) {
@@ -303,7 +303,7 @@ TEST(PaneGridWidgetTest, RealProbeOnTheOffscreenPlatformFallsBackQuietly) {
   grid.show();
   model.SetLayout(2, 0);
   QCoreApplication::processEvents();
-  EXPECT_EQ(grid.UsesDirectDraw(), grid.View(0)->IsDirectDraw());
+  EXPECT_EQ(grid.UsesOpenGlPanes(), grid.View(0)->IsOpenGl());
 }
 
 }  // namespace

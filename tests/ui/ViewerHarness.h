@@ -8,7 +8,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,7 +39,6 @@ inline MainWindow::Options TestOptions(const test::TempDir& dir,
   options.model.openAudio = [](const media::AudioFormat& format, uint32_t bytes) -> std::unique_ptr<media::AudioDevice> {
     return std::make_unique<media::NullAudioDevice>(format, bytes);
   };
-  options.vehiclePath = dir.File("vehicle.dll");
   options.model.save.documentsFolder = dir.File("Documents");  // never the real one
   std::filesystem::create_directories(options.model.save.documentsFolder);
   options.probe = [] { return false; };
@@ -50,13 +48,11 @@ inline MainWindow::Options TestOptions(const test::TempDir& dir,
 // Settings of the given product type and the main window over them.
 class Viewer {
  public:
-  explicit Viewer(int32_t productType = 0, bool withVehicleLibrary = false,
-                  player::ClockMode timer = player::ClockMode::kManual,
+  explicit Viewer(int32_t productType = 0, player::ClockMode timer = player::ClockMode::kManual,
                   std::vector<std::string> diskImages = {})
       : profile_(QStringLiteral("orvanto-tests")), timer_(timer), diskImages_(std::move(diskImages)) {
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QString::fromStdString(dir.File("config")));
     settings.SetProductType(productType);
-    if (withVehicleLibrary) std::ofstream(dir.File("vehicle.dll")) << "MZ";
     Reopen();
   }
   // A fresh main window over the same settings (what the next start of the program sees).
