@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
+#include <filesystem>
 #include <memory>
 
 #include "DiskDialogDriver.h"
@@ -197,6 +198,20 @@ TEST_F(DiskDialogTest, ScanWithoutARecorderDiskSaysFailed) {
   Dialog({test::WriteMbr(dir_.File("fat-fat"), {12, 12, 0, 0})});
   Scan();
   EXPECT_EQ(Disks().count(), 0);
+  EXPECT_EQ(ui_.MessageTexts(), std::vector<std::string>{"Failed."});
+}
+
+// The disk chosen is gone at the next scan: nothing is listed, so "Recover..." has no disk to offer.
+TEST_F(DiskDialogTest, ScanThatFindsNothingLeavesNoDiskToRecover) {
+  const std::string image = test::WriteImage(dir_.File("disk.img"), {});
+  Dialog({image});
+  Choose(1);
+  ASSERT_TRUE(Child<QPushButton>("recover").isEnabled());
+  std::filesystem::remove(image);
+  Scan();
+  EXPECT_EQ(Disks().count(), 0);
+  EXPECT_FALSE(Child<QPushButton>("recover").isEnabled());
+  EXPECT_EQ(dialog_->ChosenDisk(), "");
   EXPECT_EQ(ui_.MessageTexts(), std::vector<std::string>{"Failed."});
 }
 
