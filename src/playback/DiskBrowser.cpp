@@ -23,8 +23,26 @@ std::string DateText(int year, int month, int day = 0) {
 
 }  // namespace
 
-DiskBrowser::DiskBrowser(const recdb::DriveTable& drives, const TimeZoneFiles& zones)
-    : drives_(drives),
+std::optional<BlockPlace> BlockAtMinute(const recdb::DBDay& day, int channelCount, int hour, int minute, int channel) {
+  if (hour < 0 || hour >= 24 || minute < 0 || minute >= 60) {
+    return std::nullopt;
+  }
+  const auto hasData = [&](int ch) {
+    return ch >= 0 && ch < recdb::DBDay::kChannels && day.cell(ch, hour, minute).hasData != 0;
+  };
+  int pick = hasData(0) ? 0 : (hasData(channel) ? channel : -1);
+  for (int ch = 0; pick < 0 && ch < channelCount; ++ch) {
+    pick = hasData(ch) ? ch : -1;
+  }
+  if (pick < 0) {
+    return std::nullopt;
+  }
+  const recdb::DBDayCell& cell = day.cell(pick, hour, minute);
+  return BlockPlace{cell.blkGrpNo, cell.blkNo};
+}
+
+DiskBrowser::DiskBrowser(recdb::DriveTable drives, const TimeZoneFiles& zones)
+    : drives_(std::move(drives)),
       db3_(std::make_unique<recdb::v3::DB>(zones.tzCsv, zones.zoneFile)),
       db4_(std::make_unique<recdb::v4::DB>(zones.tzCsv, zones.zoneFile)),
       day_(std::make_unique<recdb::DBDay>()) {}
@@ -33,11 +51,7 @@ DiskBrowser::~DiskBrowser() = default;
 
 void DiskBrowser::Reset() {
   loaded_ = false;
-  path_.clear();
-  version_ = 0;
-  channelCount_ = 4;
-  first_ = last_ = foundation::DateTime(0, 0);
-  chosenBlkGrpNo_ = chosenBlkNo_ = 0;
+  disk_ = {};
   month_.reset();
   month_.set(0, 0);
   day_->reset();
@@ -116,17 +130,14 @@ bool DiskBrowser::Load(recdb::BasicDB<Tr>& db, const std::string& path, std::str
     return false;
   }
   loaded_ = true;
-  path_ = path;
-  version_ = Tr::kVersion == 4 ? 4 : 0;
-  channelCount_ = channels;
-  first_ = foundation::DateTime(int32_t(groups.front().start), 0);
-  last_ = foundation::DateTime(int32_t(groups.back().end), 0);
+  disk_ = {path, Tr::kVersion == 4 ? 4 : 0, channels, foundation::DateTime(int32_t(groups.front().start), 0),
+           foundation::DateTime(int32_t(groups.back().end), 0)};
   return true;
 }
 
 template <class Run>
 auto DiskBrowser::WithDatabase(Run run) {
-  return version_ == 4 ? run(*db4_) : run(*db3_);
+  return disk_.version == 4 ? run(*db4_) : run(*db3_);
 }
 
 bool DiskBrowser::QueryMonth(int year, int month, std::string& message) {
@@ -137,7 +148,7 @@ bool DiskBrowser::QueryMonth(int year, int month, std::string& message) {
   }
   const int rc = WithDatabase([&](auto& db) { return recdb::BasicReader(db).month(year, month, month_); });
   if (rc < 0) {
-    message = "Part of the index of " + DateText(year, month) + " on " + Quoted(path_) +
+    message = "Part of the index of " + DateText(year, month) + " on " + Quoted(disk_.path) +
               " cannot be read; only the days found before it are marked.";
     return false;
   }
@@ -154,35 +165,11 @@ bool DiskBrowser::QueryDay(int year, int month, int day, std::string& message) {
   const int rc =
       WithDatabase([&](auto& db) { return recdb::BasicReader(db).day(year, month, day, cell, *day_, cell.dst != 0); });
   if (rc < 0) {
-    message = "Part of the index of " + DateText(year, month, day) + " on " + Quoted(path_) +
+    message = "Part of the index of " + DateText(year, month, day) + " on " + Quoted(disk_.path) +
               " cannot be read; only the minutes found before it are shown.";
     return false;
   }
   return true;
-}
-
-bool DiskBrowser::ChooseMinute(int hour, int minute, int channel) {
-  if (!loaded_ || hour < 0 || hour >= 24 || minute < 0 || minute >= 60) {
-    return false;
-  }
-  const auto hasData = [&](int ch) {
-    return ch >= 0 && ch < recdb::DBDay::kChannels && day_->cell(ch, hour, minute).hasData != 0;
-  };
-  int pick = hasData(0) ? 0 : (hasData(channel) ? channel : -1);
-  for (int ch = 0; pick < 0 && ch < channelCount_; ++ch) {
-    pick = hasData(ch) ? ch : -1;
-  }
-  if (pick < 0) {
-    return false;
-  }
-  const recdb::DBDayCell& cell = day_->cell(pick, hour, minute);
-  chosenBlkGrpNo_ = cell.blkGrpNo;
-  chosenBlkNo_ = cell.blkNo;
-  return true;
-}
-
-DiskChoice DiskBrowser::Choice() const {
-  return {path_, chosenBlkGrpNo_, chosenBlkNo_, version_, channelCount_};
 }
 
 }  // namespace orvanto::playback

@@ -26,11 +26,11 @@ QString Text(const foundation::DateTime& time) { return QString::fromStdString(t
 
 }  // namespace
 
-DiskDialog::DiskDialog(const recdb::DriveTable& drives, platform::Ui& ui, const settings::AppSettings& settings,
-                       QWidget* parent, const playback::TimeZoneFiles& zones, Memory* memory)
-    : QDialog(parent), ui_(ui), settings_(settings), browser_(drives, zones), memory_(memory) {
+DiskDialog::DiskDialog(std::unique_ptr<playback::DiskBrowser> browser, platform::TaskQueue& tasks, platform::Ui& ui,
+                       const settings::AppSettings& settings, QWidget* parent, Memory* memory)
+    : QDialog(parent), ui_(ui), settings_(settings), memory_(memory), worker_(tasks, std::move(browser), Answers()) {
   setWindowTitle(QStringLiteral("Disk"));
-  browser_.SetRepairIndexes(settings.RepairIndexesEnabled());
+  worker_.Browser().SetRepairIndexes(settings.RepairIndexesEnabled());
   Build();
   for (int month = 1; month <= 12; ++month) {
     months_->addItem(QString::number(month));
@@ -40,14 +40,25 @@ DiskDialog::DiskDialog(const recdb::DriveTable& drives, platform::Ui& ui, const 
   backup_->setEnabled(false);
   recover_->setEnabled(false);
   Connect();
-  if (drives.imageCount() > 0) {
-    OnScan(true);  // the images given on the command line need no "Scan"
+  if (worker_.Browser().Drives().imageCount() > 0) {
+    // The images given on the command line need no "Scan"; the disk, month and day of the last time
+    // follow as far as they are still there.
+    if (memory_ && !memory_->disk.empty()) {
+      restoring_ = *memory_;
+    }
+    OnScan(true);
   }
-  Restore();
 }
 
 std::string DiskDialog::ChosenDisk() const {
   return disks_->currentIndex() >= 1 ? disks_->currentText().toStdString() : std::string();
+}
+
+playback::DiskChoice DiskDialog::Choice() const {
+  if (!disk_) {
+    return {};
+  }
+  return {disk_->path, chosen_.blkGrpNo, chosen_.blkNo, disk_->version, disk_->channelCount};
 }
 
 DiskDialog::~DiskDialog() = default;
@@ -131,8 +142,12 @@ void DiskDialog::resizeEvent(QResizeEvent* event) {
   }
 }
 
+// What the person does ends the showing again of the last time.
 void DiskDialog::Connect() {
-  connect(scan_, &QPushButton::clicked, this, [this] { OnScan(); });
+  connect(scan_, &QPushButton::clicked, this, [this] {
+    restoring_.reset();
+    OnScan();
+  });
   connect(backup_, &QPushButton::clicked, this, [this] {
     if (onBackup) {
       onBackup();
@@ -144,15 +159,31 @@ void DiskDialog::Connect() {
     }
   });
   // activated, not currentIndexChanged: choosing the selected disk again must reach the handler.
-  connect(disks_, &QComboBox::activated, this, [this](int n) { OnDiskSelected(n); });
+  connect(disks_, &QComboBox::activated, this, [this](int n) {
+    restoring_.reset();
+    OnDiskSelected(n);
+  });
   connect(year_, &QSpinBox::valueChanged, this, [this](int year) { OnYearChanged(year); });
   connect(months_, &QComboBox::currentIndexChanged, this, [this](int index) { OnMonthChanged(index); });
   connect(previous_, &QPushButton::clicked, this, [this] { map_->PreviousPage(); });
   connect(next_, &QPushButton::clicked, this, [this] { map_->NextPage(); });
-  calendar_->onDayClicked = [this](int day) { OnDayClicked(day); };
+  calendar_->onDayClicked = [this](int day) {
+    restoring_.reset();
+    OnDayClicked(day);
+  };
   map_->onSelectionShown = [this](int hour, int minute) { OnSelectionShown(hour, minute); };
   map_->onMinuteChosen = [this](int hour, int minute, int channel) { OnMinuteChosen(hour, minute, channel); };
   map_->onEmptyMinute = [this](int hour, int minute) { SayNothingAt(hour, minute); };
+}
+
+playback::DiskBrowserWorker::Listener DiskDialog::Answers() {
+  return {
+      [this](const std::vector<std::string>& found) { ShowScanned(found); },
+      [this](const playback::DiskLoad& load) { ShowLoaded(load); },
+      [this](const playback::MonthSummary& summary) { ShowMonthSummary(summary); },
+      [this](const playback::DaySummary& summary) { ShowDaySummary(summary); },
+      [this](bool busy) { ShowBusy(busy); },
+  };
 }
 
 // Enter closes the dialog with OK, as a dialog's default button would; a focused push button takes
@@ -171,8 +202,12 @@ void DiskDialog::keyPressEvent(QKeyEvent* event) {
 }
 
 void DiskDialog::ResetDiskView() {
+  disk_.reset();
+  day_.reset();
+  chosen_ = {};
   map_->Clear();
-  map_->SetChannelCount(browser_.ChannelCount());
+  map_->SetChannelCount(playback::LoadedDisk().channelCount);
+  map_->setEnabled(true);
   calendar_->ClearMarks();
   start_->clear();
   end_->clear();
@@ -181,12 +216,29 @@ void DiskDialog::ResetDiskView() {
   backup_->setEnabled(false);
 }
 
+// A busy cursor while a read runs; "Backup" waits for the reads, as the backup dialog uses the database.
+void DiskDialog::ShowBusy(bool busy) {
+  if (busy) {
+    setCursor(Qt::BusyCursor);
+  } else {
+    unsetCursor();
+  }
+  backup_->setEnabled(disk_ && !busy);
+}
+
 void DiskDialog::OnScan(bool quiet) {
-  const std::vector<std::string>& found = browser_.Scan();
+  quietScan_ = quiet;
   ResetDiskView();
   disks_->clear();
+  selectedDisk_ = 0;
+  recover_->setEnabled(false);
+  worker_.Scan();
+}
+
+void DiskDialog::ShowScanned(const std::vector<std::string>& found) {
   if (found.empty()) {
-    if (!quiet) {
+    restoring_.reset();
+    if (!quietScan_) {
       ui_.MessageBox(settings::LocalizedText(settings::kFailed, "Failed.", settings_.UseJapaneseText()));
     }
     return;
@@ -196,37 +248,52 @@ void DiskDialog::OnScan(bool quiet) {
     disks_->addItem(QString::fromStdString(path));
   }
   disks_->setCurrentIndex(0);
-  recover_->setEnabled(false);
+  if (restoring_) {
+    const int n = disks_->findText(QString::fromStdString(restoring_->disk));
+    if (n <= 0) {
+      restoring_.reset();
+      return;
+    }
+    disks_->setCurrentIndex(n);
+    OnDiskSelected(n);
+  }
 }
 
+// Choosing the selected disk again changes nothing; another one is read on the worker.
 void DiskDialog::OnDiskSelected(int n) {
-  std::string message;
-  const playback::DiskBrowser::Selection selection = browser_.Select(n, message);
-  if (selection == playback::DiskBrowser::Selection::kUnchanged) {
+  const int item = n >= 1 && n < disks_->count() ? n : 0;
+  if (item != 0 && item == selectedDisk_) {
     return;
   }
+  selectedDisk_ = item;
   recover_->setEnabled(n >= 1);
   ResetDiskView();
-  if (selection == playback::DiskBrowser::Selection::kFailed) {
-    ui_.MessageBox(message);
+  worker_.Select(item);
+}
+
+void DiskDialog::ShowLoaded(const playback::DiskLoad& load) {
+  if (load.selection != playback::DiskBrowser::Selection::kLoaded) {
+    restoring_.reset();
+    if (load.selection == playback::DiskBrowser::Selection::kFailed) {
+      ui_.MessageBox(load.message);
+    }
     return;
   }
-  if (selection == playback::DiskBrowser::Selection::kLoaded) {
-    start_->setText(Text(browser_.FirstRecorded()));
-    end_->setText(Text(browser_.LastRecorded()));
-    channels_->setText(QString::number(browser_.ChannelCount()));
-    map_->SetChannelCount(browser_.ChannelCount());
-    // The calendar opens on the month of the disk's last recording.
-    const foundation::DateTime& last = browser_.LastRecorded();
-    ShowMonth(last.Year(), last.Month());
-    backup_->setEnabled(true);
+  disk_ = load.disk;
+  start_->setText(Text(disk_->first));
+  end_->setText(Text(disk_->last));
+  channels_->setText(QString::number(disk_->channelCount));
+  map_->SetChannelCount(disk_->channelCount);
+  // The calendar opens on the month of the disk's last recording, or the month of the last time.
+  if (!restoring_ || !ShowMonth(restoring_->year, restoring_->month)) {
+    ShowMonth(disk_->last.Year(), disk_->last.Month());
   }
 }
 
-// Year and month as the person would set them; the calendar follows through their handlers.
-void DiskDialog::ShowMonth(int year, int month) {
+// Year and month as the person would set them; the calendar follows. False for a month out of range.
+bool DiskDialog::ShowMonth(int year, int month) {
   if (year < kFirstYear || year > kLastYear || month < 1 || month > 12) {
-    return;
+    return false;
   }
   const QSignalBlocker quietYear(year_);
   const QSignalBlocker quietMonths(months_);
@@ -234,36 +301,18 @@ void DiskDialog::ShowMonth(int year, int month) {
   months_->setCurrentIndex(month - 1);
   calendar_->SetMonth(year, month);
   RefreshCalendar();
-}
-
-// The disk, month and day of the last time, as far as they are still there.
-void DiskDialog::Restore() {
-  if (!memory_ || memory_->disk.empty()) {
-    return;
-  }
-  const int n = disks_->findText(QString::fromStdString(memory_->disk));
-  if (n <= 0) {
-    return;
-  }
-  disks_->setCurrentIndex(n);
-  OnDiskSelected(n);
-  if (!browser_.Loaded()) {
-    return;
-  }
-  ShowMonth(memory_->year, memory_->month);
-  if (memory_->day > 0) {
-    OnDayClicked(memory_->day);
-  }
+  return true;
 }
 
 void DiskDialog::done(int result) {
-  if (memory_ && browser_.Loaded()) {
+  if (memory_ && disk_) {
     *memory_ = {disks_->currentText().toStdString(), calendar_->Year(), calendar_->Month(), calendar_->SelectedDay()};
   }
   QDialog::done(result);
 }
 
 void DiskDialog::OnYearChanged(int year) {
+  restoring_.reset();
   if (year >= kFirstYear && year <= kLastYear) {
     calendar_->SetMonth(year, calendar_->Month());
     RefreshCalendar();
@@ -271,24 +320,36 @@ void DiskDialog::OnYearChanged(int year) {
 }
 
 void DiskDialog::OnMonthChanged(int index) {
+  restoring_.reset();
   if (index >= 0) {
     calendar_->SetMonth(calendar_->Year(), index + 1);
     RefreshCalendar();
   }
 }
 
+// The marks wait for the month's summary, so that no day of another month can be clicked meanwhile.
 void DiskDialog::RefreshCalendar() {
-  if (!browser_.Loaded()) {
+  if (!disk_) {
     return;
   }
-  std::string message;
-  const bool complete = browser_.QueryMonth(calendar_->Year(), calendar_->Month(), message);
+  calendar_->ClearMarks();
+  worker_.QueryMonth(calendar_->Year(), calendar_->Month());
+}
+
+void DiskDialog::ShowMonthSummary(const playback::MonthSummary& summary) {
   for (int day = 1; day <= 31; ++day) {
-    calendar_->Mark(day, browser_.Month().cell(day).hasData != 0);
+    calendar_->Mark(day, summary.month.cell(day).hasData != 0);
   }
   calendar_->update();
-  if (!complete) {
-    ui_.MessageBox(message);
+  if (!summary.message.empty()) {
+    ui_.MessageBox(summary.message);
+  }
+  if (restoring_) {
+    const int day = restoring_->day;
+    restoring_.reset();
+    if (day > 0) {
+      OnDayClicked(day);
+    }
   }
 }
 
@@ -302,19 +363,25 @@ void DiskDialog::OnDayClicked(int day) {
   FillDay();
 }
 
+// The time map is disabled until the day's summary arrives.
 void DiskDialog::FillDay() {
-  if (!browser_.Loaded()) {
+  if (!disk_) {
     return;
   }
   map_->setEnabled(false);
-  std::string message;
-  const bool complete = browser_.QueryDay(calendar_->Year(), calendar_->Month(), selectedDay_, message);
+  worker_.QueryDay(calendar_->Year(), calendar_->Month(), selectedDay_);
+}
+
+void DiskDialog::ShowDaySummary(const playback::DaySummary& summary) {
+  if (!disk_) {
+    return;  // a day's answer comes only while its disk is loaded; kept safe all the same
+  }
+  day_ = summary.day;
   map_->Clear();
-  const recdb::DBDay& day = browser_.Day();
-  for (int channel = 0; channel < browser_.ChannelCount(); ++channel) {
+  for (int channel = 0; channel < disk_->channelCount; ++channel) {
     for (int hour = 0; hour < 24; ++hour) {
       for (int minute = 0; minute < 60; ++minute) {
-        const recdb::DBDayCell& cell = day.cell(channel, hour, minute);
+        const recdb::DBDayCell& cell = day_->cell(channel, hour, minute);
         if (cell.hasData) {
           map_->SetCell(channel, hour, minute, cell.event & 0xF);
         }
@@ -324,23 +391,26 @@ void DiskDialog::FillDay() {
   map_->SetSelectedHour(map_->FirstColumnWithData());
   map_->setEnabled(true);
   map_->update();
-  if (!complete) {
-    ui_.MessageBox(message);
+  if (!summary.message.empty()) {
+    ui_.MessageBox(summary.message);
   }
 }
 
 // The time under the selection, on the day the map shows (none before a day is loaded).
 void DiskDialog::OnSelectionShown(int hour, int minute) {
-  const recdb::DBDay& day = browser_.Day();
-  current_->setText(day.year() == 0 ? QString()
-                                    : QString::asprintf("%04d-%02d-%02d %02d:%02d", day.year(), day.month(),
-                                                        day.day(), hour, minute));
+  current_->setText(!day_ || day_->year() == 0
+                        ? QString()
+                        : QString::asprintf("%04d-%02d-%02d %02d:%02d", day_->year(), day_->month(), day_->day(),
+                                            hour, minute));
 }
 
 void DiskDialog::OnMinuteChosen(int hour, int minute, int channel) {
-  if (browser_.ChooseMinute(hour, minute, channel)) {
-    accept();
-    return;
+  if (disk_ && day_) {
+    if (const auto block = playback::BlockAtMinute(*day_, disk_->channelCount, hour, minute, channel)) {
+      chosen_ = *block;
+      accept();
+      return;
+    }
   }
   SayNothingAt(hour, minute);
 }

@@ -278,8 +278,9 @@ void MainWindow::OnCommand(int id) {
 // was playing stays, stopped.
 void MainWindow::DiskCommand() {
   model_->StopPlayback();
-  const recdb::DriveTable drives(options_.diskImages, options_.sysBlock);
-  DiskDialog dialog(drives, ui_, settings_, this, options_.zones, &diskMemory_);
+  DiskDialog dialog(std::make_unique<playback::DiskBrowser>(recdb::DriveTable(options_.diskImages, options_.sysBlock),
+                                                          options_.zones),
+                    tasks_, ui_, settings_, this, &diskMemory_);
   dialog.onBackup = [this, &dialog] { ShowBackupDialog(dialog); };
   // A recovered file chosen in "Recover..." closes the disk dialog and opens as "&File" opens one.
   std::string recovered;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "support/DiskImages.h"
@@ -41,13 +42,13 @@ TEST(DiskBrowserTest, ChannelCountIsTheDiskSourcesOnGeneratedDisks) {
     ASSERT_EQ(browser.Scan().size(), 1u) << name;
     std::string message;
     ASSERT_EQ(browser.Select(1, message), DiskBrowser::Selection::kLoaded) << name << ": " << message;
-    EXPECT_EQ(browser.ChannelCount(), c.channels) << name;
+    EXPECT_EQ(browser.Disk().channelCount, c.channels) << name;
     EXPECT_EQ(browser.Choice().channelCount, c.channels) << name;
 
     DiskSource source(image, 0, 0, 4);  // no preset: what the disk alone says
     OpenFailure failure;
     ASSERT_TRUE(source.Open(failure)) << name << ": " << failure.detail;
-    EXPECT_EQ(source.ChannelCount(), browser.ChannelCount()) << name;
+    EXPECT_EQ(source.ChannelCount(), browser.Disk().channelCount) << name;
   }
 }
 
@@ -111,8 +112,45 @@ TEST(DiskBrowserTest, ItemsOutsideTheListSelectNothing) {
   std::string message;
   EXPECT_EQ(browser.Select(3, message), DiskBrowser::Selection::kNone);
   EXPECT_EQ(browser.Select(-1, message), DiskBrowser::Selection::kNone);
-  EXPECT_FALSE(browser.ChooseMinute(0, 0, 0));
   EXPECT_EQ(browser.Choice().path, "");
+}
+
+// The block of a minute: channel 0's, else the chosen row's, else the first channel's that has it.
+TEST(DiskBrowserTest, BlockAtMinutePrefersChannelZeroThenTheRowChosen) {
+  recdb::DBDay day;
+  const auto record = [&](int channel, int minute, int32_t blkNo) {
+    recdb::DBDayCell& cell = day.cell(channel, 10, minute);
+    cell.hasData = 1;
+    cell.blkGrpNo = 2;
+    cell.blkNo = blkNo;
+  };
+  record(0, 0, 1);
+  record(1, 0, 2);
+  record(1, 1, 3);
+  record(2, 1, 4);
+  record(3, 2, 5);
+  const struct {
+    int hour, minute, channel;
+    std::optional<int32_t> blkNo;
+  } cases[] = {
+      {10, 0, 1, 1},             // channel 0 has it, whichever row
+      {10, 1, 2, 4},             // the row chosen
+      {10, 1, 0, 3},             // channel 0's empty row: the first channel that has it
+      {10, 2, 1, 5},             // the only channel that has it
+      {10, 3, 1, std::nullopt},  // nothing recorded
+      {24, 0, 0, std::nullopt},  // outside the day
+      {10, 60, 0, std::nullopt},
+      {-1, 0, 0, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const std::optional<BlockPlace> block = BlockAtMinute(day, 4, c.hour, c.minute, c.channel);
+    ASSERT_EQ(block.has_value(), c.blkNo.has_value()) << c.hour << ":" << c.minute;
+    if (block) {
+      EXPECT_EQ(block->blkGrpNo, 2);
+      EXPECT_EQ(block->blkNo, *c.blkNo) << c.hour << ":" << c.minute;
+    }
+  }
+  EXPECT_FALSE(BlockAtMinute(day, 3, 10, 2, 0));  // channel 3 lies past a 3-channel count
 }
 
 }  // namespace

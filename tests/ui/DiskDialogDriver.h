@@ -1,6 +1,6 @@
 #pragma once
 // Drives the disk dialog as a person does: scan, pick a disk, show a month, click a day, double-click the
-// time map.
+// time map. Each step that reads the disk waits until the dialog has the answer.
 
 #include <gtest/gtest.h>
 
@@ -30,15 +30,26 @@ class DiskDialogDriver {
   QString Text(const char* label) { return Child<QLabel>(label).text(); }
   bool BackupEnabled() { return Child<QPushButton>("backup").isEnabled(); }
 
-  void Scan() { QTest::mouseClick(&Child<QPushButton>("scan"), Qt::LeftButton); }
+  // Processes events until the dialog's reads have answered (the limit only turns a hang into a failure).
+  void Settle() { EXPECT_TRUE(QTest::qWaitFor([this] { return !dialog_.Busy(); }, 120'000)); }
+
+  void Scan() {
+    QTest::mouseClick(&Child<QPushButton>("scan"), Qt::LeftButton);
+    Settle();
+  }
   // The person picks item n of the disk list (possibly the one already selected).
   void Choose(int n) {
+    ChooseWithoutWaiting(n);
+    Settle();
+  }
+  void ChooseWithoutWaiting(int n) {
     Disks().setCurrentIndex(n);
     emit Disks().activated(n);
   }
   void ShowMonth(int year, int month) {
     Child<QSpinBox>("year").setValue(year);
     Child<QComboBox>("months").setCurrentIndex(month - 1);
+    Settle();
   }
   void ClickDay(int day) {
     ui::RecordingCalendar& calendar = dialog_.Calendar();
@@ -47,6 +58,7 @@ class DiskDialogDriver {
       for (int column = 0; column < 7; ++column) {
         if (calendar.DayInCell(row, column) == day) {
           QTest::mouseClick(&calendar, Qt::LeftButton, {}, QPoint(column * w + w / 2, (row + 1) * h + h / 2));
+          Settle();
           return;
         }
       }

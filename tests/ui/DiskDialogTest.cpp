@@ -1,5 +1,5 @@
 // The disk dialog on generated disk images: the scan, choosing a disk, browsing its months and days,
-// choosing a minute, Enter, and damaged disks.
+// choosing a minute, Enter, damaged disks, and a drive that does not answer.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
+#include <filesystem>
 #include <memory>
 
 #include "DiskDialogDriver.h"
@@ -17,8 +18,9 @@
 #include "UiTestSupport.h"
 #include "settings/LocaleEnvironment.h"
 #include "foundation/Diagnostics.h"
-#include "platform/HeadlessTaskQueue.h"
 #include "platform/ScriptedUi.h"
+#include "platform_qt/QtTaskQueue.h"
+#include "support/Gate.h"
 #include "recdb/DBReader.h"
 #include "ui/DialogUnits.h"
 #include "ui/DiskDialog.h"
@@ -31,14 +33,19 @@ namespace {
 
 class DiskDialogTest : public ::testing::Test {
  protected:
-  void SetUp() override { ui_test::EnsureQtApplication(); }
-
+  // The dialog over the images, once it has listed them (and shown again what memory holds).
   DiskDialog& Dialog(std::vector<std::string> images, DiskDialog::Memory* memory = nullptr) {
-    table_ = std::make_unique<recdb::DriveTable>(std::move(images), dir_.File("no-block-devices"));
-    dialog_ = std::make_unique<DiskDialog>(*table_, ui_, settings_, nullptr,
-                                           playback::TimeZoneFiles{dir_.File("none.csv"), dir_.File("none")}, memory);
+    return DialogOver(std::make_unique<playback::DiskBrowser>(Drives(std::move(images)), Zones()), memory);
+  }
+  DiskDialog& DialogOver(std::unique_ptr<playback::DiskBrowser> browser, DiskDialog::Memory* memory = nullptr) {
+    dialog_ = std::make_unique<DiskDialog>(std::move(browser), loop_, ui_, settings_, nullptr, memory);
+    Driver().Settle();
     return *dialog_;
   }
+  recdb::DriveTable Drives(std::vector<std::string> images) {
+    return recdb::DriveTable(std::move(images), dir_.File("no-block-devices"));
+  }
+  playback::TimeZoneFiles Zones() { return {dir_.File("none.csv"), dir_.File("none")}; }
 
   ui_test::DiskDialogDriver Driver() { return ui_test::DiskDialogDriver(*dialog_); }
   QComboBox& Disks() { return Driver().Disks(); }
@@ -66,14 +73,14 @@ class DiskDialogTest : public ::testing::Test {
     return false;
   }
 
+  ui_test::QtStarted started_;
   test::ScopedTimeZone zone_{"UTC0"};
   test::ScopedLocaleEnvironment locale_{"C", nullptr, "C"};
   test::TempDir dir_;
   foundation::diag::Capture diagnostics_;
-  platform::HeadlessTaskQueue loop_;
+  platform::QtTaskQueue loop_;
   platform::ScriptedUi ui_{loop_};
   settings::AppSettings settings_;
-  std::unique_ptr<recdb::DriveTable> table_;
   std::unique_ptr<DiskDialog> dialog_;
 };
 
@@ -191,6 +198,20 @@ TEST_F(DiskDialogTest, ScanWithoutARecorderDiskSaysFailed) {
   Dialog({test::WriteMbr(dir_.File("fat-fat"), {12, 12, 0, 0})});
   Scan();
   EXPECT_EQ(Disks().count(), 0);
+  EXPECT_EQ(ui_.MessageTexts(), std::vector<std::string>{"Failed."});
+}
+
+// The disk chosen is gone at the next scan: nothing is listed, so "Recover..." has no disk to offer.
+TEST_F(DiskDialogTest, ScanThatFindsNothingLeavesNoDiskToRecover) {
+  const std::string image = test::WriteImage(dir_.File("disk.img"), {});
+  Dialog({image});
+  Choose(1);
+  ASSERT_TRUE(Child<QPushButton>("recover").isEnabled());
+  std::filesystem::remove(image);
+  Scan();
+  EXPECT_EQ(Disks().count(), 0);
+  EXPECT_FALSE(Child<QPushButton>("recover").isEnabled());
+  EXPECT_EQ(dialog_->ChosenDisk(), "");
   EXPECT_EQ(ui_.MessageTexts(), std::vector<std::string>{"Failed."});
 }
 
@@ -530,6 +551,89 @@ TEST_F(DiskDialogTest, WithRepairsOnTheRebuiltIndexIsWrittenBack) {
   EXPECT_NE(dialog.Map().Cell(0, 0, 0), TimeMap::kNoData);
   EXPECT_TRUE(ui_.MessageTexts().empty());
   EXPECT_FALSE(test::FileStamp(image) == before);
+}
+
+// A disk whose load stops until the test lets it go; tells when it is destroyed.
+class StalledDisk final : public playback::DiskBrowser {
+ public:
+  StalledDisk(recdb::DriveTable drives, const playback::TimeZoneFiles& zones, std::shared_ptr<test::Gate> gate,
+              std::shared_ptr<test::Event> gone)
+      : DiskBrowser(std::move(drives), zones), gate_(std::move(gate)), gone_(std::move(gone)) {}
+  ~StalledDisk() override { gone_->Set(); }
+
+  Selection Select(int n, std::string& message) override {
+    gate_->Pass();
+    return DiskBrowser::Select(n, message);
+  }
+
+ private:
+  std::shared_ptr<test::Gate> gate_;
+  std::shared_ptr<test::Event> gone_;
+};
+
+// A drive that does not answer (a disk behind a dock spinning up): while the load is stopped the dialog
+// shows a busy cursor, paints and takes keys; Escape closes it at once, it is destroyed without waiting
+// for the read, and the read, let go, ends on its own without reaching the closed dialog.
+TEST_F(DiskDialogTest, ADriveThatDoesNotAnswerLeavesTheDialogResponsiveAndClosable) {
+  const std::string image = test::WriteImage(dir_.File("disk.img"), {});
+  auto gate = std::make_shared<test::Gate>();
+  auto gone = std::make_shared<test::Event>();
+  DiskDialog::Memory memory;
+  DiskDialog& dialog = DialogOver(std::make_unique<StalledDisk>(Drives({image}), Zones(), gate, gone), &memory);
+  dialog.show();
+  EXPECT_EQ(dialog.cursor().shape(), Qt::ArrowCursor);
+  Driver().ChooseWithoutWaiting(1);
+  ASSERT_TRUE(gate->arrived.Wait());
+
+  EXPECT_TRUE(dialog.Busy());
+  EXPECT_EQ(dialog.cursor().shape(), Qt::BusyCursor);
+  EXPECT_FALSE(BackupEnabled());
+  const QImage painted = ui_test::Painted(dialog);
+  EXPECT_EQ(painted.size(), dialog.size());
+  const int year = dialog.Calendar().Year();
+  QTest::keyClick(&Child<QSpinBox>("year"), Qt::Key_Down);
+  EXPECT_EQ(dialog.Calendar().Year(), year == 1980 ? 2099 : year - 1);
+  QCoreApplication::processEvents();
+
+  QTest::keyClick(&dialog, Qt::Key_Escape);
+  EXPECT_EQ(dialog.result(), QDialog::Rejected);
+  EXPECT_FALSE(dialog.isVisible());
+  dialog_.reset();  // would hang here if it waited for the read
+  EXPECT_FALSE(gone->IsSet());
+
+  gate->Open();
+  ASSERT_TRUE(gone->Wait());  // the load ended and its thread freed the disk
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(ui_.MessageTexts().empty());
+  EXPECT_EQ(memory.disk, "");
+}
+
+// A newer choice makes a load still running moot: its answer is dropped, the newer one shown.
+TEST_F(DiskDialogTest, ALoadThatAnswersAfterAnotherChoiceIsDropped) {
+  sample::DiskImageOptions v3;
+  v3.version = 3;
+  const std::string image4 = test::WriteImage(dir_.File("v4.img"), {});
+  const std::string image3 = test::WriteImage(dir_.File("v3.img"), v3);
+  auto gate = std::make_shared<test::Gate>();
+  auto gone = std::make_shared<test::Event>();
+  DiskDialog& dialog = DialogOver(std::make_unique<StalledDisk>(Drives({image4, image3}), Zones(), gate, gone));
+  Driver().ChooseWithoutWaiting(1);
+  ASSERT_TRUE(gate->arrived.Wait());
+  Driver().ChooseWithoutWaiting(2);
+  EXPECT_EQ(Text("start"), QString());
+  gate->Open();
+  Driver().Settle();
+  EXPECT_EQ(dialog.Choice().path, image3);
+  EXPECT_EQ(dialog.Choice().version, 0);
+  EXPECT_TRUE(BackupEnabled());
+  EXPECT_EQ(dialog.Calendar().Month(), dialog.Browser().LastRecorded().Month());
+  EXPECT_TRUE(dialog.Calendar().IsMarked(dialog.Browser().LastRecorded().Day()));
+
+  Driver().ChooseWithoutWaiting(0);  // "-" while nothing runs: nothing is loaded
+  Driver().Settle();
+  EXPECT_EQ(dialog.Choice().path, "");
+  EXPECT_FALSE(dialog.Browser().Loaded());
+  EXPECT_TRUE(ui_.MessageTexts().empty());
 }
 
 }  // namespace

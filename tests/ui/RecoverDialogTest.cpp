@@ -61,9 +61,10 @@ TEST_F(RecoverDialogTest, TheDiskDialogOffersItForAChosenDiskAlsoOneThatDoesNotL
   const std::string image = test::WriteImage(dir_.File("disk.img"), disk);
   const test::V4Layout layout = test::LayoutOf(image);
   test::Poke(image, layout, layout.mi.blkGrpHdrPos(0) + 24, uint8_t(0));  // its only group marked unused
-  const recdb::DriveTable table({image}, dir_.File("no-block-devices"));
   settings::AppSettings settings;
-  DiskDialog dialog(table, ui_, settings, nullptr, {dir_.File("none.csv"), dir_.File("none")});
+  DiskDialog dialog(std::make_unique<playback::DiskBrowser>(recdb::DriveTable({image}, dir_.File("no-block-devices")),
+                                                            playback::TimeZoneFiles{dir_.File("none.csv"), dir_.File("none")}),
+                    loop_, ui_, settings);
   ui_test::DiskDialogDriver driver(dialog);
   auto& recover = driver.Child<QPushButton>("recover");
   EXPECT_EQ(recover.geometry(), DialogUnits(dialog.font()).Rect(186, 27, 48, 13));

@@ -4,17 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QComboBox>
 #include <QImage>
-#include <QSpinBox>
 #include <QTest>
 #include <cstdlib>
 #include <string>
 
+#include "DiskDialogDriver.h"
 #include "ViewerHarness.h"
 #include "support/DiskImages.h"
 #include "ui/DiskDialog.h"
-#include "ui/RecordingCalendar.h"
 
 namespace orvanto::ui {
 namespace {
@@ -69,27 +67,19 @@ TEST_F(ScreenshotsTest, ResizedDiskDialog) {
   sample::DiskImageOptions disk;
   disk.groups = 3;
   const std::string image = test::WriteImage(dir.File("disk.img"), disk);
-  const recdb::DriveTable table({image}, dir.File("no-block-devices"));
   platform::QtTaskQueue loop;
   platform::ScriptedUi ui(loop);
   settings::AppSettings settings;
-  DiskDialog dialog(table, ui, settings, nullptr, {dir.File("none.csv"), dir.File("none")});
+  DiskDialog dialog(std::make_unique<playback::DiskBrowser>(recdb::DriveTable({image}, dir.File("no-block-devices")),
+                                                            playback::TimeZoneFiles{dir.File("none.csv"), dir.File("none")}),
+                    loop, ui, settings);
   dialog.show();
   dialog.resize(dialog.size() * 3 / 2);
-  auto* disks = dialog.findChild<QComboBox*>(QStringLiteral("disks"));
-  disks->setCurrentIndex(1);
-  emit disks->activated(1);
-  dialog.findChild<QSpinBox*>(QStringLiteral("year"))->setValue(2025);
-  dialog.findChild<QComboBox*>(QStringLiteral("months"))->setCurrentIndex(5);
-  RecordingCalendar& calendar = dialog.Calendar();
-  const int w = calendar.width() / 7, h = calendar.height() / 7;
-  for (int row = 0; row < 6; ++row) {
-    for (int column = 0; column < 7; ++column) {
-      if (calendar.DayInCell(row, column) == 1) {
-        QTest::mouseClick(&calendar, Qt::LeftButton, {}, QPoint(column * w + w / 2, (row + 1) * h + h / 2));
-      }
-    }
-  }
+  ui_test::DiskDialogDriver driver(dialog);
+  driver.Settle();
+  driver.Choose(1);
+  driver.ShowMonth(2025, 6);
+  driver.ClickDay(1);
   Save(dialog, "disk-dialog-resized.png");
 }
 
