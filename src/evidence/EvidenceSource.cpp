@@ -8,9 +8,9 @@
 #include <iterator>
 
 #include "backup/BackupFile.h"
-#include "playback/BackupFileSource.h"
-#include "playback/BlockGroupSource.h"
-#include "playback/DatPairSource.h"
+#include "sources/BackupFileSource.h"
+#include "sources/BlockGroupSource.h"
+#include "sources/DatPairSource.h"
 #include "playback/MainWindowModel.h"
 #include "recdb/DBReader.h"
 #include "recdb/EitherDatabase.h"
@@ -82,7 +82,7 @@ std::optional<EvidenceSource> DiskSource(recdb::BasicDB<Tr>& db, const std::stri
   for (const auto& g : groups) {
     opened.description.blockGroups.push_back(g.blkGrpNo);
   }
-  opened.source = std::make_unique<playback::BlockGroupSource<Tr>>(path, std::move(groups));
+  opened.source = std::make_unique<sources::BlockGroupSource<Tr>>(path, std::move(groups));
   return opened;
 }
 
@@ -108,11 +108,11 @@ std::optional<EvidenceSource> OpenEvidenceSource(const std::string& path, const 
   const playback::MainWindowModel::OpenPaths paths = playback::MainWindowModel::PathsToOpen(absolute);
   std::optional<EvidenceSource> opened;
   if (!paths.indexPath) {
-    opened = EvidenceSource{std::make_unique<playback::BackupFileSource>(paths.path), {}};
+    opened = EvidenceSource{std::make_unique<sources::BackupFileSource>(paths.path), {}};
     opened->description.kind = SourceKind::kBackupFile;
     opened->description.databaseVersion = BackupFileVersion(paths.path);
   } else if (IsPairMember(absolute)) {
-    opened = EvidenceSource{std::make_unique<playback::DatPairSource>(paths.path, *paths.indexPath), {}};
+    opened = EvidenceSource{std::make_unique<sources::DatPairSource>(paths.path, *paths.indexPath), {}};
     opened->description.kind = SourceKind::kDatPair;
     opened->description.indexPath = *paths.indexPath;
   } else {
@@ -135,9 +135,9 @@ std::optional<EvidenceSource> OpenEvidenceSource(const std::string& path, const 
   return opened;
 }
 
-void NoteOpenedSource(SourceDescription& description, const playback::RecordingSource& source) {
+void NoteOpenedSource(SourceDescription& description, const sources::RecordingSource& source) {
   if (description.kind == SourceKind::kDatPair) {
-    description.databaseVersion = source.Kind() == playback::GopImageKind::kVersion3 ? 3 : 4;
+    description.databaseVersion = source.Kind() == sources::GopImageKind::kVersion3 ? 3 : 4;
   }
 }
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "evidence/RangeReader.h"
-#include "playback/RecordingSource.h"
+#include "sources/RecordingSource.h"
 
 namespace orvanto::evidence {
 
@@ -29,7 +29,7 @@ struct SourceDescription {
 };
 
 struct EvidenceSource {
-  std::unique_ptr<playback::RecordingSource> source;
+  std::unique_ptr<sources::RecordingSource> source;
   SourceDescription description;
 };
 
@@ -43,7 +43,7 @@ std::optional<EvidenceSource> OpenEvidenceSource(const std::string& path, const 
                                                  const SourceSettings& settings, std::string& error);
 
 // Fills in what only the opened source tells (the version of a .dat pair).
-void NoteOpenedSource(SourceDescription& description, const playback::RecordingSource& source);
+void NoteOpenedSource(SourceDescription& description, const sources::RecordingSource& source);
 
 // The serial number the system gives for a block device (its whole disk's), if any.
 std::optional<std::string> DiskSerial(const std::string& path);

@@ -23,7 +23,7 @@
 #include "media/PictureTimes.h"
 #include "media/VideoDecoder.h"
 #include "playback/FrameSink.h"
-#include "playback/PlayState.h"
+#include "playback/SourceNames.h"
 #include "stream/FrameHeader.h"
 
 namespace orvanto::playback {

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "playback/BackupFileSource.h"
-#include "playback/DatPairSource.h"
-#include "playback/DiskSource.h"
-#include "playback/SourceProblem.h"
 #include "settings/StringTable.h"
+#include "sources/BackupFileSource.h"
+#include "sources/DatPairSource.h"
+#include "sources/DiskSource.h"
+#include "sources/SourceProblem.h"
 
 namespace orvanto::playback {
 
@@ -122,15 +122,15 @@ MainWindowModel::OpenPaths MainWindowModel::PathsToOpen(const std::string& chose
 
 bool MainWindowModel::OpenFile(const std::string& path) {
   // What was chosen is told about first: a folder or a pipe is no recording, whatever its name.
-  if (const std::string reason = problem::UnreadableReason(path); !reason.empty()) {
-    ShowMessage({settings::kFailed, "Failed.", problem::CannotRead(path, reason)});
+  if (const std::string reason = sources::problem::UnreadableReason(path); !reason.empty()) {
+    ShowMessage({settings::kFailed, "Failed.", sources::problem::CannotRead(path, reason)});
     return false;
   }
   const OpenPaths paths = PathsToOpen(path);
   if (paths.indexPath) {
-    return OpenSource(std::make_unique<DatPairSource>(paths.path, *paths.indexPath), paths.path);
+    return OpenSource(std::make_unique<sources::DatPairSource>(paths.path, *paths.indexPath), paths.path);
   }
-  return OpenSource(std::make_unique<BackupFileSource>(paths.path), paths.path);
+  return OpenSource(std::make_unique<sources::BackupFileSource>(paths.path), paths.path);
 }
 
 void MainWindowModel::StopPlayback() {
@@ -140,7 +140,7 @@ void MainWindowModel::StopPlayback() {
 }
 
 bool MainWindowModel::OpenDisk(const std::string& path, int32_t blkGrpNo, int32_t blkNo, int channelCount) {
-  return OpenSource(std::make_unique<DiskSource>(path, blkGrpNo, blkNo, channelCount), path);
+  return OpenSource(std::make_unique<sources::DiskSource>(path, blkGrpNo, blkNo, channelCount), path);
 }
 
 void MainWindowModel::ResetAllPanes() {

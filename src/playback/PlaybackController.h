@@ -19,9 +19,8 @@
 #include "foundation/DateTime.h"
 #include "foundation/TickTimer.h"
 #include "platform/TaskQueue.h"
-#include "playback/PlayState.h"
 #include "playback/PlaybackView.h"
-#include "playback/RecordingSource.h"
+#include "playback/SourceNames.h"
 #include "stream/FrameHeader.h"
 #include "stream/GopQueue.h"
 

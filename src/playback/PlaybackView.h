@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "foundation/DateTime.h"
-#include "playback/UserMessage.h"
+#include "playback/SourceNames.h"
 #include "stream/FrameHeader.h"
 
 namespace orvanto::playback {

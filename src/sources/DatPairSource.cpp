@@ -1,15 +1,15 @@
-#include "playback/DatPairSource.h"
+#include "sources/DatPairSource.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <utility>
 
-#include "playback/BlockReading.h"
-#include "playback/SeekTrace.h"
-#include "playback/SourceProblem.h"
+#include "sources/BlockReading.h"
+#include "sources/SeekTrace.h"
+#include "sources/SourceProblem.h"
 #include "stream/ChannelCount.h"
 
-namespace orvanto::playback {
+namespace orvanto::sources {
 
 bool DatPairSource::IsOpen() const {
   return kind_ == GopImageKind::kVersion3 ? v3_.file.isOpen() : v4_.file.isOpen();
@@ -205,4 +205,4 @@ std::optional<foundation::DateTime> DatPairSource::LastGopStart() {
   return kind_ == GopImageKind::kVersion3 ? LastStartIn(v3_) : LastStartIn(v4_);
 }
 
-}  // namespace orvanto::playback
+}  // namespace orvanto::sources

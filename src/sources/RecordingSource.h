@@ -17,10 +17,10 @@
 #include <vector>
 
 #include "foundation/DateTime.h"
-#include "playback/PlayState.h"
-#include "playback/UserMessage.h"
+#include "sources/PlayState.h"
+#include "sources/UserMessage.h"
 
-namespace orvanto::playback {
+namespace orvanto::sources {
 
 // The stored layout of a GOP image, which AddGop converts. The numbers are also the source kinds the
 // main window records.
@@ -148,4 +148,4 @@ class RecordingSource {
   std::atomic<bool> endOfData_{false};
 };
 
-}  // namespace orvanto::playback
+}  // namespace orvanto::sources

@@ -8,10 +8,10 @@
 #include <string>
 #include <utility>
 
-#include "playback/RecordingSource.h"
+#include "sources/RecordingSource.h"
 #include "recdb/DBFile.h"
 
-namespace orvanto::playback {
+namespace orvanto::sources {
 
 class DatPairSource final : public RecordingSource {
  public:
@@ -66,4 +66,4 @@ class DatPairSource final : public RecordingSource {
   int failedBlock_ = -1;  // the block the last read could not read
 };
 
-}  // namespace orvanto::playback
+}  // namespace orvanto::sources

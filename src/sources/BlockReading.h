@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "foundation/DateTime.h"
-#include "playback/GopListCheck.h"
-#include "playback/RecordingSource.h"
+#include "sources/GopListCheck.h"
+#include "sources/RecordingSource.h"
 #include "recdb/DBDataBlk.h"
 #include "recdb/DBDisk.h"
 
-namespace orvanto::playback {
+namespace orvanto::sources {
 
 // The GOP image kind of a database version.
 template <class Tr>
@@ -98,4 +98,4 @@ int QueueBlockGops(const recdb::BasicDataBlk<Tr>& block, const foundation::DateT
   return 0;
 }
 
-}  // namespace orvanto::playback
+}  // namespace orvanto::sources

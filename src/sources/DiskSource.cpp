@@ -1,14 +1,14 @@
-#include "playback/DiskSource.h"
+#include "sources/DiskSource.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
-#include "playback/BlockReading.h"
-#include "playback/SourceProblem.h"
+#include "sources/BlockReading.h"
+#include "sources/SourceProblem.h"
 #include "stream/ChannelCount.h"
 
-namespace orvanto::playback {
+namespace orvanto::sources {
 
 namespace {
 
@@ -223,4 +223,4 @@ SeekTarget DiskSource::Locate(const foundation::DateTime& t, bool /*backward*/) 
   return kind_ == GopImageKind::kVersion3 ? LocateIn(v3_, t) : LocateIn(v4_, t);
 }
 
-}  // namespace orvanto::playback
+}  // namespace orvanto::sources

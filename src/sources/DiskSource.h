@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "playback/RecordingSource.h"
+#include "sources/RecordingSource.h"
 #include "recdb/DBDisk.h"
 
-namespace orvanto::playback {
+namespace orvanto::sources {
 
 class DiskSource final : public RecordingSource {
  public:
@@ -65,4 +65,4 @@ class DiskSource final : public RecordingSource {
   bool exhausted_ = false;  // the end (or the start, backward) has been read: nothing more that way
 };
 
-}  // namespace orvanto::playback
+}  // namespace orvanto::sources
