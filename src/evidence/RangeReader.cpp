@@ -67,18 +67,12 @@ std::string HeaderDisagreement(const stream::GopHeader& hdr, const FrameSpan& fr
 
 }  // namespace
 
-RangeReader::RangeReader(sources::RecordingSource& source, TimeRange range, uint16_t channels)
-    : source_(source), range_(range), channels_(channels) {}
+RangeReader::RangeReader(sources::RecordingSource& source, const sources::OpenedRecording& opened, TimeRange range,
+                         uint16_t channels)
+    : source_(source), range_(range), channels_(channels), opened_(opened) {}
 
 RangeReader::Outcome RangeReader::Run(Handler& handler) {
   handler_ = &handler;
-  sources::OpenFailure failure;
-  const std::optional<sources::OpenedRecording> opened = source_.Open(failure);
-  if (!opened) {
-    openFailure_ = failure.detail;
-    return Outcome::kNotOpened;
-  }
-  opened_ = *opened;
   const int32_t lookFrom = range_.from < INT32_MIN + kLookBackSeconds ? INT32_MIN : range_.from - kLookBackSeconds;
   const foundation::DateTime start(lookFrom, 0);
   if (!source_.Locate(start, false).found) {

@@ -79,16 +79,15 @@ class RangeReader final : private sources::GopSink {
     ~Handler() = default;
   };
 
-  enum class Outcome { kDone, kStopped, kNotOpened };
+  enum class Outcome { kDone, kStopped };
 
-  // channels: bit n for channel n.
-  RangeReader(sources::RecordingSource& source, TimeRange range, uint16_t channels);
+  // An opened source and what it spans; channels: bit n for channel n.
+  RangeReader(sources::RecordingSource& source, const sources::OpenedRecording& opened, TimeRange range,
+              uint16_t channels);
 
   Outcome Run(Handler& handler);
   // The GOPs that gave frames, in reading order.
   const std::vector<sources::GopOrigin>& UsedGops() const { return used_; }
-  // Why the source could not be opened (after kNotOpened; may be empty).
-  const std::string& OpenFailure() const { return openFailure_; }
   // What the opened source says it spans.
   const sources::OpenedRecording& Opened() const { return opened_; }
 
@@ -107,9 +106,8 @@ class RangeReader final : private sources::GopSink {
 
   sources::RecordingSource& source_;
   const TimeRange range_;
-  std::string openFailure_;
   const uint16_t channels_;
-  sources::OpenedRecording opened_;
+  const sources::OpenedRecording opened_;
   Handler* handler_ = nullptr;
   bool stopped_ = false;
   bool sawGop_ = false;      // in the current read

@@ -4,10 +4,6 @@
 #include <cstdio>
 
 #include "settings/StringTable.h"
-#include "sources/BackupFileSource.h"
-#include "sources/DatPairSource.h"
-#include "sources/DiskSource.h"
-#include "sources/SourceProblem.h"
 
 namespace orvanto::playback {
 
@@ -107,31 +103,7 @@ std::optional<std::string> MainWindowModel::ChooseFile() {
   return ui_.OpenFileDialog(request);
 }
 
-MainWindowModel::OpenPaths MainWindowModel::PathsToOpen(const std::string& chosen) {
-  const size_t slash = chosen.find_last_of('/');
-  const std::string name = slash == std::string::npos ? chosen : chosen.substr(slash + 1);
-  const size_t backupdb = name.find("backupdb");
-  if (backupdb != std::string::npos && backupdb > 0) {
-    return {chosen, std::nullopt};
-  }
-  // Everything up to the last dot of the name, the dot kept (a name without one keeps all of it).
-  const size_t dot = name.find_last_of('.');
-  const std::string stem = dot == std::string::npos ? chosen + "." : chosen.substr(0, chosen.size() - name.size() + dot + 1);
-  return {stem + "dat", stem + "idx"};
-}
-
-bool MainWindowModel::OpenFile(const std::string& path) {
-  // What was chosen is told about first: a folder or a pipe is no recording, whatever its name.
-  if (const std::string reason = sources::problem::UnreadableReason(path); !reason.empty()) {
-    ShowMessage({settings::kFailed, "Failed.", sources::problem::CannotRead(path, reason)});
-    return false;
-  }
-  const OpenPaths paths = PathsToOpen(path);
-  if (paths.indexPath) {
-    return OpenSource(std::make_unique<sources::DatPairSource>(paths.path, *paths.indexPath), paths.path);
-  }
-  return OpenSource(std::make_unique<sources::BackupFileSource>(paths.path), paths.path);
-}
+bool MainWindowModel::OpenFile(const std::string& path) { return OpenSource(sources::OpenRecording(path)); }
 
 void MainWindowModel::StopPlayback() {
   if (controller_) {
@@ -140,7 +112,7 @@ void MainWindowModel::StopPlayback() {
 }
 
 bool MainWindowModel::OpenDisk(const std::string& path, int32_t blkGrpNo, int32_t blkNo, int channelCount) {
-  return OpenSource(std::make_unique<sources::DiskSource>(path, blkGrpNo, blkNo, channelCount), path);
+  return OpenSource(sources::OpenRecording(path, blkGrpNo, blkNo, channelCount));
 }
 
 void MainWindowModel::ResetAllPanes() {
@@ -152,28 +124,27 @@ void MainWindowModel::ResetAllPanes() {
   }
 }
 
-bool MainWindowModel::OpenSource(std::unique_ptr<RecordingSource> source, const std::string& path) {
-  const std::optional<OpenedRecording> opened = OpenOrReport(*source);
-  if (!opened) {
+// The new source was opened before anything of the present one is touched.
+bool MainWindowModel::OpenSource(sources::Opening opening) {
+  if (!OpenOrReport(opening)) {
     return false;
   }
   ResetAllPanes();
-  SwitchTo(std::move(source), *opened);
-  sourcePath_ = path;
+  SwitchTo(std::move(opening.source), opening.recording);
+  sourcePath_ = opening.path;
   return true;
 }
 
-// The new source is opened before anything of the present one is touched.
-std::optional<OpenedRecording> MainWindowModel::OpenOrReport(RecordingSource& source) {
-  OpenFailure failure;
-  std::optional<OpenedRecording> opened = source.Open(failure);
-  if (!opened) {
-    for (const UserMessage& notice : failure.notices) {
-      ShowMessage(notice);
-    }
-    ShowMessage({settings::kFailed, "Failed.", failure.detail});
+// A refusal is told: the source's own boxes first, then "Failed." with the detail.
+bool MainWindowModel::OpenOrReport(const sources::Opening& opening) {
+  if (opening) {
+    return true;
   }
-  return opened;
+  for (const UserMessage& notice : opening.refusal.notices) {
+    ShowMessage(notice);
+  }
+  ShowMessage({settings::kFailed, "Failed.", opening.refusal.detail});
+  return false;
 }
 
 // The previous controller goes; a new one plays the opened source on the grid's page.

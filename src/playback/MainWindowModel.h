@@ -24,6 +24,7 @@
 #include "playback/PositionSliderModel.h"
 #include "playback/SaveCommands.h"
 #include "settings/AppSettings.h"
+#include "sources/OpenRecording.h"
 
 namespace orvanto::playback {
 
@@ -73,13 +74,6 @@ class MainWindowModel final : public PlaybackView {
   // Steps 2..7 of "&File" with the chosen path. A file that cannot be opened is reported and leaves
   // the recording that plays as it was; true when the file opened.
   bool OpenFile(const std::string& path);
-  // What "&File" opens for a chosen path: the backup file itself (no index path), or the `.dat` and
-  // `.idx` pair of its stem.
-  struct OpenPaths {
-    std::string path;
-    std::optional<std::string> indexPath;
-  };
-  static OpenPaths PathsToOpen(const std::string& chosen);
   // Steps 3..6 of "&Disk" once the disk dialog ended with OK: the disk at the chosen block, with the
   // channel count the dialog showed. A disk that cannot be opened is reported and changes nothing.
   bool OpenDisk(const std::string& path, int32_t blkGrpNo, int32_t blkNo, int channelCount);
@@ -149,11 +143,11 @@ class MainWindowModel final : public PlaybackView {
   void ShowNoVideo(int channel) override;
 
  private:
-  // Opens a source in a new controller in place of the present one; a source that cannot be opened is
-  // reported and changes nothing. True when it opened.
-  // Opens the source, then shows it in place of the present one (path: where it was opened from).
-  bool OpenSource(std::unique_ptr<RecordingSource> source, const std::string& path);
-  std::optional<OpenedRecording> OpenOrReport(RecordingSource& source);
+  // Shows an opened source in a new controller in place of the present one; a refusal is reported and
+  // changes nothing. True when it opened.
+  bool OpenSource(sources::Opening opening);
+  // Tells the person why a recording was refused; true when it opened.
+  bool OpenOrReport(const sources::Opening& opening);
   void SwitchTo(std::unique_ptr<RecordingSource> source, const OpenedRecording& opened);
   void ResetAllPanes();
   void LayoutChanged(int n, int first);

@@ -21,31 +21,6 @@ namespace {
 
 using S = PlayState;
 
-TEST(FileSourcesTest, ChosenFileNamesOpenTheRightFiles) {
-  struct Case {
-    const char* chosen;
-    const char* path;
-    const char* index;  // null: a backup file
-  };
-  const Case cases[] = {
-      {"/d/x.backupdb", "/d/x.backupdb", nullptr},
-      {"/d/x.dat", "/d/x.dat", "/d/x.idx"},
-      {"/d/a.b.dat", "/d/a.b.dat", "/d/a.b.idx"},
-      {"/d/backupdb.dat", "/d/backupdb.dat", "/d/backupdb.idx"},
-      {"/d/backupdb_1.dat", "/d/backupdb_1.dat", "/d/backupdb_1.idx"},
-      {"/d.x/rec", "/d.x/rec.dat", "/d.x/rec.idx"},  // a dot of the folder is no extension
-      {"rec", "rec.dat", "rec.idx"},
-  };
-  for (const Case& c : cases) {
-    const auto paths = MainWindowModel::PathsToOpen(c.chosen);
-    EXPECT_EQ(paths.path, c.path) << c.chosen;
-    EXPECT_EQ(paths.indexPath.has_value(), c.index != nullptr) << c.chosen;
-    if (c.index) {
-      EXPECT_EQ(*paths.indexPath, c.index) << c.chosen;
-    }
-  }
-}
-
 TEST(FileSourcesTest, ChannelCountAndGridFollowMaxChannelAndMask) {
   struct Case {
     uint8_t maxChannel;
