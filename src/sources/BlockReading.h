@@ -6,18 +6,13 @@
 #include <vector>
 
 #include "foundation/DateTime.h"
-#include "sources/GopListCheck.h"
-#include "sources/RecordingSource.h"
 #include "recdb/DBDataBlk.h"
 #include "recdb/DBDisk.h"
+#include "sources/EitherVersion.h"
+#include "sources/GopListCheck.h"
+#include "sources/RecordingSource.h"
 
 namespace orvanto::sources {
-
-// The GOP image kind of a database version.
-template <class Tr>
-constexpr GopImageKind ImageKindOf() {
-  return Tr::kVersion == 3 ? GopImageKind::kVersion3 : GopImageKind::kVersion4;
-}
 
 // A block header's "used" mark: a field in version 3, the low nibble of a byte in version 4.
 template <class BlkHdr>
