@@ -63,9 +63,9 @@ cmd_test() {
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     run_tests build-asan
   log "ThreadSanitizer build of the tests that start threads"
-  # Every test binary whose code starts a thread: the player's timer, the workers, the evidence export's
+  # Every test binary whose code starts a thread: the player's thread, the workers, the evidence export's
   # reader, the disk copy, the carve, the sound output.
-  local threaded=(playback/playback_tests viewer/viewer_tests display/display_tests
+  local threaded=(playback/playback_tests player/player_tests viewer/viewer_tests display/display_tests
     evidence/evidence_tests diskbackup/diskbackup_tests foundation/tests_foundation platform/tests_platform
     recovery/recovery_tests media/tests_media)
   if [ ! -f build-tsan/build.ninja ]; then

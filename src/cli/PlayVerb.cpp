@@ -13,16 +13,13 @@
 #include <thread>
 #include <vector>
 
-#include <unistd.h>
 #include <zlib.h>
 
-#include "cli/BackupInput.h"
 #include "cli/HeadlessViewer.h"
 #include "cli/TimeArgument.h"
 #include "cli/Verbs.h"
 #include "foundation/JsonText.h"
-#include "foundation/RegularFile.h"
-#include "playback/RecordingPaths.h"
+#include "sources/OpenRecording.h"
 
 namespace orvanto::cli {
 namespace {
@@ -101,26 +98,10 @@ uint32_t PictureCrc(const display::PaneModel& pane) {
   return static_cast<uint32_t>(crc);
 }
 
-// ": REASON" for a recording the viewer's "&File" could not open, when the files tell why.
+// Why the recording the viewer's "&File" could not open cannot be played, in one line.
 std::string WhyNotPlayable(const std::string& chosen) {
-  const playback::OpenPaths paths = playback::PathsToOpen(chosen);
-  // What was chosen first: a pipe or a folder is told as such, whatever its name makes of it.
-  for (const std::string& path : {chosen, paths.path, paths.indexPath.value_or(std::string())}) {
-    if (path.empty()) {
-      continue;
-    }
-    std::string problem;
-    const int descriptor = foundation::OpenRegularFile(path, problem);
-    if (descriptor < 0) {
-      return path == chosen ? ": " + problem : ": '" + path + "': " + problem;
-    }
-    ::close(descriptor);
-  }
-  if (!paths.indexPath) {
-    backup::BackupFile file;
-    OpenBackupFile(file, paths.path, "play");
-  }
-  return {};
+  const sources::Opening opening = sources::OpenRecording(chosen);
+  return opening ? "cannot play '" + chosen + "'" : opening.refusal.reason;
 }
 
 class HeadlessPlay {
@@ -147,7 +128,7 @@ class HeadlessPlay {
       for (const platform::ScriptedUi::Request& box : MessageBoxes()) {
         std::cerr << box.text << '\n' << (box.detail.empty() ? "" : box.detail + "\n");
       }
-      Fail("cannot play '" + args_.file + "'" + (args_.block.empty() ? WhyNotPlayable(args_.file) : ""), 1);
+      Fail(args_.block.empty() ? WhyNotPlayable(args_.file) : "cannot play '" + args_.file + "'", 1);
     }
     if (args_.layout || args_.first) {
       main_.Panes().SetLayout(args_.layout.value_or(main_.Panes().Layout()), args_.first.value_or(0));

@@ -492,16 +492,10 @@ EvidenceResult ExportEvidence(const EvidenceRequest& request, const EvidenceCall
     return result;
   }
   EvidenceJob job(request, callbacks, source->description);
-  RangeReader reader(*source->source, request.range, request.channels);
+  RangeReader reader(*source->source, source->opened, request.range, request.channels);
   const RangeReader::Outcome outcome = reader.Run(job);
   job.EndReading();
   result.damaged = job.DamagedGops();
-  if (outcome == RangeReader::Outcome::kNotOpened) {
-    result.error = "'" + request.source + "' cannot be read as a " + SourceKindName(source->description.kind) +
-                   (reader.OpenFailure().empty() ? "" : ": " + reader.OpenFailure());
-    return result;
-  }
-  NoteOpenedSource(source->description, *source->source);
   ManifestData data{source->description, reader.UsedGops(), request.range, request.format, {}, {}, result.damaged, NowUs()};
   std::vector<ExportedFile> startless;
   if (!job.Failed() && outcome == RangeReader::Outcome::kDone) {

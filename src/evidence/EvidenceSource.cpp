@@ -8,12 +8,10 @@
 #include <iterator>
 
 #include "backup/BackupFile.h"
-#include "playback/BackupFileSource.h"
-#include "playback/BlockGroupSource.h"
-#include "playback/DatPairSource.h"
-#include "playback/RecordingPaths.h"
 #include "recdb/DBReader.h"
 #include "recdb/EitherDatabase.h"
+#include "sources/BlockGroupSource.h"
+#include "sources/OpenRecording.h"
 
 namespace orvanto::evidence {
 
@@ -25,11 +23,6 @@ std::string Absolute(const std::string& path) {
   std::error_code error;
   const fs::path absolute = fs::absolute(path, error);
   return error ? path : absolute.lexically_normal().string();
-}
-
-bool IsPairMember(const std::string& path) {
-  const std::string extension = fs::path(path).extension().string();
-  return extension == ".dat" || extension == ".idx";
 }
 
 int BackupFileVersion(const std::string& path) {
@@ -62,7 +55,7 @@ std::string UnitSerialPage(const fs::path& path) {
 }
 
 template <class Tr>
-std::optional<EvidenceSource> DiskSource(recdb::BasicDB<Tr>& db, const std::string& path, const TimeRange& range,
+std::optional<EvidenceSource> GroupsOfRange(recdb::BasicDB<Tr>& db, const std::string& path, const TimeRange& range,
                                          std::string& error) {
   recdb::BasicReader<Tr> reader(db);
   std::vector<typename Tr::BlkGrpHdr> groups;
@@ -82,7 +75,57 @@ std::optional<EvidenceSource> DiskSource(recdb::BasicDB<Tr>& db, const std::stri
   for (const auto& g : groups) {
     opened.description.blockGroups.push_back(g.blkGrpNo);
   }
-  opened.source = std::make_unique<playback::BlockGroupSource<Tr>>(path, std::move(groups));
+  opened.source = std::make_unique<sources::BlockGroupSource<Tr>>(path, std::move(groups));
+  return opened;
+}
+
+// A backup file or a .dat pair, opened as "&File" opens it.
+std::optional<EvidenceSource> OpenFile(const std::string& path, const std::string& absolute, SourceKind kind,
+                                       std::string& error) {
+  sources::Opening opening = sources::OpenRecording(absolute);
+  if (!opening) {
+    const std::string& detail = opening.refusal.detail;
+    error = "'" + path + "' cannot be read as a " + SourceKindName(kind) + (detail.empty() ? "" : ": " + detail);
+    return std::nullopt;
+  }
+  EvidenceSource opened{std::move(opening.source), opening.recording, {}};
+  opened.description.kind = kind;
+  opened.description.path = opening.path;
+  if (kind == SourceKind::kBackupFile) {
+    opened.description.databaseVersion = BackupFileVersion(opening.path);
+  } else {
+    opened.description.indexPath = sources::PathsOf(absolute).indexPath.value_or(std::string());
+    opened.description.databaseVersion = opened.source->Kind() == sources::GopImageKind::kVersion3 ? 3 : 4;
+  }
+  return opened;
+}
+
+// A recorder disk or image: the block groups its backup search finds for the range.
+std::optional<EvidenceSource> OpenDisk(const std::string& path, const std::string& absolute, const TimeRange& range,
+                                       const SourceSettings& settings, std::string& error) {
+  if (const std::string problem = recdb::DriveProblem(absolute); !problem.empty()) {
+    error = "'" + path + "' " + problem;
+    return std::nullopt;
+  }
+  std::optional<EvidenceSource> opened;
+  const int rc = recdb::WithEitherDatabase(absolute, settings.tzCsv, settings.zoneFile, false, [&](auto& db) {
+    opened = GroupsOfRange(db, absolute, range, error);
+  });
+  if (rc != 0) {
+    error = "'" + path + "' is no backup file, .dat pair or readable recorder disk: " + recdb::LoadFailure(rc);
+  }
+  if (!opened) {
+    return std::nullopt;
+  }
+  sources::OpenFailure failure;
+  const std::optional<sources::OpenedRecording> recording = opened->source->Open(failure);
+  if (!recording) {
+    error = "'" + path + "' cannot be read as a disk" + (failure.detail.empty() ? "" : ": " + failure.detail);
+    return std::nullopt;
+  }
+  opened->opened = *recording;
+  opened->description.path = absolute;
+  opened->description.diskSerial = DiskSerial(absolute);
   return opened;
 }
 
@@ -105,40 +148,12 @@ std::optional<EvidenceSource> OpenEvidenceSource(const std::string& path, const 
     error = "'" + path + "' does not exist";
     return std::nullopt;
   }
-  const playback::OpenPaths paths = playback::PathsToOpen(absolute);
-  std::optional<EvidenceSource> opened;
-  if (!paths.indexPath) {
-    opened = EvidenceSource{std::make_unique<playback::BackupFileSource>(paths.path), {}};
-    opened->description.kind = SourceKind::kBackupFile;
-    opened->description.databaseVersion = BackupFileVersion(paths.path);
-  } else if (IsPairMember(absolute)) {
-    opened = EvidenceSource{std::make_unique<playback::DatPairSource>(paths.path, *paths.indexPath), {}};
-    opened->description.kind = SourceKind::kDatPair;
-    opened->description.indexPath = *paths.indexPath;
-  } else {
-    if (const std::string problem = recdb::DriveProblem(absolute); !problem.empty()) {
-      error = "'" + path + "' " + problem;
-      return std::nullopt;
-    }
-    const int rc = recdb::WithEitherDatabase(absolute, settings.tzCsv, settings.zoneFile, false, [&](auto& db) {
-      opened = DiskSource(db, absolute, range, error);
-    });
-    if (rc != 0) {
-      error = "'" + path + "' is no backup file, .dat pair or readable recorder disk: " + recdb::LoadFailure(rc);
-    }
-    if (!opened) {
-      return std::nullopt;
-    }
-    opened->description.diskSerial = DiskSerial(absolute);
+  switch (sources::KindOfPath(absolute)) {
+    case sources::RecordingKind::kBackupFile: return OpenFile(path, absolute, SourceKind::kBackupFile, error);
+    case sources::RecordingKind::kDatPair: return OpenFile(path, absolute, SourceKind::kDatPair, error);
+    case sources::RecordingKind::kDisk: return OpenDisk(path, absolute, range, settings, error);
   }
-  opened->description.path = opened->description.kind == SourceKind::kDisk ? absolute : paths.path;
-  return opened;
-}
-
-void NoteOpenedSource(SourceDescription& description, const playback::RecordingSource& source) {
-  if (description.kind == SourceKind::kDatPair) {
-    description.databaseVersion = source.Kind() == playback::GopImageKind::kVersion3 ? 3 : 4;
-  }
+  return std::nullopt;
 }
 
 std::optional<std::string> DiskSerial(const std::string& path) {

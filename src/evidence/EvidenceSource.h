@@ -1,7 +1,7 @@
 #pragma once
 // The recording an evidence job reads, picked by its path: a backup file or a `.dat`/`.idx` pair by
-// name as "&File" picks them, anything else a recorder disk or disk image, of which the block groups
-// the backup search finds for the range are read. Every source is opened read-only.
+// name, opened as "&File" opens them, anything else a recorder disk or disk image, of which the block
+// groups the backup search finds for the range are read. Every source is opened read-only.
 
 #include <cstdint>
 #include <memory>
@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "evidence/RangeReader.h"
-#include "playback/RecordingSource.h"
+#include "sources/RecordingSource.h"
 
 namespace orvanto::evidence {
 
@@ -28,8 +28,10 @@ struct SourceDescription {
   std::vector<uint32_t> blockGroups;      // of a disk: the groups the backup search found
 };
 
+// An opened source, what it spans, and what the manifest says of it.
 struct EvidenceSource {
-  std::unique_ptr<playback::RecordingSource> source;
+  std::unique_ptr<sources::RecordingSource> source;
+  sources::OpenedRecording opened;
   SourceDescription description;
 };
 
@@ -38,12 +40,10 @@ struct SourceSettings {
   std::string zoneFile = "/etc/timezone";
 };
 
-// Nothing, with the reason in error, when the path names no source or a disk has nothing in the range.
+// The source opened (sources::OpenRecording decides its kind by the path); nothing, with the reason in
+// error, when the path names no source, it cannot be opened, or a disk has nothing in the range.
 std::optional<EvidenceSource> OpenEvidenceSource(const std::string& path, const TimeRange& range,
                                                  const SourceSettings& settings, std::string& error);
-
-// Fills in what only the opened source tells (the version of a .dat pair).
-void NoteOpenedSource(SourceDescription& description, const playback::RecordingSource& source);
 
 // The serial number the system gives for a block device (its whole disk's), if any.
 std::optional<std::string> DiskSerial(const std::string& path);

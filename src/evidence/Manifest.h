@@ -34,7 +34,7 @@ struct ChannelWithoutFile {
 
 struct ManifestData {
   SourceDescription source;
-  std::vector<playback::GopOrigin> usedGops;
+  std::vector<sources::GopOrigin> usedGops;
   TimeRange asked;
   ContainerFormat format = ContainerFormat::kMkv;
   std::vector<ExportedFile> files;

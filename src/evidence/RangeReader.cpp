@@ -11,7 +11,7 @@ namespace orvanto::evidence {
 
 namespace {
 
-using playback::GopImageKind;
+using sources::GopImageKind;
 
 std::unique_ptr<stream::Gop> Convert(std::span<const uint8_t> image, GopImageKind kind) {
   return kind == GopImageKind::kVersion3 ? stream::fromVersion3Image(image) : stream::fromVersion4Image(image);
@@ -67,38 +67,32 @@ std::string HeaderDisagreement(const stream::GopHeader& hdr, const FrameSpan& fr
 
 }  // namespace
 
-RangeReader::RangeReader(playback::RecordingSource& source, TimeRange range, uint16_t channels)
-    : source_(source), range_(range), channels_(channels) {}
+RangeReader::RangeReader(sources::RecordingSource& source, const sources::OpenedRecording& opened, TimeRange range,
+                         uint16_t channels)
+    : source_(source), range_(range), channels_(channels), opened_(opened) {}
 
 RangeReader::Outcome RangeReader::Run(Handler& handler) {
   handler_ = &handler;
-  playback::OpenFailure failure;
-  const std::optional<playback::OpenedRecording> opened = source_.Open(failure);
-  if (!opened) {
-    openFailure_ = failure.detail;
-    return Outcome::kNotOpened;
-  }
-  opened_ = *opened;
   const int32_t lookFrom = range_.from < INT32_MIN + kLookBackSeconds ? INT32_MIN : range_.from - kLookBackSeconds;
   const foundation::DateTime start(lookFrom, 0);
   if (!source_.Locate(start, false).found) {
     return Outcome::kDone;  // nothing at or after the range's start
   }
   // Reading in large steps: the request of the fastest speed on the largest grid.
-  const playback::ReadRequest request{start, false, playback::PlayState::kPlayingForward, 4, 4};
+  const sources::ReadRequest request{start, false, sources::PlayState::kPlayingForward, 4, 4};
   for (;;) {
     if (stopped_ || (stopped_ = handler.StopRequested())) {
       return Outcome::kStopped;
     }
     sawGop_ = false;
     allPastEnd_ = true;
-    const playback::ReadResult result = source_.Read(request, *this);
-    if (result == playback::ReadResult::kNothingLeft) {
+    const sources::ReadResult result = source_.Read(request, *this);
+    if (result == sources::ReadResult::kNothingLeft) {
       break;
     }
-    if (result == playback::ReadResult::kFailed || result == playback::ReadResult::kEndsEarly) {
-      const std::optional<playback::GopOrigin> skipped = source_.SkipUnreadable(false);
-      handler.Damaged({skipped.value_or(playback::GopOrigin{}), -1, 0, "cannot be read"});
+    if (result == sources::ReadResult::kFailed || result == sources::ReadResult::kEndsEarly) {
+      const std::optional<sources::GopOrigin> skipped = source_.SkipUnreadable(false);
+      handler.Damaged({skipped.value_or(sources::GopOrigin{}), -1, 0, "cannot be read"});
       if (!skipped) {
         break;  // nothing can be read past it
       }
@@ -117,7 +111,7 @@ bool RangeReader::Touches(uint32_t start, uint32_t end) const {
 }
 
 // Damage that may lie in the range: where any of its headers puts it, or anywhere when none tells.
-void RangeReader::Damaged(const playback::SourceDamage& damage) {
+void RangeReader::Damaged(const sources::SourceDamage& damage) {
   const bool mayTouch = damage.times.empty() ||
                         std::any_of(damage.times.begin(), damage.times.end(),
                                     [this](const auto& span) { return Touches(span.first, span.second); });
@@ -129,7 +123,7 @@ void RangeReader::Damaged(const playback::SourceDamage& damage) {
 }
 
 // Every GOP read is taken (0), so that a read stops after its usual number of GOPs whatever they hold.
-int RangeReader::AddGop(std::span<const uint8_t> image, GopImageKind kind, const playback::GopOrigin& origin) {
+int RangeReader::AddGop(std::span<const uint8_t> image, GopImageKind kind, const sources::GopOrigin& origin) {
   // A read takes many GOPs: a stop is heeded between them.
   if (stopped_ || (stopped_ = handler_->StopRequested())) {
     return 0;
@@ -177,7 +171,7 @@ int RangeReader::AddGop(std::span<const uint8_t> image, GopImageKind kind, const
   return 0;
 }
 
-std::string RangeReader::CollectFrames(stream::Gop& gop, GopImageKind kind, const playback::GopOrigin& origin,
+std::string RangeReader::CollectFrames(stream::Gop& gop, GopImageKind kind, const sources::GopOrigin& origin,
                                        std::vector<RangeFrame>& frames) {
   const int count = gop.hdr().frameCount();
   if (count <= 0) {

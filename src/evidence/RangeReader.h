@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "media/FramePayload.h"
-#include "playback/RecordingSource.h"
+#include "sources/RecordingSource.h"
 #include "stream/FrameHeader.h"
 #include "stream/Gop.h"
 
@@ -35,7 +35,7 @@ inline int64_t FrameTimeUs(const stream::FrameHeader& h) { return int64_t{h.time
 
 // Where a frame's bytes lie in the source.
 struct FramePlace {
-  playback::GopOrigin gop;
+  sources::GopOrigin gop;
   int index = 0;        // in its GOP
   int64_t offset = -1;  // of its payload in the source file or on the disk (-1: not known)
 };
@@ -58,13 +58,13 @@ struct RangeGop {
 };
 
 struct DamagedGop {
-  playback::GopOrigin origin;
+  sources::GopOrigin origin;
   int channel = -1;          // -1: not known
   int32_t start = 0;         // stored start second (0: not known)
   std::string reason;
 };
 
-class RangeReader final : private playback::GopSink {
+class RangeReader final : private sources::GopSink {
  public:
   class Handler {
    public:
@@ -79,43 +79,41 @@ class RangeReader final : private playback::GopSink {
     ~Handler() = default;
   };
 
-  enum class Outcome { kDone, kStopped, kNotOpened };
+  enum class Outcome { kDone, kStopped };
 
-  // channels: bit n for channel n.
-  RangeReader(playback::RecordingSource& source, TimeRange range, uint16_t channels);
+  // An opened source and what it spans; channels: bit n for channel n.
+  RangeReader(sources::RecordingSource& source, const sources::OpenedRecording& opened, TimeRange range,
+              uint16_t channels);
 
   Outcome Run(Handler& handler);
   // The GOPs that gave frames, in reading order.
-  const std::vector<playback::GopOrigin>& UsedGops() const { return used_; }
-  // Why the source could not be opened (after kNotOpened; may be empty).
-  const std::string& OpenFailure() const { return openFailure_; }
+  const std::vector<sources::GopOrigin>& UsedGops() const { return used_; }
   // What the opened source says it spans.
-  const playback::OpenedRecording& Opened() const { return opened_; }
+  const sources::OpenedRecording& Opened() const { return opened_; }
 
   // Seconds read before the range's start: a GOP holds at most 30 frames, which at the slowest rate code
   // (about one frame a second) span half a minute.
   static constexpr int32_t kLookBackSeconds = 60;
 
  private:
-  int AddGop(std::span<const uint8_t> image, playback::GopImageKind kind, const playback::GopOrigin& origin) override;
-  void Damaged(const playback::SourceDamage& damage) override;
+  int AddGop(std::span<const uint8_t> image, sources::GopImageKind kind, const sources::GopOrigin& origin) override;
+  void Damaged(const sources::SourceDamage& damage) override;
   // Whether stored [start, end] seconds reach into the range.
   bool Touches(uint32_t start, uint32_t end) const;
   // The GOP's frames into `frames`; the reason when it is damaged.
-  static std::string CollectFrames(stream::Gop& gop, playback::GopImageKind kind, const playback::GopOrigin& origin,
+  static std::string CollectFrames(stream::Gop& gop, sources::GopImageKind kind, const sources::GopOrigin& origin,
                                    std::vector<RangeFrame>& frames);
 
-  playback::RecordingSource& source_;
+  sources::RecordingSource& source_;
   const TimeRange range_;
-  std::string openFailure_;
   const uint16_t channels_;
-  playback::OpenedRecording opened_;
+  const sources::OpenedRecording opened_;
   Handler* handler_ = nullptr;
   bool stopped_ = false;
   bool sawGop_ = false;      // in the current read
   bool allPastEnd_ = true;   // every GOP of the current read starts after the range
   std::optional<int64_t> damagedGop_;  // the GOP the source just reported: it is not taken when it comes
-  std::vector<playback::GopOrigin> used_;
+  std::vector<sources::GopOrigin> used_;
 };
 
 }  // namespace orvanto::evidence

@@ -62,13 +62,8 @@ std::optional<VerificationReport> VerifyRecording(const std::string& path, const
     return std::nullopt;
   }
   LedgerHandler handler;
-  RangeReader reader(*source->source, range, 0xFFFF);
-  if (reader.Run(handler) == RangeReader::Outcome::kNotOpened) {
-    error = "'" + path + "' cannot be read as a " + SourceKindName(source->description.kind) +
-            (reader.OpenFailure().empty() ? "" : ": " + reader.OpenFailure());
-    return std::nullopt;
-  }
-  NoteOpenedSource(source->description, *source->source);
+  RangeReader reader(*source->source, source->opened, range, 0xFFFF);
+  reader.Run(handler);
   return VerificationReport{source->description, handler.Ledgers(), handler.DamagedGops()};
 }
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "recdb/DBReader.h"
+#include "recdb/VersionProbe.h"
 #include "stream/ChannelCount.h"
 
 namespace orvanto::playback {
@@ -83,14 +84,12 @@ DiskBrowser::Selection DiskBrowser::Select(int n, std::string& message) {
   selected_ = n;
   Reset();
   const std::string& path = found_[size_t(n - 1)];
-  // The master index tells the version; a version 4 disk object reads nothing else to say so.
-  recdb::v4::DBDisk probe(path);
-  if (probe.open() == -1) {
+  const recdb::DiskProbe probe = recdb::ProbeDisk(path);
+  if (!probe.found) {
     message = "Cannot read " + Quoted(path) + " as a recorder disk.";
     return Selection::kFailed;
   }
-  const int version = probe.masterIdx().version;
-  probe.close();
+  const int version = probe.version;
   bool loaded = false;
   if (version == 4) {
     loaded = Load(*db4_, path, message);

@@ -23,8 +23,8 @@
 #include "media/PictureTimes.h"
 #include "media/VideoDecoder.h"
 #include "playback/FrameSink.h"
-#include "playback/PlayState.h"
 #include "playback/PlaybackView.h"
+#include "playback/SourceNames.h"
 #include "stream/FrameHeader.h"
 
 namespace orvanto::playback {

@@ -17,9 +17,8 @@
 #include <vector>
 
 #include "foundation/DateTime.h"
-#include "playback/PlayState.h"
 #include "playback/PlaybackView.h"
-#include "playback/RecordingSource.h"
+#include "playback/SourceNames.h"
 #include "stream/FrameHeader.h"
 #include "stream/GopQueue.h"
 

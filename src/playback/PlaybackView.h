@@ -10,8 +10,7 @@
 #include <string>
 
 #include "foundation/DateTime.h"
-#include "playback/PlayState.h"
-#include "playback/UserMessage.h"
+#include "playback/SourceNames.h"
 #include "stream/FrameHeader.h"
 
 namespace orvanto::playback {

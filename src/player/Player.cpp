@@ -160,20 +160,12 @@ void Player::Run(PlayerCommand& command) {
 // The new source is opened before anything of the present one is touched; one that cannot be opened is
 // reported and changes nothing.
 void Player::Open(command::Open& open) {
-  std::string refusal;
-  std::unique_ptr<playback::RecordingSource> source = open.make(refusal);
-  playback::OpenFailure failure;
-  std::optional<playback::OpenedRecording> opened;
-  if (source) {
-    opened = source->Open(failure);
-  } else {
-    failure.detail = refusal;
-  }
-  if (!opened) {
-    for (const playback::UserMessage& notice : failure.notices) {
+  sources::Opening opening = open.open();
+  if (!opening) {
+    for (const sources::UserMessage& notice : opening.refusal.notices) {
       view_.ShowMessage(notice);
     }
-    view_.ShowMessage({settings::kFailed, "Failed.", failure.detail});
+    view_.ShowMessage({settings::kFailed, "Failed.", opening.refusal.detail});
     return;
   }
   view_.RecordingOpened(open.chosen);
@@ -190,9 +182,9 @@ void Player::Open(command::Open& open) {
       eventObserver_(event);
     }
   });
-  controller_->Open(std::move(source), *opened);
+  controller_->Open(std::move(opening.source), opening.recording);
   page_ = {controller_->FirstVisibleChannel(), controller_->LayoutSize()};
-  sourcePath_ = open.path;
+  sourcePath_ = opening.path;
   ++recordingsOpened_;
 }
 
@@ -209,7 +201,7 @@ void Player::Seek(const command::Seek& seek) {
   } else if (seek.to == command::Seek::To::kEnd) {
     t = c->EndSeekTime();
   }
-  lastSeekFound_ = c->Seek(t, playback::IsBackward(c->State()));
+  lastSeekFound_ = c->Seek(t, sources::IsBackward(c->State()));
 }
 
 // Not playing, the panes that came into view show the pictures at the clock. One pane shown alone
@@ -221,7 +213,7 @@ void Player::SetPage(const command::SetPage& page) {
     return;
   }
   c->SetPage(page.first, page.layout);
-  if (!playback::IsPlaying(c->State())) {
+  if (!sources::IsPlaying(c->State())) {
     c->ShowPicturesAtClock();
   }
   c->SetResyncThreshold(page.layout == 1 ? 5 : 0);
@@ -229,7 +221,7 @@ void Player::SetPage(const command::SetPage& page) {
 
 void Player::PauseOnEmptyPage() {
   PlaybackController* c = controller_.get();
-  if (!c || !c->Source() || c->Source()->Kind() != playback::GopImageKind::kBackupFile) {
+  if (!c || !c->Source() || c->Source()->Kind() != sources::GopImageKind::kBackupFile) {
     return;
   }
   const int last = std::min(page_.first + page_.layout * page_.layout, c->ChannelCount());
@@ -255,7 +247,7 @@ PlayerStatus Player::MakeStatus() {
     return s;
   }
   s.open = c->IsOpen();
-  if (const playback::RecordingSource* source = c->Source()) {
+  if (const sources::RecordingSource* source = c->Source()) {
     s.recordingName = source->Name();
     s.sourceKind = static_cast<int>(source->Kind());
     s.channelMask = source->ChannelMask();
@@ -264,7 +256,7 @@ PlayerStatus Player::MakeStatus() {
   s.state = c->State();
   s.previousState = c->PreviousState();
   s.speedLevel = c->SpeedLevel();
-  s.stateText = playback::StateText(s.state, s.speedLevel);
+  s.stateText = sources::StateText(s.state, s.speedLevel);
   s.clockMs = c->PositionMs();
   s.rangeStart = c->RangeStart();
   s.rangeEnd = c->RangeEnd();

@@ -3,12 +3,11 @@
 // line, tests) posts them, and the player runs them on its own thread in posting order.
 
 #include <functional>
-#include <memory>
 #include <string>
 #include <variant>
 
 #include "foundation/DateTime.h"
-#include "playback/RecordingSource.h"
+#include "sources/OpenRecording.h"
 
 namespace orvanto::player::command {
 
@@ -37,12 +36,10 @@ struct SetPage {
 };
 // A backup file's page without any recorded channel pauses playback.
 struct PauseOnEmptyPage {};
-// Makes the source on the player's thread (it may read); null, with the reason, when the path is no
-// recording. `path` is where the recording is said to come from, `chosen` the file the person chose
-// (empty for a disk).
+// Opens the source on the player's thread (it reads); `chosen` is the file the person chose (empty for
+// a disk).
 struct Open {
-  std::function<std::unique_ptr<playback::RecordingSource>(std::string& refusal)> make;
-  std::string path;
+  std::function<sources::Opening()> open;
   std::string chosen;
 };
 // Stopped, and no tick runs until another command starts the clock.

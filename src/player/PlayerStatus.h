@@ -6,7 +6,7 @@
 #include <string>
 
 #include "foundation/DateTime.h"
-#include "playback/PlayState.h"
+#include "sources/PlayState.h"
 
 namespace orvanto::player {
 
@@ -15,11 +15,11 @@ struct PlayerStatus {
   uint64_t recordingsOpened = 0;  // changes whenever another recording opens
   std::string recordingName;    // a file name; empty without one
   std::string sourcePath;       // where it was opened from: a file (a .dat of a pair) or a disk
-  int sourceKind = 2;           // playback::GopImageKind
+  int sourceKind = 2;           // sources::GopImageKind
   uint16_t channelMask = 0xFFFF;  // the channels a backup file has
 
-  playback::PlayState state = playback::PlayState::kStopped;
-  playback::PlayState previousState = playback::PlayState::kStopped;
+  sources::PlayState state = sources::PlayState::kStopped;
+  sources::PlayState previousState = sources::PlayState::kStopped;
   int speedLevel = 0;
   std::string stateText;
   int64_t clockMs = 0;  // 0 right after a seek, until the first frame is presented

@@ -10,6 +10,7 @@
 #include "recdb/DBDataBlk.h"
 #include "recdb/DBDisk.h"
 #include "recdb/DiskIO.h"
+#include "recdb/VersionProbe.h"
 
 namespace orvanto::recovery {
 namespace {
@@ -46,23 +47,19 @@ bool DiskScanner::Open(const std::string& path, std::string& error) {
     error = "'" + path + "' " + problem;
     return false;
   }
-  // The database's own open finds the base offset and checks the master index's signature; a version 3
-  // master index has the same layout, so its version byte is read from there too.
-  recdb::v4::DBDisk disk(path);
-  const int rc = disk.open();
-  master_ = disk.masterIdx();
-  base_ = disk.base();
-  if (rc == -1) {
+  const recdb::DiskProbe probe = recdb::ProbeDisk(path);
+  master_ = probe.master;
+  base_ = probe.base;
+  if (!probe.found) {
     error = "'" + path + "' holds no master index with the recorder's signature (--verbose shows the reader's "
             "lines): without it the data blocks cannot be found";
     return false;
   }
-  version_ = master_.version;
+  version_ = probe.version;
   if (version_ != 3 && version_ != 4) {
     error = "'" + path + "' holds a database of version " + std::to_string(version_) + ", neither 3 nor 4";
     return false;
   }
-  disk.close();
   fd_ = recdb::OpenDrive(path, false);
   if (fd_ < 0) {
     error = "'" + path + "' cannot be opened: " + foundation::SystemError(errno);

@@ -84,7 +84,7 @@ void SaveCommands::Snapshot() {
   if (!still) {
     return;
   }
-  if (player_.Status().state != playback::PlayState::kPaused) {
+  if (player_.Status().state != sources::PlayState::kPaused) {
     player_.Ask(player::command::Pause{});
   }
   if (!DocumentsFolder()) {
@@ -123,12 +123,12 @@ void SaveCommands::ToggleAviExport() {
   if (name.empty()) {
     return;
   }
-  const playback::PlayState state = player_.Status().state;
-  if (playback::IsBackward(state)) {
+  const sources::PlayState state = player_.Status().state;
+  if (sources::IsBackward(state)) {
     Message(settings::kFailed, "Failed.", "An AVI file records playback forward: play forward, then start it.");
     return;
   }
-  if (state != playback::PlayState::kPaused) {
+  if (state != sources::PlayState::kPaused) {
     player_.Ask(player::command::Pause{});
     player_.Ask(player::command::Play{false});
   }

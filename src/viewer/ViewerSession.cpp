@@ -3,17 +3,13 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "playback/BackupFileSource.h"
-#include "playback/DatPairSource.h"
-#include "playback/DiskSource.h"
-#include "playback/RecordingPaths.h"
-#include "playback/SourceProblem.h"
 #include "settings/StringTable.h"
+#include "sources/OpenRecording.h"
 
 namespace orvanto::viewer {
 
-using playback::IsBackward;
-using playback::IsPlaying;
+using sources::IsBackward;
+using sources::IsPlaying;
 using player::command::Open;
 
 ViewerSession::ViewerSession(platform::TaskQueue& tasks, platform::Ui& ui, const settings::AppSettings& settings,
@@ -107,29 +103,14 @@ std::optional<std::string> ViewerSession::ChooseFile() {
   return ui_.OpenFileDialog(request);
 }
 
-// What was chosen is told about first: a folder or a pipe is no recording, whatever its name.
 void ViewerSession::OpenFile(const std::string& path) {
-  const playback::OpenPaths paths = playback::PathsToOpen(path);
-  OpenSource({[path, paths](std::string& refusal) -> std::unique_ptr<playback::RecordingSource> {
-                if (const std::string reason = playback::problem::UnreadableReason(path); !reason.empty()) {
-                  refusal = playback::problem::CannotRead(path, reason);
-                  return nullptr;
-                }
-                if (paths.indexPath) {
-                  return std::make_unique<playback::DatPairSource>(paths.path, *paths.indexPath);
-                }
-                return std::make_unique<playback::BackupFileSource>(paths.path);
-              },
-              paths.path, path});
+  OpenSource({[path] { return sources::OpenRecording(path); }, path});
 }
 
 void ViewerSession::StopPlayback() { Post(player::command::Stop{}); }
 
 void ViewerSession::OpenDisk(const std::string& path, int32_t blkGrpNo, int32_t blkNo, int channelCount) {
-  OpenSource({[=](std::string&) -> std::unique_ptr<playback::RecordingSource> {
-                return std::make_unique<playback::DiskSource>(path, blkGrpNo, blkNo, channelCount);
-              },
-              path, {}});
+  OpenSource({[=] { return sources::OpenRecording(path, blkGrpNo, blkNo, channelCount); }, {}});
 }
 
 // Reading the files is the player's: the UI thread never waits for a disk.
@@ -148,7 +129,7 @@ void ViewerSession::OnUiThread(std::function<void()> task) {
   }
 }
 
-void ViewerSession::ShowMessage(const playback::UserMessage& message) {
+void ViewerSession::ShowMessage(const sources::UserMessage& message) {
   ui_.MessageBox(settings::LocalizedText(message.textId, message.text, settings_.UseJapaneseText()), message.detail);
 }
 

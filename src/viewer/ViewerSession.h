@@ -23,6 +23,7 @@
 #include "viewer/PositionSliderModel.h"
 #include "viewer/SaveCommands.h"
 #include "settings/AppSettings.h"
+#include "sources/OpenRecording.h"
 
 namespace orvanto::viewer {
 
@@ -121,12 +122,12 @@ class ViewerSession final : public playback::PlaybackView {
   // The open recording's name (a file name), empty without one.
   std::string RecordingName() const { return Status().recordingName; }
   // Playing forward or backward (not paused, stopped or stepping).
-  bool Playing() const { return playback::IsPlaying(Status().state); }
+  bool Playing() const { return sources::IsPlaying(Status().state); }
   int ZoomReturnPage() const { return zoomReturnPage_; }
   platform::Ui& Ui() { return ui_; }
 
   // PlaybackView
-  void ShowMessage(const playback::UserMessage& message) override;
+  void ShowMessage(const sources::UserMessage& message) override;
   void ShowPlayState(const std::string& text) override;
   void SetAudio(bool on) override { presenter_.SetAudio(on); }
   bool ShowsSinglePane() const override { return panes_.Layout() == 1; }

@@ -72,7 +72,7 @@ Collector Read(const std::string& path, TimeRange range, uint16_t channels = 0xF
   Collector collector;
   EXPECT_TRUE(source) << error;
   if (source) {
-    RangeReader reader(*source->source, range, channels);
+    RangeReader reader(*source->source, source->opened, range, channels);
     EXPECT_EQ(reader.Run(collector), RangeReader::Outcome::kDone);
   }
   return collector;

@@ -15,7 +15,7 @@
 #include "SourceWalk.h"
 #include "SparseImage.h"
 #include "foundation/Diagnostics.h"
-#include "playback/DatPairSource.h"
+#include "sources/DatPairSource.h"
 #include "recdb/DBDataIdxBlk.h"
 #include "recdb/DBFile.h"
 
@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const fuzz::ReadOnlyFile dat(image, 0, std::min(image.size, fuzz::kDatSize));
   const fuzz::ReadOnlyFile idx(image, std::min(image.size, fuzz::kDatSize), image.size);
   fuzz::WalkingSink sink;
-  playback::DatPairSource source(dat.Path(), idx.Path());
+  sources::DatPairSource source(dat.Path(), idx.Path());
   fuzz::Walk(source, sink, 2 * recdb::V3::kBlkCount);  // every block of either version, with room
   fuzz::Index<recdb::V4>(dat.Path(), idx.Path());
   fuzz::Index<recdb::V3>(dat.Path(), idx.Path());

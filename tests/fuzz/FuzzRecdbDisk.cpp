@@ -12,7 +12,7 @@
 #include "SourceWalk.h"
 #include "SparseImage.h"
 #include "foundation/Diagnostics.h"
-#include "playback/DiskSource.h"
+#include "sources/DiskSource.h"
 #include "recdb/DB.h"
 #include "recdb/DBReader.h"
 
@@ -40,7 +40,7 @@ void Query(const std::string& path) {
   std::vector<typename Tr::BlkGrpHdr> list;
   reader.backupList(foundation::DateTime(int32_t(groups.front().start), 0), newest, list, false);
 
-  playback::DiskSource source(path, int32_t(groups.front().blkGrpNo), 0, 16);
+  sources::DiskSource source(path, int32_t(groups.front().blkGrpNo), 0, 16);
   WalkingSink sink;
   Walk(source, sink, 2 * Tr::kBlkCount);
 }

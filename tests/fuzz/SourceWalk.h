@@ -5,16 +5,16 @@
 #include <cstdint>
 #include <span>
 
-#include "playback/RecordingSource.h"
+#include "sources/RecordingSource.h"
 #include "stream/GopConversion.h"
 
 namespace orvanto::fuzz {
 
 // Takes every GOP image the source reads and walks its frames as the playback engine does.
-class WalkingSink final : public playback::GopSink {
+class WalkingSink final : public sources::GopSink {
  public:
-  int AddGop(std::span<const uint8_t> image, playback::GopImageKind kind, const playback::GopOrigin& /*origin*/) override {
-    const auto gop = kind == playback::GopImageKind::kVersion3 ? stream::fromVersion3Image(image)
+  int AddGop(std::span<const uint8_t> image, sources::GopImageKind kind, const sources::GopOrigin& /*origin*/) override {
+    const auto gop = kind == sources::GopImageKind::kVersion3 ? stream::fromVersion3Image(image)
                                                                : stream::fromVersion4Image(image);
     if (!gop) {
       return -1;
@@ -32,20 +32,20 @@ class WalkingSink final : public playback::GopSink {
 };
 
 // At most maxReads reads each way, so that a large image stays a quick run.
-inline void Walk(playback::RecordingSource& source, WalkingSink& sink, int maxReads) {
-  playback::OpenFailure failure;
+inline void Walk(sources::RecordingSource& source, WalkingSink& sink, int maxReads) {
+  sources::OpenFailure failure;
   const auto opened = source.Open(failure);
   if (!opened) {
     return;
   }
-  playback::ReadRequest request;
+  sources::ReadRequest request;
   request.position = opened->first;
-  for (int n = 0; n < maxReads && source.Read(request, sink) == playback::ReadResult::kRead; ++n) {
+  for (int n = 0; n < maxReads && source.Read(request, sink) == sources::ReadResult::kRead; ++n) {
   }
   if (source.Locate(opened->last, true).found) {
     request.backward = true;
     request.position = opened->last;
-    for (int n = 0; n < maxReads && source.Read(request, sink) == playback::ReadResult::kRead; ++n) {
+    for (int n = 0; n < maxReads && source.Read(request, sink) == sources::ReadResult::kRead; ++n) {
     }
   }
 }

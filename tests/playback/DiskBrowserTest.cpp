@@ -11,7 +11,7 @@
 #include "foundation/Diagnostics.h"
 #include "recdb/DBReader.h"
 #include "playback/DiskBrowser.h"
-#include "playback/DiskSource.h"
+#include "sources/DiskSource.h"
 
 namespace orvanto::playback {
 
@@ -45,8 +45,8 @@ TEST(DiskBrowserTest, ChannelCountIsTheDiskSourcesOnGeneratedDisks) {
     EXPECT_EQ(browser.Disk().channelCount, c.channels) << name;
     EXPECT_EQ(browser.Choice().channelCount, c.channels) << name;
 
-    DiskSource source(image, 0, 0, 4);  // no preset: what the disk alone says
-    OpenFailure failure;
+    sources::DiskSource source(image, 0, 0, 4);  // no preset: what the disk alone says
+    sources::OpenFailure failure;
     ASSERT_TRUE(source.Open(failure)) << name << ": " << failure.detail;
     EXPECT_EQ(source.ChannelCount(), browser.Disk().channelCount) << name;
   }

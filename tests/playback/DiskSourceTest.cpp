@@ -11,7 +11,7 @@
 
 #include "viewer/PlaybackHarness.h"
 #include "foundation/Diagnostics.h"
-#include "playback/DiskSource.h"
+#include "sources/DiskSource.h"
 #include "recdb/DBDisk.h"
 #include "support/DiskImages.h"
 
@@ -181,25 +181,6 @@ TEST_F(DiskSourceTest, GridFollowsTheDisksChannels) {
     EXPECT_EQ(h.main.ButtonVisible(ViewerSession::kLayout4Button), c.show4x4);
     EXPECT_EQ(h.Ctrl().ChannelCount(), c.grid == 4 ? 16 : c.grid == 3 ? 8 : 4);
   }
-}
-
-// A channel that records only in a later group still counts (version 3 took block (0, 0) alone).
-TEST_F(DiskSourceTest, ChannelsOfEveryUsedGroupCount) {
-  const Image image = WriteImage(dir_, 3, false, 6);
-  const auto groups = GroupsOf<recdb::V3>(image.path);
-  recdb::v3::DBBlkGrpHdr first = groups.front();
-  first.ch = 0x000F;  // the oldest group knew channels 0..3 only
-  recdb::v3::DBDisk disk(image.path);
-  ASSERT_GE(disk.open(), 0);
-  const int64_t at = disk.base() + disk.masterIdx().blkGrpHdrPos(first.blkGrpNo);
-  disk.close();
-  test::WriteAt(image.path, at, &first, sizeof first);
-  DiskSource source(image.path, static_cast<int32_t>(first.blkGrpNo), 0, 4);
-  OpenFailure failure;
-  const auto opened = source.Open(failure);
-  ASSERT_TRUE(opened);
-  EXPECT_EQ(opened->channelCount, 8);
-  EXPECT_EQ(source.ChannelCount(), 8);
 }
 
 // A seek past the disk's recordings finds nothing: playback shows that it stopped.

@@ -9,11 +9,10 @@
 #include <fstream>
 #include <set>
 
-#include "playback/RecordingPaths.h"
 #include "viewer/PlaybackHarness.h"
 #include "backup/BackupFile.h"
 #include "recdb/Records.h"
-#include "playback/BackupFileSource.h"
+#include "sources/BackupFileSource.h"
 #include "stream/GopLayout.h"
 
 namespace orvanto::playback {
@@ -21,31 +20,6 @@ namespace orvanto::playback {
 namespace {
 
 using S = PlayState;
-
-TEST(FileSourcesTest, ChosenFileNamesOpenTheRightFiles) {
-  struct Case {
-    const char* chosen;
-    const char* path;
-    const char* index;  // null: a backup file
-  };
-  const Case cases[] = {
-      {"/d/x.backupdb", "/d/x.backupdb", nullptr},
-      {"/d/x.dat", "/d/x.dat", "/d/x.idx"},
-      {"/d/a.b.dat", "/d/a.b.dat", "/d/a.b.idx"},
-      {"/d/backupdb.dat", "/d/backupdb.dat", "/d/backupdb.idx"},
-      {"/d/backupdb_1.dat", "/d/backupdb_1.dat", "/d/backupdb_1.idx"},
-      {"/d.x/rec", "/d.x/rec.dat", "/d.x/rec.idx"},  // a dot of the folder is no extension
-      {"rec", "rec.dat", "rec.idx"},
-  };
-  for (const Case& c : cases) {
-    const auto paths = PathsToOpen(c.chosen);
-    EXPECT_EQ(paths.path, c.path) << c.chosen;
-    EXPECT_EQ(paths.indexPath.has_value(), c.index != nullptr) << c.chosen;
-    if (c.index) {
-      EXPECT_EQ(*paths.indexPath, c.index) << c.chosen;
-    }
-  }
-}
 
 TEST(FileSourcesTest, ChannelCountAndGridFollowMaxChannelAndMask) {
   struct Case {
@@ -216,34 +190,6 @@ TEST(FileSourcesTest, AFailedOpenKeepsTheRecordingThatPlays) {
 }
 
 // Counts the GOPs a source queues.
-struct CountingSink final : GopSink {
-  int AddGop(std::span<const uint8_t>, GopImageKind, const GopOrigin&) override {
-    ++count;
-    return 0;
-  }
-  int count = 0;
-};
-
-ReadRequest Request(bool backward, int speedLevel, int layoutSize, int32_t second = 0) {
-  return {foundation::DateTime(second, 0), backward,
-          backward ? PlayState::kPlayingBackward : PlayState::kPlayingForward, speedLevel, layoutSize};
-}
-
-// In a 2 x 2 grid at speed level 2 one Read queues 2^2 x 2 = 8 GOPs; at level 0, 2.
-TEST(FileSourcesTest, OneReadQueuesAtMostSpeedFactorTimesLayoutSize) {
-  fixture::TempDir dir;
-  const std::string path = dir.File("many.backupdb");
-  fixture::WriteBackupFile(path, Recording(4, 1000, 10, 2), 4, 0xF);
-  BackupFileSource source(path);
-  OpenFailure failure;
-  ASSERT_TRUE(source.Open(failure));
-  CountingSink sink;
-  EXPECT_EQ(source.Read(Request(false, 0, 2), sink), ReadResult::kRead);
-  EXPECT_EQ(sink.count, 2);
-  EXPECT_EQ(source.Read(Request(false, 2, 2), sink), ReadResult::kRead);
-  EXPECT_EQ(sink.count, 10);
-}
-
 TEST(FileSourcesTest, SeekStartsAtFirstGopAtOrAfterTheSecond) {
   fixture::TempDir dir;
   const std::string path = dir.File("seek.backupdb");
@@ -304,33 +250,6 @@ TEST(FileSourcesTest, StateTexts) {
   h.Ctrl().Pause();
   EXPECT_EQ(h.main.Panes().Pane(0)->StateText(), "||");
   EXPECT_EQ(h.Ctrl().SpeedLevel(), 0);
-}
-
-// Once the last GOP header has been read forward (the first backward), Read has nothing left and queues
-// nothing, without calling it a failure, until a seek moves the cursor.
-TEST(FileSourcesTest, ReadAtEitherEndOfTheListQueuesNothingMore) {
-  fixture::TempDir dir;
-  const std::string path = dir.File("ends.backupdb");
-  fixture::WriteBackupFile(path, Recording(1, 1000, 3, 5), 4, 0x1);
-  BackupFileSource source(path);
-  OpenFailure failure;
-  ASSERT_TRUE(source.Open(failure));
-  CountingSink sink;
-  EXPECT_EQ(source.Read(Request(false, 0, 2), sink), ReadResult::kRead);
-  EXPECT_EQ(source.Read(Request(false, 0, 2), sink), ReadResult::kRead);
-  EXPECT_EQ(sink.count, 3);
-  for (int i = 0; i < 3; ++i) {
-    EXPECT_EQ(source.Read(Request(false, 0, 2), sink), ReadResult::kNothingLeft);
-    EXPECT_EQ(sink.count, 3);
-  }
-  ASSERT_TRUE(source.Locate(foundation::DateTime(1002, 0), true).found);
-  EXPECT_EQ(source.Read(Request(true, 0, 2, 1002), sink), ReadResult::kRead);  // GOPs 2 and 1
-  EXPECT_EQ(sink.count, 5);
-  EXPECT_EQ(source.Read(Request(true, 0, 2, 1002), sink), ReadResult::kRead);  // GOP 0
-  EXPECT_EQ(sink.count, 6);
-  EXPECT_EQ(source.Read(Request(true, 0, 2, 1002), sink), ReadResult::kNothingLeft);
-  EXPECT_EQ(sink.count, 6);
-  EXPECT_FALSE(source.EndOfData());
 }
 
 // Forward at x1 shows every frame exactly once, the last second included, and ends stopped.

@@ -22,7 +22,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using playback::PlaybackHarness;
-using playback::PlayState;
+using sources::PlayState;
 using playback::test_controller::FakeSource;
 using playback::test_controller::QuietView;
 
@@ -65,30 +65,39 @@ class BlockingView final : public QuietView {
 };
 
 // A source whose reads wait at a gate: a disk behind a dock whose head seeks for seconds.
-class StuckSource final : public playback::RecordingSource {
+class StuckSource final : public sources::RecordingSource {
  public:
   explicit StuckSource(Latch& gate) : gate_(gate) {}
-  std::optional<playback::OpenedRecording> Open(playback::OpenFailure&) override {
-    playback::OpenedRecording opened;
+  std::optional<sources::OpenedRecording> Open(sources::OpenFailure&) override {
+    sources::OpenedRecording opened;
     opened.first = foundation::DateTime(1000, 0);
     opened.last = foundation::DateTime(1010, 0);
     return opened;
   }
   bool IsOpen() const override { return true; }
-  playback::GopImageKind Kind() const override { return playback::GopImageKind::kVersion4; }
-  playback::ReadResult Read(const playback::ReadRequest&, playback::GopSink&) override {
+  sources::GopImageKind Kind() const override { return sources::GopImageKind::kVersion4; }
+  sources::ReadResult Read(const sources::ReadRequest&, sources::GopSink&) override {
     gate_.Wait();
-    return playback::ReadResult::kNothingLeft;
+    return sources::ReadResult::kNothingLeft;
   }
-  playback::SeekTarget Locate(const foundation::DateTime& t, bool) override { return {true, t, std::nullopt, false}; }
+  sources::SeekTarget Locate(const foundation::DateTime& t, bool) override { return {true, t, std::nullopt, false}; }
   bool PauseResetsSpeed() const override { return false; }
 
  private:
   Latch& gate_;
 };
 
-command::Open OpenOf(std::function<std::unique_ptr<playback::RecordingSource>()> make) {
-  return {[make](std::string&) { return make(); }, "test", "test"};
+// Opens what `make` makes, as the factory opens a file.
+command::Open OpenOf(std::function<std::unique_ptr<sources::RecordingSource>()> make) {
+  return {[make] {
+            sources::Opening opening;
+            opening.source = make();
+            sources::OpenFailure failure;
+            opening.recording = *opening.source->Open(failure);
+            opening.path = "test";
+            return opening;
+          },
+          "test"};
 }
 
 TEST(PlayerTest, ShutdownWaitsForTheRunningTick) {

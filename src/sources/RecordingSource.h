@@ -3,7 +3,8 @@
 // opens its files, reads the next stored GOPs in the playing direction into the controller's queue,
 // finds the place of a time, and says which transport commands it refuses in its present state.
 //
-// Threads: Open, Locate and the command gates run on the UI thread; Read runs on the tick thread, and on
+// Threads: Open runs on the thread that opens the recording (OpenRecording: any) before a controller has
+// the source; Locate and the command gates run on the UI thread; Read runs on the tick thread, and on
 // the UI thread inside a seek while the timer is stopped. Locate and Read also run on the tick thread for
 // the pictures at the clock (never at the same time as a seek: a seek stops the timer first). The cursor may be read by a gate while a tick
 // reads, so sources keep it in atomics.
@@ -17,10 +18,10 @@
 #include <vector>
 
 #include "foundation/DateTime.h"
-#include "playback/PlayState.h"
-#include "playback/UserMessage.h"
+#include "sources/PlayState.h"
+#include "sources/UserMessage.h"
 
-namespace orvanto::playback {
+namespace orvanto::sources {
 
 // The stored layout of a GOP image, which AddGop converts. The numbers are also the source kinds the
 // main window records.
@@ -148,4 +149,4 @@ class RecordingSource {
   std::atomic<bool> endOfData_{false};
 };
 
-}  // namespace orvanto::playback
+}  // namespace orvanto::sources

@@ -8,10 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "playback/RecordingSource.h"
+#include "recdb/DBDataBlk.h"
 #include "recdb/DBDisk.h"
+#include "sources/EitherVersion.h"
+#include "sources/RecordingSource.h"
 
-namespace orvanto::playback {
+namespace orvanto::sources {
 
 class DiskSource final : public RecordingSource {
  public:
@@ -21,7 +23,7 @@ class DiskSource final : public RecordingSource {
 
   std::optional<OpenedRecording> Open(OpenFailure& failure) override;
   bool IsOpen() const override;
-  GopImageKind Kind() const override { return kind_; }
+  GopImageKind Kind() const override { return ImageKindOf(held_); }
   std::string Name() const override;
   ReadResult Read(const ReadRequest& request, GopSink& sink) override;
   std::optional<UserMessage> ReadFailureMessage() const override;
@@ -39,10 +41,18 @@ class DiskSource final : public RecordingSource {
     bool operator==(const BlockPosition&) const = default;
   };
 
+  // One version's disk and the buffer its blocks are read into.
+  template <class Tr>
+  struct Held {
+    explicit Held(const std::string& path) : disk(path) {}
+    recdb::BasicDisk<Tr> disk;
+    std::unique_ptr<recdb::BasicDataBlk<Tr>> block;
+  };
+
   template <class Tr>
   std::optional<OpenedRecording> OpenVersion(recdb::BasicDisk<Tr>& disk, OpenFailure& failure);
   template <class Tr>
-  int ReadBlock(recdb::BasicDisk<Tr>& disk, const foundation::DateTime& t, bool backward, GopSink& sink);
+  int ReadBlock(Held<Tr>& held, const foundation::DateTime& t, bool backward, GopSink& sink);
   template <class Tr>
   SeekTarget LocateIn(recdb::BasicDisk<Tr>& disk, foundation::DateTime t);
   void Advance(bool backward, uint32_t blocksPerGroup);
@@ -51,11 +61,7 @@ class DiskSource final : public RecordingSource {
 
   const std::string path_;
   const BlockPosition chosen_;
-  GopImageKind kind_ = GopImageKind::kVersion3;
-  recdb::v3::DBDisk v3_;
-  recdb::v4::DBDisk v4_;
-  std::unique_ptr<recdb::v3::DBDataBlk> block3_;
-  std::unique_ptr<recdb::v4::DBDataBlk> block4_;
+  EitherVersion<Held> held_;
   int channels_;
   uint32_t groupCount_ = 0;  // the disk's block groups: the ring the cursor goes round
   BlockPosition start_;
@@ -65,4 +71,4 @@ class DiskSource final : public RecordingSource {
   bool exhausted_ = false;  // the end (or the start, backward) has been read: nothing more that way
 };
 
-}  // namespace orvanto::playback
+}  // namespace orvanto::sources

@@ -1,43 +1,29 @@
-#include "playback/DatPairSource.h"
+#include "sources/DatPairSource.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <utility>
 
-#include "playback/BlockReading.h"
-#include "playback/SeekTrace.h"
-#include "playback/SourceProblem.h"
+#include "recdb/VersionProbe.h"
+#include "sources/BlockReading.h"
+#include "sources/SeekTrace.h"
+#include "sources/SourceProblem.h"
 #include "stream/ChannelCount.h"
 
-namespace orvanto::playback {
+namespace orvanto::sources {
 
 bool DatPairSource::IsOpen() const {
-  return kind_ == GopImageKind::kVersion3 ? v3_.file.isOpen() : v4_.file.isOpen();
+  return std::visit([](const auto& pair) { return pair.file.isOpen(); }, pair_);
 }
 
 std::string DatPairSource::Name() const { return std::filesystem::path(dataPath_).filename().string(); }
 
-void DatPairSource::Close() {
-  v3_.file.close();
-  v4_.file.close();
-}
-
-// Version 4 block headers carry a version nibble; version 3 headers have none there.
+// The first block's header tells the version; the pair is then opened as that version alone.
 bool DatPairSource::OpenEitherVersion() {
-  recdb::v4::DBBlkHdr hdr;
-  if (v4_.file.open(dataPath_, indexPath_, true) != 0 || v4_.file.readDataBlkHdr(0, hdr) != 0) {
-    return false;
-  }
-  if (hdr.version() != 0) {
-    kind_ = GopImageKind::kVersion4;
-    return true;
-  }
-  v4_.file.close();
-  if (v3_.file.open(dataPath_, indexPath_, true) != 0) {
-    return false;
-  }
-  kind_ = GopImageKind::kVersion3;
-  return true;
+  const int version = recdb::ProbeDatVersion(dataPath_, indexPath_);
+  HoldVersion(pair_, version);
+  return version != 0 &&
+         std::visit([&](auto& pair) { return pair.file.open(dataPath_, indexPath_, true) == 0; }, pair_);
 }
 
 // The group, from block 0's header and the group header copy it carries. The channel mask joins both: a
@@ -81,22 +67,21 @@ std::optional<std::string> DatPairSource::CheckFiles() const {
 }
 
 std::optional<OpenedRecording> DatPairSource::Open(OpenFailure& failure) {
-  Close();
+  pair_.emplace<Pair<recdb::V4>>();  // closes what was open
   endsEarly_.reset();
   if (const std::optional<std::string> detail = CheckFiles()) {
     failure.detail = *detail;
     return std::nullopt;
   }
   if (!OpenEitherVersion()) {
-    Close();
+    pair_.emplace<Pair<recdb::V4>>();
     failure.detail = problem::NotARecording(dataPath_);
     return std::nullopt;
   }
   std::string damage;
-  std::optional<OpenedRecording> opened =
-      kind_ == GopImageKind::kVersion3 ? ReadGroup(v3_, damage) : ReadGroup(v4_, damage);
+  std::optional<OpenedRecording> opened = std::visit([&](auto& pair) { return ReadGroup(pair, damage); }, pair_);
   if (!opened) {
-    Close();
+    std::visit([](auto& pair) { pair.file.close(); }, pair_);
     failure.detail = problem::HeaderDamaged(dataPath_, damage);
   }
   return opened;
@@ -127,8 +112,8 @@ ReadResult DatPairSource::Read(const ReadRequest& request, GopSink& sink) {
   if (currentBlock_ >= blockCount_ || currentBlock_ < 0) {
     return ReadResult::kNothingLeft;
   }
-  const int result = kind_ == GopImageKind::kVersion3 ? ReadBlock(v3_, request.position, request.backward, sink)
-                                                      : ReadBlock(v4_, request.position, request.backward, sink);
+  const int result =
+      std::visit([&](auto& pair) { return ReadBlock(pair, request.position, request.backward, sink); }, pair_);
   failedBlock_ = result == -1 ? currentBlock_ : -1;
   if (result == -1 && !request.backward) {
     const std::string where = "block " + std::to_string(currentBlock_ + 1) + " of " + std::to_string(blockCount_);
@@ -149,7 +134,7 @@ std::optional<GopOrigin> DatPairSource::SkipUnreadable(bool backward) {
   }
   const int block = std::exchange(failedBlock_, -1);
   currentBlock_ = block + (backward ? -1 : 1);
-  return kind_ == GopImageKind::kVersion3 ? BlockOrigin<recdb::V3>(block) : BlockOrigin<recdb::V4>(block);
+  return std::visit([&]<class Tr>(const Pair<Tr>&) { return BlockOrigin<Tr>(block); }, pair_);
 }
 
 // The first block with GOPs whose end second is t's second or later; a block whose header cannot be read
@@ -169,7 +154,7 @@ bool DatPairSource::FindBlock(Pair<Tr>& pair, const foundation::DateTime& t) {
 }
 
 SeekTarget DatPairSource::Locate(const foundation::DateTime& t, bool /*backward*/) {
-  const bool found = kind_ == GopImageKind::kVersion3 ? FindBlock(v3_, t) : FindBlock(v4_, t);
+  const bool found = std::visit([&](auto& pair) { return FindBlock(pair, t); }, pair_);
   if (!found) {
     currentBlock_ = 0;
     return {};
@@ -202,7 +187,7 @@ std::optional<foundation::DateTime> DatPairSource::LastStartIn(Pair<Tr>& pair) {
 }
 
 std::optional<foundation::DateTime> DatPairSource::LastGopStart() {
-  return kind_ == GopImageKind::kVersion3 ? LastStartIn(v3_) : LastStartIn(v4_);
+  return std::visit([&](auto& pair) { return LastStartIn(pair); }, pair_);
 }
 
-}  // namespace orvanto::playback
+}  // namespace orvanto::sources

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-namespace orvanto::playback::problem {
+namespace orvanto::sources::problem {
 
 std::string NotARecording(const std::string& path);
 // `reason` in the system's words, as UnreadableReason gives it.
@@ -23,4 +23,4 @@ std::string EndsEarly(const std::string& path, const std::string& where);
 // a folder, a pipe or a device other than a disk is no recording file either); empty when it can be.
 std::string UnreadableReason(const std::string& path);
 
-}  // namespace orvanto::playback::problem
+}  // namespace orvanto::sources::problem

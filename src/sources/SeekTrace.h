@@ -4,7 +4,7 @@
 #include "foundation/DateTime.h"
 #include "foundation/Diagnostics.h"
 
-namespace orvanto::playback {
+namespace orvanto::sources {
 
 inline void TraceSeek(const foundation::DateTime& t) {
   foundation::diag::Detail("============= GOTO ==============\n");
@@ -12,4 +12,4 @@ inline void TraceSeek(const foundation::DateTime& t) {
   foundation::diag::Detail("================ CUR =============\n");
 }
 
-}  // namespace orvanto::playback
+}  // namespace orvanto::sources

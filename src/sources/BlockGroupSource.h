@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "playback/RecordingSource.h"
+#include "sources/RecordingSource.h"
 #include "recdb/DBDisk.h"
 
-namespace orvanto::playback {
+namespace orvanto::sources {
 
 template <class Tr>
 class BlockGroupSource final : public RecordingSource {
@@ -56,4 +56,4 @@ class BlockGroupSource final : public RecordingSource {
 extern template class BlockGroupSource<recdb::V4>;
 extern template class BlockGroupSource<recdb::V3>;
 
-}  // namespace orvanto::playback
+}  // namespace orvanto::sources

@@ -8,10 +8,12 @@
 #include <string>
 #include <utility>
 
-#include "playback/RecordingSource.h"
+#include "recdb/DBDataBlk.h"
 #include "recdb/DBFile.h"
+#include "sources/EitherVersion.h"
+#include "sources/RecordingSource.h"
 
-namespace orvanto::playback {
+namespace orvanto::sources {
 
 class DatPairSource final : public RecordingSource {
  public:
@@ -20,7 +22,7 @@ class DatPairSource final : public RecordingSource {
 
   std::optional<OpenedRecording> Open(OpenFailure& failure) override;
   bool IsOpen() const override;
-  GopImageKind Kind() const override { return kind_; }
+  GopImageKind Kind() const override { return ImageKindOf(pair_); }
   std::string Name() const override;
   uint16_t ChannelMask() const override { return channelMask_; }
   ReadResult Read(const ReadRequest& request, GopSink& sink) override;
@@ -40,7 +42,6 @@ class DatPairSource final : public RecordingSource {
   // On failure the detail of the message; the files are closed then.
   std::optional<std::string> CheckFiles() const;
   bool OpenEitherVersion();
-  void Close();
   template <class Tr>
   std::optional<OpenedRecording> ReadGroup(Pair<Tr>& pair, std::string& damage);
   template <class Tr>
@@ -55,9 +56,7 @@ class DatPairSource final : public RecordingSource {
 
   const std::string dataPath_;
   const std::string indexPath_;
-  GopImageKind kind_ = GopImageKind::kVersion4;
-  Pair<recdb::V3> v3_;
-  Pair<recdb::V4> v4_;
+  EitherVersion<Pair> pair_{std::in_place_type<Pair<recdb::V4>>};
   uint16_t channelMask_ = 0xFFFF;
   int blockCount_ = 0;
   std::pair<uint32_t, uint32_t> groupSpan_;  // the group's [start, end] seconds
@@ -66,4 +65,4 @@ class DatPairSource final : public RecordingSource {
   int failedBlock_ = -1;  // the block the last read could not read
 };
 
-}  // namespace orvanto::playback
+}  // namespace orvanto::sources

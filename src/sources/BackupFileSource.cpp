@@ -1,4 +1,4 @@
-#include "playback/BackupFileSource.h"
+#include "sources/BackupFileSource.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -6,13 +6,13 @@
 #include <span>
 #include <utility>
 
-#include "playback/GopListCheck.h"
-#include "playback/SeekTrace.h"
-#include "playback/SourceProblem.h"
+#include "sources/GopListCheck.h"
+#include "sources/SeekTrace.h"
+#include "sources/SourceProblem.h"
 #include "stream/ChannelCount.h"
 #include "stream/GopLayout.h"
 
-namespace orvanto::playback {
+namespace orvanto::sources {
 
 namespace {
 
@@ -269,4 +269,4 @@ CommandGate BackupFileSource::Gate(TransportCommand command, PlayState state, in
   return CommandGate::kGo;
 }
 
-}  // namespace orvanto::playback
+}  // namespace orvanto::sources

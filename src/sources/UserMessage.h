@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace orvanto::playback {
+namespace orvanto::sources {
 
 struct UserMessage {
   int textId = 0;  // string-table id of the text; 0: the English text always
@@ -12,4 +12,4 @@ struct UserMessage {
   std::string detail;
 };
 
-}  // namespace orvanto::playback
+}  // namespace orvanto::sources

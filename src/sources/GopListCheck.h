@@ -10,9 +10,9 @@
 #include <span>
 #include <string>
 
-#include "playback/RecordingSource.h"
+#include "sources/RecordingSource.h"
 
-namespace orvanto::playback {
+namespace orvanto::sources {
 
 // The damage when the list entry and the image's own header disagree (or the image is too short to
 // hold a header); nothing when they agree.
@@ -35,4 +35,4 @@ std::optional<SourceDamage> ListEntryDamage(const GopHdr& entry, std::span<const
                       "its entry in the list (" + said(entry) + ") does not agree with its own header (" + said(own) + ")"};
 }
 
-}  // namespace orvanto::playback
+}  // namespace orvanto::sources

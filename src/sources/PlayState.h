@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace orvanto::playback {
+namespace orvanto::sources {
 
 enum class PlayState : int {
   kStopped = 0,
@@ -26,4 +26,4 @@ constexpr bool IsStepping(PlayState s) { return s == PlayState::kSteppingBackwar
 // "|<", "<", ">", "S", "||", ">|"; the playing states with " x<factor>".
 std::string StateText(PlayState state, int speedLevel);
 
-}  // namespace orvanto::playback
+}  // namespace orvanto::sources

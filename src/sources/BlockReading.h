@@ -6,18 +6,13 @@
 #include <vector>
 
 #include "foundation/DateTime.h"
-#include "playback/GopListCheck.h"
-#include "playback/RecordingSource.h"
 #include "recdb/DBDataBlk.h"
 #include "recdb/DBDisk.h"
+#include "sources/EitherVersion.h"
+#include "sources/GopListCheck.h"
+#include "sources/RecordingSource.h"
 
-namespace orvanto::playback {
-
-// The GOP image kind of a database version.
-template <class Tr>
-constexpr GopImageKind ImageKindOf() {
-  return Tr::kVersion == 3 ? GopImageKind::kVersion3 : GopImageKind::kVersion4;
-}
+namespace orvanto::sources {
 
 // A block header's "used" mark: a field in version 3, the low nibble of a byte in version 4.
 template <class BlkHdr>
@@ -98,4 +93,4 @@ int QueueBlockGops(const recdb::BasicDataBlk<Tr>& block, const foundation::DateT
   return 0;
 }
 
-}  // namespace orvanto::playback
+}  // namespace orvanto::sources

@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "backup/BackupFile.h"
-#include "playback/RecordingSource.h"
+#include "sources/RecordingSource.h"
 #include "stream/DBGopHdr.h"
 
-namespace orvanto::playback {
+namespace orvanto::sources {
 
 class BackupFileSource final : public RecordingSource {
  public:
@@ -66,4 +66,4 @@ class BackupFileSource final : public RecordingSource {
   std::unique_ptr<uint8_t[]> readBuffer_;
 };
 
-}  // namespace orvanto::playback
+}  // namespace orvanto::sources

@@ -1,14 +1,15 @@
-#include "playback/DiskSource.h"
+#include "sources/DiskSource.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
-#include "playback/BlockReading.h"
-#include "playback/SourceProblem.h"
+#include "recdb/VersionProbe.h"
+#include "sources/BlockReading.h"
+#include "sources/SourceProblem.h"
 #include "stream/ChannelCount.h"
 
-namespace orvanto::playback {
+namespace orvanto::sources {
 
 namespace {
 
@@ -22,13 +23,14 @@ int BlockNumberOfLast(const typename Tr::BlkGrpHdr& g) {
 DiskSource::DiskSource(std::string path, int32_t blkGrpNo, int32_t blkNo, int presetChannels)
     : path_(std::move(path)),
       chosen_{static_cast<uint32_t>(blkGrpNo), static_cast<uint32_t>(blkNo)},
-      v3_(path_),
-      v4_(path_),
+      held_(std::in_place_type<Held<recdb::V3>>, path_),
       channels_(presetChannels) {}
 
 std::string DiskSource::Name() const { return std::filesystem::path(path_).filename().string(); }
 
-bool DiskSource::IsOpen() const { return kind_ == GopImageKind::kVersion3 ? v3_.isOpen() : v4_.isOpen(); }
+bool DiskSource::IsOpen() const {
+  return std::visit([](const auto& held) { return held.disk.isOpen(); }, held_);
+}
 
 UserMessage DiskSource::OpenFailedMessage() const {
   char text[600];
@@ -103,24 +105,24 @@ std::optional<OpenedRecording> DiskSource::OpenVersion(recdb::BasicDisk<Tr>& dis
   return opened;
 }
 
+// The master index tells the version; the disk is then opened as that version alone.
 std::optional<OpenedRecording> DiskSource::Open(OpenFailure& failure) {
-  v3_.close();
-  v4_.close();
-  if (v3_.open() == -1) {
+  const recdb::DiskProbe probe = recdb::ProbeDisk(path_);
+  HoldVersion(held_, probe.version, path_);
+  if (!probe.found) {
     failure.detail = path_ + ": no recorder database can be read there";
     return std::nullopt;
   }
-  if (v3_.masterIdx().version == 4) {
-    v3_.close();
-    kind_ = GopImageKind::kVersion4;
-    if (v4_.open() == -1) {
-      failure.detail = path_ + ": the version 4 database cannot be read";
-      return std::nullopt;
-    }
-    return OpenVersion(v4_, failure);
-  }
-  kind_ = GopImageKind::kVersion3;
-  return OpenVersion(v3_, failure);
+  return std::visit(
+      [&]<class Tr>(Held<Tr>& held) -> std::optional<OpenedRecording> {
+        if (held.disk.open() == -1) {
+          failure.detail = path_ + (Tr::kVersion == 4 ? ": the version 4 database cannot be read"
+                                                      : ": no recorder database can be read there");
+          return std::nullopt;
+        }
+        return OpenVersion(held.disk, failure);
+      },
+      held_);
 }
 
 // ---- reading ----
@@ -128,22 +130,19 @@ std::optional<OpenedRecording> DiskSource::Open(OpenFailure& failure) {
 // One whole data block under the cursor: its GOPs from t on (forward) or up to t (backward). 1 when it
 // holds nothing to read, -1 when it cannot be read.
 template <class Tr>
-int DiskSource::ReadBlock(recdb::BasicDisk<Tr>& disk, const foundation::DateTime& t, bool backward, GopSink& sink) {
+int DiskSource::ReadBlock(Held<Tr>& held, const foundation::DateTime& t, bool backward, GopSink& sink) {
   if (backward && t.Seconds() == 0) {
     return 1;
   }
-  auto& block = [this]() -> auto& {
-    if constexpr (Tr::kVersion == 3) return block3_;
-    else return block4_;
-  }();
-  if (!block) {
-    block = std::make_unique<recdb::BasicDataBlk<Tr>>();
+  if (!held.block) {
+    held.block = std::make_unique<recdb::BasicDataBlk<Tr>>();
   }
-  if (disk.readDataBlk(cursor_.group, cursor_.block, *block) < 0) {
+  if (held.disk.readDataBlk(cursor_.group, cursor_.block, *held.block) < 0) {
     return -1;
   }
   // The ring passes blocks past a group's last: a blank one there is no damage.
-  return QueueBlockGops(*block, t, backward, sink, DiskBlockOrigin(disk, cursor_.group, cursor_.block), std::nullopt);
+  return QueueBlockGops(*held.block, t, backward, sink, DiskBlockOrigin(held.disk, cursor_.group, cursor_.block),
+                        std::nullopt);
 }
 
 // One block on along the ring of groups; reading stops once the end (or, backward, the start) was read.
@@ -171,14 +170,15 @@ ReadResult DiskSource::Read(const ReadRequest& request, GopSink& sink) {
   if (exhausted_ || EndOfData()) {
     return ReadResult::kNothingLeft;
   }
-  const bool v3 = kind_ == GopImageKind::kVersion3;
-  const int result = v3 ? ReadBlock(v3_, request.position, request.backward, sink)
-                        : ReadBlock(v4_, request.position, request.backward, sink);
-  if (result == -1) {
-    return ReadResult::kFailed;
-  }
-  Advance(request.backward, v3 ? recdb::V3::kBlkCount : recdb::V4::kBlkCount);
-  return ReadResult::kRead;
+  return std::visit(
+      [&]<class Tr>(Held<Tr>& held) {
+        if (ReadBlock(held, request.position, request.backward, sink) == -1) {
+          return ReadResult::kFailed;
+        }
+        Advance(request.backward, Tr::kBlkCount);
+        return ReadResult::kRead;
+      },
+      held_);
 }
 
 // ---- seeking ----
@@ -220,7 +220,7 @@ SeekTarget DiskSource::LocateIn(recdb::BasicDisk<Tr>& disk, foundation::DateTime
 }
 
 SeekTarget DiskSource::Locate(const foundation::DateTime& t, bool /*backward*/) {
-  return kind_ == GopImageKind::kVersion3 ? LocateIn(v3_, t) : LocateIn(v4_, t);
+  return std::visit([&](auto& held) { return LocateIn(held.disk, t); }, held_);
 }
 
-}  // namespace orvanto::playback
+}  // namespace orvanto::sources

@@ -1,6 +1,6 @@
-#include "playback/PlayState.h"
+#include "sources/PlayState.h"
 
-namespace orvanto::playback {
+namespace orvanto::sources {
 
 std::string StateText(PlayState state, int speedLevel) {
   switch (state) {
@@ -14,4 +14,4 @@ std::string StateText(PlayState state, int speedLevel) {
   return "";
 }
 
-}  // namespace orvanto::playback
+}  // namespace orvanto::sources

@@ -1,12 +1,12 @@
-#include "playback/BlockGroupSource.h"
+#include "sources/BlockGroupSource.h"
 
 #include <algorithm>
 
-#include "playback/BlockReading.h"
-#include "playback/SeekTrace.h"
+#include "sources/BlockReading.h"
+#include "sources/SeekTrace.h"
 #include "stream/ChannelCount.h"
 
-namespace orvanto::playback {
+namespace orvanto::sources {
 
 template <class Tr>
 BlockGroupSource<Tr>::BlockGroupSource(std::string diskPath, std::vector<BlkGrpHdr> groups)
@@ -125,4 +125,4 @@ SeekTarget BlockGroupSource<Tr>::Locate(const foundation::DateTime& t, bool /*ba
 template class BlockGroupSource<recdb::V4>;
 template class BlockGroupSource<recdb::V3>;
 
-}  // namespace orvanto::playback
+}  // namespace orvanto::sources

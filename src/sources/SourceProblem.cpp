@@ -1,4 +1,4 @@
-#include "playback/SourceProblem.h"
+#include "sources/SourceProblem.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <system_error>
 
-namespace orvanto::playback::problem {
+namespace orvanto::sources::problem {
 
 namespace {
 
@@ -68,4 +68,4 @@ std::string UnreadableReason(const std::string& path) {
   return {};
 }
 
-}  // namespace orvanto::playback::problem
+}  // namespace orvanto::sources::problem
