@@ -1,10 +1,16 @@
-// The playback engine alone: a 16-channel sample recording played forward at x1 on the manual timer
+// The playback engine alone: a 16-channel sample recording played forward at x1 on the manual clock
 // from open to end, frames handed to a presenter that does nothing. Reports presented frames per CPU
-// second and how many times faster than real time the engine runs.
+// second and how many times faster than real time the engine runs. And the player's own thread: how
+// late its 25 ms ticks come against start + k x 25 ms, over the same recording without decoding.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <mutex>
+#include <numeric>
+#include <vector>
 #include <memory>
 #include <string>
 
@@ -68,6 +74,49 @@ void BM_EngineNullPresenter(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(runs * kSeconds), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_EngineNullPresenter)->Unit(benchmark::kMillisecond);
+
+void BM_PlayerTickLateness(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  constexpr size_t kTicks = 400;
+  std::vector<double> latenessMs;
+  for (auto _ : state) {
+    platform::HeadlessTaskQueue loop;
+    platform::ScriptedUi ui(loop);
+    const orvanto::settings::AppSettings settings;
+    orvanto::viewer::ViewerSession::Options options;
+    options.clockMode = orvanto::player::ClockMode::kThread;
+    options.openAudio = [](const orvanto::media::AudioFormat& format, uint32_t bytes) -> std::unique_ptr<orvanto::media::AudioDevice> {
+      return std::make_unique<orvanto::media::NullAudioDevice>(format, bytes);
+    };
+    orvanto::viewer::ViewerSession main(loop, ui, settings, options);
+    main.Initialize();
+    main.SetDecoding(false);
+    std::mutex mutex;
+    std::vector<Clock::time_point> ticks;
+    main.Player().SetEventObserver([&](orvanto::playback::PlaybackController::Event event) {
+      if (event == orvanto::playback::PlaybackController::Event::kPositionChanged) {
+        std::lock_guard lock(mutex);
+        ticks.push_back(Clock::now());
+      }
+    });
+    main.OpenFile(SamplePath());
+    loop.RunUntil([&] {
+      std::lock_guard lock(mutex);
+      return ticks.size() >= kTicks;
+    }, std::chrono::seconds(60));
+    main.Player().Shutdown();
+    std::lock_guard lock(mutex);
+    for (size_t k = 1; k < std::min(ticks.size(), kTicks); ++k) {
+      const auto ideal = ticks[0] + k * std::chrono::milliseconds(25);
+      latenessMs.push_back(std::chrono::duration<double, std::milli>(ticks[k] - ideal).count());
+    }
+  }
+  if (!latenessMs.empty()) {
+    state.counters["mean_late_ms"] = std::accumulate(latenessMs.begin(), latenessMs.end(), 0.0) / latenessMs.size();
+    state.counters["worst_late_ms"] = *std::max_element(latenessMs.begin(), latenessMs.end());
+  }
+}
+BENCHMARK(BM_PlayerTickLateness)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 
