@@ -106,9 +106,13 @@ void BM_PlayerTickLateness(benchmark::State& state) {
     }, std::chrono::seconds(60));
     main.Player().Shutdown();
     std::lock_guard lock(mutex);
-    for (size_t k = 1; k < std::min(ticks.size(), kTicks); ++k) {
-      const auto ideal = ticks[0] + k * std::chrono::milliseconds(25);
-      latenessMs.push_back(std::chrono::duration<double, std::milli>(ticks[k] - ideal).count());
+    const size_t n = std::min(ticks.size(), kTicks);
+    // The schedule is the earliest the ticks allow: start + k x 25 ms with start as early as any tick says.
+    const auto scheduled = [&](size_t k) { return ticks[k] - static_cast<int64_t>(k) * std::chrono::milliseconds(25); };
+    Clock::time_point start = scheduled(0);
+    for (size_t k = 1; k < n; ++k) start = std::min(start, scheduled(k));
+    for (size_t k = 0; k < n; ++k) {
+      latenessMs.push_back(std::chrono::duration<double, std::milli>(scheduled(k) - start).count());
     }
   }
   if (!latenessMs.empty()) {
