@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
   application.SetDiskImages(line.diskImages);
   const int exitCode = application.InitInstance(line.file, [&](orvanto::ui::MainWindow& window) {
     if (line.diskDialog) {
-      QTimer::singleShot(0, &window, [&window] { window.OnCommand(orvanto::ui::MainWindow::kDiskCommand); });
+      QTimer::singleShot(0, &window, [&window] { window.OnCommand(orvanto::viewer::Command::kDisk); });
     }
     if (!line.screenshot.isEmpty()) ScheduleScreenshot(window, line.screenshot, line.screenshotDelayMs);
   });

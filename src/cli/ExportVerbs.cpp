@@ -99,7 +99,7 @@ bool ShowFirstPicture(HeadlessViewer& viewer, player::Player& player, int channe
       break;
     }
     if (tick > 0) {
-      viewer.model.Command(ViewerSession::kStepForwardButton);
+      viewer.model.RunCommand(viewer::Command::kStepForward);
     }
     player.Step();
   }
@@ -241,7 +241,7 @@ void RunExportAvi(const ExportArgs& args, const GlobalOptions& options) {
   } else {
     OpenAlone(viewer, "export-avi", args.source);
   }
-  viewer.model.Command(ViewerSession::kForwardButton);
+  viewer.model.RunCommand(viewer::Command::kForward);
   Progress progress(start, to.value_or(DateTime(player.Status().rangeEnd.Seconds() + 1, 0)));
   for (uint64_t tick = 0;; ++tick) {
     viewer.tasks.DeliverPending();

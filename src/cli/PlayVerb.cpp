@@ -36,22 +36,22 @@ struct PlayArgs {
   bool realtime = false;
 };
 
-struct Command {
+struct TimedCommand {
   int64_t tick = 0;
-  std::string name;  // F B P S SF SB L1..L4 SEEK
+  std::optional<viewer::Command> command;  // none: SEEK
   foundation::DateTime at{0, 0};
 };
 
 [[noreturn]] void Fail(const std::string& message, int code) { cli::Fail("play", message, code); }
 
-std::vector<Command> ParseCommands(const std::string& list) {
-  std::vector<Command> commands;
+std::vector<TimedCommand> ParseCommands(const std::string& list) {
+  std::vector<TimedCommand> commands;
   size_t begin = 0;
   while (begin <= list.size() && !list.empty()) {
     const size_t end = std::min(list.find(',', begin), list.size());
     std::string item = list.substr(begin, end - begin);
     begin = end + 1;
-    Command c;
+    TimedCommand c;
     const size_t at = item.rfind('@');
     if (at != std::string::npos) {
       const std::string tick = item.substr(at + 1);
@@ -62,21 +62,18 @@ std::vector<Command> ParseCommands(const std::string& list) {
       item = item.substr(0, at);
     }
     if (item.rfind("SEEK=", 0) == 0) {
-      c.name = "SEEK";
       std::string why;
       if (!ParseTimeArgument(item.substr(5), c.at, &why)) {
         Fail("bad time in command '" + item + "': " + (why.empty() ? "a time is unix seconds from 0 to 2147483647 or a local "
              "\"YYYY-MM-DD HH:MM:SS\" from 1970 to 2038-01-19" : why), 2);
       }
-    } else if (item == "F" || item == "B" || item == "P" || item == "S" || item == "SF" || item == "SB" ||
-               item == "L1" || item == "L2" || item == "L3" || item == "L4") {
-      c.name = item;
-    } else {
+    } else if (!(c.command = viewer::CommandOfToken(item))) {
       Fail("unknown command '" + item + "' (F B P S SF SB L1..L4 SEEK=T, each optionally @tick)", 2);
     }
     commands.push_back(c);
   }
-  std::stable_sort(commands.begin(), commands.end(), [](const Command& a, const Command& b) { return a.tick < b.tick; });
+  std::stable_sort(commands.begin(), commands.end(),
+                   [](const TimedCommand& a, const TimedCommand& b) { return a.tick < b.tick; });
   return commands;
 }
 
@@ -195,20 +192,11 @@ class HeadlessPlay {
     }
   }
 
-  void Apply(const Command& c) {
-    static const std::pair<const char*, int> kButtons[] = {
-        {"F", viewer::ViewerSession::kForwardButton},     {"B", viewer::ViewerSession::kBackwardButton},
-        {"P", viewer::ViewerSession::kPauseButton},       {"S", viewer::ViewerSession::kStopButton},
-        {"SF", viewer::ViewerSession::kStepForwardButton}, {"SB", viewer::ViewerSession::kStepBackwardButton},
-        {"L1", viewer::ViewerSession::kLayout1Button},    {"L2", viewer::ViewerSession::kLayout2Button},
-        {"L3", viewer::ViewerSession::kLayout3Button},    {"L4", viewer::ViewerSession::kLayout4Button},
-    };
-    if (c.name == "SEEK") {
+  void Apply(const TimedCommand& c) {
+    if (c.command) {
+      main_.RunCommand(*c.command);
+    } else {
       main_.SeekTo(c.at);
-      return;
-    }
-    for (const auto& [name, id] : kButtons) {
-      if (c.name == name) main_.Command(id);
     }
   }
 
@@ -286,7 +274,7 @@ class HeadlessPlay {
   platform::ScriptedUi& ui_;
   viewer::ViewerSession& main_;
   player::Player& player_;
-  std::vector<Command> commands_;
+  std::vector<TimedCommand> commands_;
   size_t next_ = 0;
   std::mutex messageBoxesMutex_;
   size_t messageBoxes_ = 0;  // printed so far

@@ -14,19 +14,13 @@ void KeyBindings::Bind(const QKeySequence& keys, std::function<void()> action) {
   window_.addAction(bound);
 }
 
-void KeyBindings::BindCommand(const QKeySequence& keys, std::initializer_list<int> ids,
-                              std::function<void()> action) {
-  for (const int id : ids) commandKeys_.emplace(id, keys);
-  Bind(keys, std::move(action));
-}
-
-QString KeyBindings::KeysOf(int id) const {
-  const auto it = commandKeys_.find(id);
+QString KeyBindings::KeysOf(viewer::Command command) const {
+  const auto it = commandKeys_.find(command);
   return it == commandKeys_.end() ? QString() : it->second.toString(QKeySequence::NativeText);
 }
 
-QString KeyBindings::WithKeys(const QString& text, int id) const {
-  const QString keys = KeysOf(id);
+QString KeyBindings::WithKeys(const QString& text, viewer::Command command) const {
+  const QString keys = KeysOf(command);
   return keys.isEmpty() ? text : QStringLiteral("%1 (%2)").arg(text, keys);
 }
 
@@ -43,7 +37,7 @@ void KeyBindings::ShowInMenu(QMenu& menu) const {
   for (QAction* action : menu.actions()) {
     if (action->menu()) ShowInMenu(*action->menu());
     if (!action->data().isValid()) continue;
-    const auto it = commandKeys_.find(action->data().toInt());
+    const auto it = commandKeys_.find(static_cast<viewer::Command>(action->data().toInt()));
     if (it == commandKeys_.end()) continue;
     action->setShortcut(it->second);
     action->setShortcutContext(Qt::WidgetShortcut);

@@ -5,8 +5,9 @@
 #include <QKeySequence>
 #include <QString>
 #include <functional>
-#include <initializer_list>
 #include <map>
+
+#include "viewer/CommandTable.h"
 
 class QAction;
 class QMenu;
@@ -20,13 +21,13 @@ class KeyBindings {
 
   // `keys` runs `action`.
   void Bind(const QKeySequence& keys, std::function<void()> action);
-  // `keys` runs `action`, and the menu items and tool tips of the commands `ids` show them.
-  void BindCommand(const QKeySequence& keys, std::initializer_list<int> ids, std::function<void()> action);
+  // The menu items and tool tips of `command` show `keys` (what runs is bound apart).
+  void ShowKeys(viewer::Command command, const QKeySequence& keys) { commandKeys_.emplace(command, keys); }
 
-  // The keys of command `id` as the platform writes them ("Ctrl+O"), empty when it has none.
-  QString KeysOf(int id) const;
-  // "Forward (L)": a tool tip text with the keys of command `id`, as it stands when it has none.
-  QString WithKeys(const QString& text, int id) const;
+  // The keys of `command` as the platform writes them ("Ctrl+O"), empty when it has none.
+  QString KeysOf(viewer::Command command) const;
+  // "Forward (L)": a tool tip text with the keys of `command`, as it stands when it has none.
+  QString WithKeys(const QString& text, viewer::Command command) const;
   // The action bound to `keys`, nullptr when none.
   QAction* ActionFor(const QKeySequence& keys) const;
   // Every item of `menu` and its submenus whose command (its data) has keys shows them.
@@ -34,7 +35,7 @@ class KeyBindings {
 
  private:
   QWidget& window_;
-  std::map<int, QKeySequence> commandKeys_;
+  std::map<viewer::Command, QKeySequence> commandKeys_;
 };
 
 }  // namespace orvanto::ui

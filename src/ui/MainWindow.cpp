@@ -32,13 +32,23 @@ namespace {
 
 constexpr QColor kBackground(10, 36, 106);
 
-int IdOf(const QAction* action) { return action->data().isValid() ? action->data().toInt() : 0; }
+using viewer::Command;
 
-QAction* FindAction(const QMenu& menu, int id) {
+// A menu item carries its command as its data.
+std::optional<Command> CommandOf(const QAction* action) {
+  return action->data().isValid() ? std::optional(static_cast<Command>(action->data().toInt())) : std::nullopt;
+}
+
+QString MenuText(Command command) {
+  const std::string_view text = viewer::InfoOf(command).menuText;
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QAction* FindAction(const QMenu& menu, Command command) {
   for (QAction* action : menu.actions()) {
-    if (IdOf(action) == id) return action;
+    if (CommandOf(action) == command) return action;
     if (action->menu()) {
-      if (QAction* found = FindAction(*action->menu(), id)) return found;
+      if (QAction* found = FindAction(*action->menu(), command)) return found;
     }
   }
   return nullptr;
@@ -116,8 +126,8 @@ MainWindow::~MainWindow() {
 
 viewer::ViewerSession& MainWindow::Model() { return *model_; }
 
-HoverButton* MainWindow::Button(int id) {
-  const auto it = buttons_.find(id);
+HoverButton* MainWindow::Button(Command command) {
+  const auto it = buttons_.find(command);
   return it == buttons_.end() ? nullptr : it->second;
 }
 
@@ -138,8 +148,8 @@ void MainWindow::CreateButtons() {
   const bool restricted = settings_.IsRestrictedProduct();
   for (const ButtonPlace& place : MainWindowLayout::Buttons()) {
     auto* button = new HoverButton(client);
-    buttons_[place.id] = button;
-    connect(button, &QAbstractButton::clicked, this, [this, id = place.id] { OnCommand(id); });
+    buttons_[place.command] = button;
+    connect(button, &QAbstractButton::clicked, this, [this, command = place.command] { OnCommand(command); });
     if ((restricted ? place.restrictedX : place.x) < 0) {
       button->hide();  // the restricted product has no Stop button
       continue;
@@ -154,7 +164,7 @@ void MainWindow::PlaceControls() {
   grid_->setGeometry(places.grid);
   slider_->setGeometry(places.slider);
   timeLabels_->Place(places.positionLabel, places.endLabel);
-  for (const auto& [id, rect] : places.buttons) buttons_[id]->setGeometry(rect);
+  for (const auto& [command, rect] : places.buttons) buttons_[command]->setGeometry(rect);
 }
 
 void MainWindow::resizeEvent(QResizeEvent* event) {
@@ -163,10 +173,10 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
 }
 
 void MainWindow::CreateMenus() {
-  const auto addItem = [this](QMenu* menu, const char* text, int id) {
-    QAction* action = menu->addAction(QString::fromUtf8(text));
-    action->setData(id);
-    connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
+  const auto addItem = [this](QMenu* menu, Command command) {
+    QAction* action = menu->addAction(MenuText(command));
+    action->setData(static_cast<int>(command));
+    connect(action, &QAction::triggered, this, [this, command] { OnCommand(command); });
     return action;
   };
   const auto addSubmenu = [this](QMenu* menu, const char* title) {
@@ -178,29 +188,29 @@ void MainWindow::CreateMenus() {
   popup_ = std::make_unique<QMenu>(QStringLiteral("PopupMenu"));
   connect(popup_.get(), &QMenu::aboutToShow, this, [this] { UpdateMenu(*popup_); });
   openSubmenu_ = addSubmenu(popup_.get(), "&Open");
-  addItem(openSubmenu_, "&Disk", kDiskCommand);
-  addItem(openSubmenu_, "&File", viewer::ViewerSession::kFileCommand);
+  addItem(openSubmenu_, Command::kDisk);
+  addItem(openSubmenu_, Command::kFile);
   saveSubmenu_ = addSubmenu(popup_.get(), "S&ave");
-  addItem(saveSubmenu_, "&BMP", viewer::ViewerSession::kBmpCommand);
-  addItem(saveSubmenu_, "&AVI", viewer::ViewerSession::kAviCommand)->setCheckable(true);  // checked while it runs
-  addItem(saveSubmenu_, "Export evidence...", kEvidenceCommand);
-  addItem(popup_.get(), "&Deinterlace", viewer::ViewerSession::kDeinterlaceCommand)->setCheckable(true);
+  addItem(saveSubmenu_, Command::kBmp);
+  addItem(saveSubmenu_, Command::kAvi)->setCheckable(true);  // checked while it runs
+  addItem(saveSubmenu_, Command::kEvidence);
+  addItem(popup_.get(), Command::kDeinterlace)->setCheckable(true);
   popup_->addSeparator();
   layoutMenu_ = addSubmenu(popup_.get(), "&Layout");
-  addItem(layoutMenu_, "1x1", kLayout1Command);
-  addItem(layoutMenu_, "2x2", kLayout2Command);
-  addItem(layoutMenu_, "3X3", kLayout3Command);
-  addItem(layoutMenu_, "4X4", kLayout4Command);
-  addItem(popup_.get(), "S&tretch pictures", kStretchPicturesCommand)->setCheckable(true);
+  addItem(layoutMenu_, Command::kLayout1);
+  addItem(layoutMenu_, Command::kLayout2);
+  addItem(layoutMenu_, Command::kLayout3);
+  addItem(layoutMenu_, Command::kLayout4);
+  addItem(popup_.get(), Command::kStretchPictures)->setCheckable(true);
   popup_->addSeparator();
-  addItem(popup_.get(), "OpenGL panes", kOpenGlPanesCommand)->setCheckable(true);
-  addItem(popup_.get(), "Repair damaged indexes on the disk", kRepairIndexesCommand)->setCheckable(true);
+  addItem(popup_.get(), Command::kOpenGlPanes)->setCheckable(true);
+  addItem(popup_.get(), Command::kRepairIndexes)->setCheckable(true);
   popup_->addSeparator();
-  addItem(popup_.get(), "E&xit", kExitCommand);
+  addItem(popup_.get(), Command::kExit);
 
   openMenu_ = std::make_unique<QMenu>(QStringLiteral("OpenMenu"));
-  addItem(openMenu_.get(), "&Disk", kDiskCommand);
-  addItem(openMenu_.get(), "&File", viewer::ViewerSession::kFileCommand);
+  addItem(openMenu_.get(), Command::kDisk);
+  addItem(openMenu_.get(), Command::kFile);
   connect(openMenu_.get(), &QMenu::aboutToShow, this, [this] { FollowRecentFiles(*openMenu_); });
   connect(openSubmenu_, &QMenu::aboutToShow, this, [this] { FollowRecentFiles(*openSubmenu_); });
   keys_.ShowInMenu(*popup_);
@@ -214,7 +224,7 @@ void MainWindow::FollowRecentFiles(QMenu& menu) {
 void MainWindow::AddToolTips() {
   if (!settings_.IsRestrictedProduct()) {
     for (const ButtonPlace& place : MainWindowLayout::Buttons()) {
-      toolTip_->AddTool(buttons_[place.id], keys_.WithKeys(QString::fromLatin1(place.toolTip), place.id));
+      toolTip_->AddTool(buttons_[place.command], keys_.WithKeys(QString::fromLatin1(place.toolTip), place.command));
     }
   }
   toolTip_->AddTool(slider_, [this] { return slider_->ToolTipText(); });
@@ -227,49 +237,49 @@ void MainWindow::LocalizeMenu() {
       if (action) action->setText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
     };
     relabel(openSubmenu_->menuAction(), settings::kOpenMenu);
-    relabel(FindAction(*openSubmenu_, viewer::ViewerSession::kFileCommand), settings::kFileMenu);
+    relabel(FindAction(*openSubmenu_, Command::kFile), settings::kFileMenu);
     relabel(saveSubmenu_->menuAction(), settings::kSaveMenu);
-    relabel(FindAction(*popup_, viewer::ViewerSession::kDeinterlaceCommand), settings::kDeinterlaceMenu);
+    relabel(FindAction(*popup_, Command::kDeinterlace), settings::kDeinterlaceMenu);
     relabel(layoutMenu_->menuAction(), settings::kLayoutMenu);
-    relabel(FindAction(*popup_, kOpenGlPanesCommand), settings::kOpenGlPanesMenu);
-    relabel(FindAction(*popup_, kExitCommand), settings::kExitMenu);
-    relabel(FindAction(*saveSubmenu_, viewer::ViewerSession::kBmpCommand), settings::kBmpMenu);
-    relabel(FindAction(*saveSubmenu_, viewer::ViewerSession::kAviCommand), settings::kAviMenu);
+    relabel(FindAction(*popup_, Command::kOpenGlPanes), settings::kOpenGlPanesMenu);
+    relabel(FindAction(*popup_, Command::kExit), settings::kExitMenu);
+    relabel(FindAction(*saveSubmenu_, Command::kBmp), settings::kBmpMenu);
+    relabel(FindAction(*saveSubmenu_, Command::kAvi), settings::kAviMenu);
   }
   if (!settings_.IsRestrictedProduct()) return;
   // Each item goes only while its submenu keeps more than `keep` items.
-  const auto remove = [](QMenu& menu, int id, qsizetype keep) {
-    if (QAction* action = FindAction(menu, id); action && menu.actions().size() > keep) delete action;
+  const auto remove = [](QMenu& menu, Command command, qsizetype keep) {
+    if (QAction* action = FindAction(menu, command); action && menu.actions().size() > keep) delete action;
   };
-  remove(*openSubmenu_, kDiskCommand, 1);
-  remove(*saveSubmenu_, kEvidenceCommand, 1);
-  remove(*saveSubmenu_, viewer::ViewerSession::kAviCommand, 1);
-  remove(*layoutMenu_, kLayout3Command, 2);
-  remove(*layoutMenu_, kLayout4Command, 2);
-  remove(*popup_, kRepairIndexesCommand, 1);  // it has no disks to repair
+  remove(*openSubmenu_, Command::kDisk, 1);
+  remove(*saveSubmenu_, Command::kEvidence, 1);
+  remove(*saveSubmenu_, Command::kAvi, 1);
+  remove(*layoutMenu_, Command::kLayout3, 2);
+  remove(*layoutMenu_, Command::kLayout4, 2);
+  remove(*popup_, Command::kRepairIndexes, 1);  // it has no disks to repair
 }
 
-void MainWindow::OnCommand(int id) {
-  switch (id) {
-    case kOpenButton:
+// 3x3 and 4x4 only while their buttons show (the source has the channels).
+void MainWindow::OnCommand(Command command) {
+  switch (command) {
+    case Command::kOpen:
       if (settings_.IsRestrictedProduct()) {
-        OnCommand(viewer::ViewerSession::kFileCommand);
+        OnCommand(Command::kFile);
       } else {
         ShowOpenMenu();
       }
       return;
-    case kExitCommand: close(); return;
-    case kDiskCommand: DiskCommand(); break;
-    case kOpenGlPanesCommand: ToggleOpenGlPanes(); return;
-    case kRepairIndexesCommand: ToggleRepairIndexes(); return;
-    case kStretchPicturesCommand: ToggleStretchPictures(); return;
-    case viewer::ViewerSession::kFileCommand: ChooseFile(); return;
-    case kEvidenceCommand: ShowEvidenceDialog(); return;
-    case kLayout1Command: model_->LayoutCommand(1); break;
-    case kLayout2Command: model_->LayoutCommand(2); break;
-    case kLayout3Command: model_->LayoutCommand(3); break;
-    case kLayout4Command: model_->LayoutCommand(4); break;
-    default: model_->Command(id); break;
+    case Command::kExit: close(); return;
+    case Command::kDisk: DiskCommand(); break;
+    case Command::kOpenGlPanes: ToggleOpenGlPanes(); return;
+    case Command::kRepairIndexes: ToggleRepairIndexes(); return;
+    case Command::kStretchPictures: ToggleStretchPictures(); return;
+    case Command::kFile: ChooseFile(); return;
+    case Command::kEvidence: ShowEvidenceDialog(); return;
+    case Command::kFullScreen: ToggleFullScreen(); return;
+    default:
+      if (model_->ButtonVisible(command)) model_->RunCommand(command);
+      break;
   }
   FollowModel();
 }
@@ -329,7 +339,7 @@ void MainWindow::OpenFile(const std::string& path) {
 }
 
 void MainWindow::ShowOpenMenu() {
-  const HoverButton* open = Button(kOpenButton);
+  const HoverButton* open = Button(Command::kOpen);
   openMenu_->popup(open->mapToGlobal(QPoint(0, -24)));
 }
 
@@ -386,8 +396,8 @@ void MainWindow::ShowEvidenceDialog() {
 void MainWindow::FollowModel() {
   slider_->FollowModel();
   FollowTimeLabels();
-  for (const int id : {viewer::ViewerSession::kLayout3Button, viewer::ViewerSession::kLayout4Button}) {
-    buttons_[id]->setVisible(model_->ButtonVisible(id));
+  for (const Command command : {Command::kLayout3, Command::kLayout4}) {
+    buttons_[command]->setVisible(model_->ButtonVisible(command));
   }
   const QString name = QString::fromStdString(model_->RecordingName());
   setWindowTitle(name.isEmpty() ? ProductTitle() : QStringLiteral("%1 \u2014 %2").arg(name, ProductTitle()));
@@ -404,23 +414,24 @@ void MainWindow::FollowTimeLabels() {
   timeLabels_->Show(base + slider_->value(), base + model_->Slider().Max(), model_->Slider().SpansDays());
 }
 
+// The layout submenu is rebuilt with the source's layouts, written in lower case as it always was.
 QMenu& MainWindow::PrepareContextMenu() {
   layoutMenu_->clear();
-  const auto addItem = [this](const char* text, int id) {
+  const auto addItem = [this](const char* text, Command command) {
     QAction* action = layoutMenu_->addAction(QString::fromLatin1(text));
-    action->setData(id);
-    connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
+    action->setData(static_cast<int>(command));
+    connect(action, &QAction::triggered, this, [this, command] { OnCommand(command); });
   };
-  addItem("1x1", kLayout1Command);
-  addItem("2x2", kLayout2Command);
+  addItem("1x1", Command::kLayout1);
+  addItem("2x2", Command::kLayout2);
   if (const player::PlayerStatus status = model_->Status(); status.recordingsOpened > 0) {
-    if (status.channelCount > 4) addItem("3x3", kLayout3Command);
-    if (status.channelCount > 8) addItem("4x4", kLayout4Command);
+    if (status.channelCount > 4) addItem("3x3", Command::kLayout3);
+    if (status.channelCount > 8) addItem("4x4", Command::kLayout4);
   }
-  if (QAction* layout3 = FindAction(*popup_, kLayout3Command); layout3 && !model_->ButtonVisible(viewer::ViewerSession::kLayout3Button)) {
+  if (QAction* layout3 = FindAction(*popup_, Command::kLayout3); layout3 && !model_->ButtonVisible(Command::kLayout3)) {
     layout3->setEnabled(false);
   }
-  if (QAction* layout4 = FindAction(*popup_, kLayout4Command); layout4 && !model_->ButtonVisible(viewer::ViewerSession::kLayout4Button)) {
+  if (QAction* layout4 = FindAction(*popup_, Command::kLayout4); layout4 && !model_->ButtonVisible(Command::kLayout4)) {
     layout4->setEnabled(false);
   }
   keys_.ShowInMenu(*layoutMenu_);
@@ -434,15 +445,17 @@ void MainWindow::UpdateMenu(QMenu& menu) {
   const int channels = opened ? status.channelCount : 0;
   for (QAction* action : menu.actions()) {
     if (action->menu()) UpdateMenu(*action->menu());
-    switch (IdOf(action)) {
-      case kLayout3Command: action->setEnabled(opened && channels > 4); break;
-      case kLayout4Command: action->setEnabled(opened && channels > 8); break;
-      case viewer::ViewerSession::kDeinterlaceCommand: action->setChecked(model_->Presenter().Deinterlace()); break;
-      case kOpenGlPanesCommand: action->setChecked(settings_.OpenGlPanesEnabled()); break;
-      case kRepairIndexesCommand: action->setChecked(settings_.RepairIndexesEnabled()); break;
-      case kStretchPicturesCommand: action->setChecked(profile_.StretchPictures()); break;
-      case kEvidenceCommand: action->setEnabled(status.open); break;
-      case viewer::ViewerSession::kAviCommand: action->setChecked(model_->Save().Export().Running()); break;
+    const std::optional<Command> command = CommandOf(action);
+    if (!command) continue;
+    switch (*command) {
+      case Command::kLayout3: action->setEnabled(opened && channels > 4); break;
+      case Command::kLayout4: action->setEnabled(opened && channels > 8); break;
+      case Command::kDeinterlace: action->setChecked(model_->Presenter().Deinterlace()); break;
+      case Command::kOpenGlPanes: action->setChecked(settings_.OpenGlPanesEnabled()); break;
+      case Command::kRepairIndexes: action->setChecked(settings_.RepairIndexesEnabled()); break;
+      case Command::kStretchPictures: action->setChecked(profile_.StretchPictures()); break;
+      case Command::kEvidence: action->setEnabled(status.open); break;
+      case Command::kAvi: action->setChecked(model_->Save().Export().Running()); break;
       default: break;
     }
   }

@@ -36,20 +36,6 @@ class ToolTip;
 
 class MainWindow final : public QMainWindow {
  public:
-  // Command and control ids beyond the model's.
-  enum Id : int {
-    kOpenButton = 1001,
-    kExitCommand = 32773,
-    kLayout1Command = 32778,
-    kLayout2Command = 32779,
-    kLayout3Command = 32781,
-    kLayout4Command = 32782,
-    kDiskCommand = 32787,
-    kOpenGlPanesCommand = 32808,
-    kEvidenceCommand = 32900,
-    kRepairIndexesCommand = 32901,
-    kStretchPicturesCommand = 32902,
-  };
   static constexpr int kWidth = MainWindowLayout::kWidth;
   static constexpr int kHeight = MainWindowLayout::kHeight;
   static constexpr int kFrameLeft = MainWindowLayout::kFrameLeft;
@@ -72,8 +58,8 @@ class MainWindow final : public QMainWindow {
               Options options);
   ~MainWindow() override;
 
-  // A button or menu command, then the widgets follow the model.
-  void OnCommand(int id);
+  // A button, key or menu command, then the widgets follow the model.
+  void OnCommand(viewer::Command command);
   // The "&File" steps after the dialog with a known path (a file named on the command line, dropped on
   // the window or chosen from the recent files). An opened file goes to the top of the recent files.
   void OpenFile(const std::string& path);
@@ -91,11 +77,11 @@ class MainWindow final : public QMainWindow {
   PaneGridWidget& PaneGrid() { return *grid_; }
   PositionSlider& Slider() { return *slider_; }
   const SliderTimeLabels& TimeLabels() const { return *timeLabels_; }
-  HoverButton* Button(int id);
+  HoverButton* Button(viewer::Command command);
   ToolTip& ToolTips() { return *toolTip_; }
   const KeyBindings& Keys() const { return keys_; }
   RecentFiles& Recent() { return *recent_; }
-  // Shows the model's state: slider range, position and times, buttons 1012 and 1013, the title and the
+  // Shows the model's state: slider range, position and times, the 3x3 and 4x4 buttons, the title and the
   // hint of the empty grid.
   void FollowModel();
 
@@ -123,8 +109,6 @@ class MainWindow final : public QMainWindow {
   void PlaceControls();
   // The keys (MainWindowKeys.cpp).
   void BindKeys();
-  void PlayOrPause();
-  void LayoutKey(int id);
   void ToggleFullScreen();
   void LeaveFullScreenOrZoom();
   void ShowEvidenceDialog();
@@ -139,7 +123,7 @@ class MainWindow final : public QMainWindow {
   PaneGridWidget* grid_ = nullptr;
   PositionSlider* slider_ = nullptr;
   std::unique_ptr<SliderTimeLabels> timeLabels_;
-  std::map<int, HoverButton*> buttons_;
+  std::map<viewer::Command, HoverButton*> buttons_;
   ToolTip* toolTip_ = nullptr;
   KeyBindings keys_;
   std::unique_ptr<RecentFiles> recent_;

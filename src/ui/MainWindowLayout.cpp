@@ -9,26 +9,25 @@ namespace orvanto::ui {
 
 namespace {
 
-using M = viewer::ViewerSession;
+using M = viewer::ViewerSession;  // the pane grid's size
 
-constexpr int kOpenButton = 1001;
 constexpr int kSliderY = 615;
 constexpr int kButtonY = 645;
 // Buttons left of this stay with the left edge; the others go with the right edge.
 constexpr int kMiddle = MainWindowLayout::kWidth / 2;
 
 constexpr ButtonPlace kButtons[] = {
-    {kOpenButton, 10, 10, buttons::kOpen, "Open"},
-    {M::kLayout1Button, 50, 50, buttons::kLayout1x1, "Layout 1x1"},
-    {M::kLayout2Button, 90, 90, buttons::kLayout2x2, "Layout 2x2"},
-    {M::kLayout3Button, 130, 130, buttons::kLayout3x3, "Layout 3x3"},
-    {M::kLayout4Button, 170, 170, buttons::kLayout4x4, "Layout 4x4"},
-    {M::kStepBackwardButton, 580, 580, buttons::kPreviousFrame, "Previous Frame"},
-    {M::kBackwardButton, 620, 620, buttons::kBackward, "Backward"},
-    {M::kStopButton, 660, -1, buttons::kStop, "Stop"},
-    {M::kPauseButton, 700, 660, buttons::kPause, "Pause"},
-    {M::kForwardButton, 740, 700, buttons::kForward, "Forward"},
-    {M::kStepForwardButton, 780, 740, buttons::kNextFrame, "Next Frame"},
+    {viewer::Command::kOpen, 10, 10, buttons::kOpen, "Open"},
+    {viewer::Command::kLayout1, 50, 50, buttons::kLayout1x1, "Layout 1x1"},
+    {viewer::Command::kLayout2, 90, 90, buttons::kLayout2x2, "Layout 2x2"},
+    {viewer::Command::kLayout3, 130, 130, buttons::kLayout3x3, "Layout 3x3"},
+    {viewer::Command::kLayout4, 170, 170, buttons::kLayout4x4, "Layout 4x4"},
+    {viewer::Command::kStepBackward, 580, 580, buttons::kPreviousFrame, "Previous Frame"},
+    {viewer::Command::kBackward, 620, 620, buttons::kBackward, "Backward"},
+    {viewer::Command::kStop, 660, -1, buttons::kStop, "Stop"},
+    {viewer::Command::kPause, 700, 660, buttons::kPause, "Pause"},
+    {viewer::Command::kForward, 740, 700, buttons::kForward, "Forward"},
+    {viewer::Command::kStepForward, 780, 740, buttons::kNextFrame, "Next Frame"},
 };
 
 }  // namespace
@@ -47,7 +46,7 @@ MainWindowPlaces MainWindowLayout::Place(QSize client, bool restricted) {
   for (const ButtonPlace& button : kButtons) {
     const int x = restricted ? button.restrictedX : button.x;
     if (x >= 0) {
-      places.buttons.emplace_back(button.id, QRect(x < kMiddle ? x : x + dw, kButtonY + dh, 30, 30));
+      places.buttons.emplace_back(button.command, QRect(x < kMiddle ? x : x + dw, kButtonY + dh, 30, 30));
     }
   }
   return places;

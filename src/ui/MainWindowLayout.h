@@ -10,12 +10,14 @@
 #include <span>
 #include <vector>
 
+#include "viewer/CommandTable.h"
+
 namespace orvanto::ui {
 
 // One button of the transport and layout row: where it stands at the default size, its bitmap and its
 // tool tip text.
 struct ButtonPlace {
-  int id;
+  viewer::Command command;
   int x;
   int restrictedX;  // -1: not laid out for the restricted product type
   int bitmap;
@@ -27,7 +29,7 @@ struct MainWindowPlaces {
   QRect slider;
   QRect positionLabel;  // the local time of the thumb, right of the slider
   QRect endLabel;       // the local time of the range end, at the right edge
-  std::vector<std::pair<int, QRect>> buttons;  // by id; a button the layout skips is absent
+  std::vector<std::pair<viewer::Command, QRect>> buttons;  // a button the layout skips is absent
 };
 
 class MainWindowLayout {

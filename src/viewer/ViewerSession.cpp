@@ -43,32 +43,37 @@ void ViewerSession::Initialize() {
   panes_.SetSourceLayout(4);
 }
 
-bool ViewerSession::ButtonVisible(int id) const {
-  switch (id) {
-    case kLayout3Button: return button3x3Visible_;
-    case kLayout4Button: return button4x4Visible_;
+bool ViewerSession::ButtonVisible(Command command) const {
+  switch (command) {
+    case Command::kLayout3: return button3x3Visible_;
+    case Command::kLayout4: return button4x4Visible_;
     default: return true;
   }
 }
 
-bool ViewerSession::Command(int id) {
-  namespace command = player::command;
-  switch (id) {
-    case kStepBackwardButton: Post(command::Step{-1}); return true;
-    case kBackwardButton: Post(command::Play{true}); return true;
-    case kStopButton: Post(command::Stop{}); return true;
-    case kPauseButton: Post(command::Pause{}); return true;
-    case kForwardButton: Post(command::Play{false}); return true;
-    case kStepForwardButton: Post(command::Step{1}); return true;
-    case kLayout1Button: LayoutCommand(1); return true;
-    case kLayout2Button: LayoutCommand(2); return true;
-    case kLayout3Button: LayoutCommand(3); return true;
-    case kLayout4Button: LayoutCommand(4); return true;
-    case kFileCommand: FileCommand(); return true;
-    case kBmpCommand: save_.Snapshot(); return true;
-    case kAviCommand: save_.ToggleAviExport(); return true;
-    case kWatermarkCommand: ToggleWatermark(); return true;
-    case kDeinterlaceCommand: presenter_.SetDeinterlace(!presenter_.Deinterlace()); return true;
+bool ViewerSession::RunCommand(Command command) {
+  namespace act = player::command;
+  if (const std::optional<int> n = LayoutOf(command)) {
+    LayoutCommand(*n);
+    return true;
+  }
+  switch (command) {
+    case Command::kStepBackward: Post(act::Step{-1}); return true;
+    case Command::kBackward: Post(act::Play{true}); return true;
+    case Command::kStop: Post(act::Stop{}); return true;
+    case Command::kPause: Post(act::Pause{}); return true;
+    case Command::kForward: Post(act::Play{false}); return true;
+    case Command::kStepForward: Post(act::Step{1}); return true;
+    case Command::kPlayOrPause: Post(Playing() ? player::PlayerCommand{act::Pause{}} : act::Play{false}); return true;
+    case Command::kSeekToStart: SeekToStart(); return true;
+    case Command::kSeekToEnd: SeekToEnd(); return true;
+    case Command::kPreviousPage: PageCommand(false); return true;
+    case Command::kNextPage: PageCommand(true); return true;
+    case Command::kFile: FileCommand(); return true;
+    case Command::kBmp: save_.Snapshot(); return true;
+    case Command::kAvi: save_.ToggleAviExport(); return true;
+    case Command::kWatermark: ToggleWatermark(); return true;
+    case Command::kDeinterlace: presenter_.SetDeinterlace(!presenter_.Deinterlace()); return true;
     default: return false;
   }
 }

@@ -20,6 +20,7 @@
 #include "playback/FramePresenter.h"
 #include "playback/PlaybackView.h"
 #include "player/Player.h"
+#include "viewer/CommandTable.h"
 #include "viewer/PositionSliderModel.h"
 #include "viewer/SaveCommands.h"
 #include "settings/AppSettings.h"
@@ -29,24 +30,6 @@ namespace orvanto::viewer {
 
 class ViewerSession final : public playback::PlaybackView {
  public:
-  // Button and command ids of the main window.
-  enum Id : int {
-    kStepBackwardButton = 1002,
-    kBackwardButton = 1003,
-    kPauseButton = 1004,
-    kForwardButton = 1005,
-    kStepForwardButton = 1006,
-    kLayout1Button = 1007,
-    kLayout2Button = 1008,
-    kStopButton = 1011,
-    kLayout3Button = 1012,
-    kLayout4Button = 1013,
-    kBmpCommand = 32775,
-    kAviCommand = 32776,
-    kFileCommand = 32788,
-    kWatermarkCommand = 32803,
-    kDeinterlaceCommand = 32804,
-  };
   static constexpr int kClientWidth = 800;
   static constexpr int kClientHeight = 600;
 
@@ -64,8 +47,8 @@ class ViewerSession final : public playback::PlaybackView {
   // The initialisation of the window: audio output, 2 x 2 from pane 0, decoders at 352 x 240.
   void Initialize();
 
-  // A button or menu command by id; false for an id this model does not handle.
-  bool Command(int id);
+  // A button, key or menu command; false for one the main window handles itself.
+  bool RunCommand(Command command);
   // The "&File" command: asks the Ui for a file, then OpenFile.
   void FileCommand();
   // Step 1 of "&File": the file dialog; nothing when cancelled.
@@ -117,7 +100,8 @@ class ViewerSession final : public playback::PlaybackView {
   PositionSliderModel& Slider() { return slider_; }
   player::Player& Player() { return player_; }
   player::PlayerStatus Status() const { return player_.Status(); }
-  bool ButtonVisible(int id) const;
+  // Whether a layout's button shows (3x3 and 4x4 only for the channels); every other button shows.
+  bool ButtonVisible(Command command) const;
   bool HasRecording() const { return Status().open; }
   // The open recording's name (a file name), empty without one.
   std::string RecordingName() const { return Status().recordingName; }

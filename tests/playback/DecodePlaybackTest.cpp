@@ -52,7 +52,7 @@ TEST(DecodePlaybackTest, ForgedFramesAreFlaggedOnlyWhileTheCheckIsOn) {
   for (bool check : {true, false}) {
     PlaybackHarness h;
     h.main.SetDecoding(true);
-    if (!check) h.main.Command(ViewerSession::kWatermarkCommand);
+    if (!check) h.main.RunCommand(viewer::Command::kWatermark);
     int forged = 0;
     h.main.SetFrameObserver([&](const stream::FrameHeader& f, const playback::PlaybackStatus&) { forged += h.main.Panes().Pane(f.ch)->StateText() == "Forged"; });
     h.Open(path);
@@ -108,7 +108,7 @@ TEST(DecodePlaybackTest, APausedSeekAndBackwardPlayShowTheKeyPicturesOfBFrameGop
   PlaybackHarness h;
   h.main.SetDecoding(true);
   ASSERT_TRUE(h.Open(test::BFrames().Path()));
-  h.main.Command(ViewerSession::kPauseButton);
+  h.main.RunCommand(viewer::Command::kPause);
   ShownPictures shown(*h.main.Panes().Pane(0));
   ASSERT_TRUE(h.Seek(foundation::DateTime(secondKey.sec, 0)));
   h.Ticks(1);
@@ -116,7 +116,7 @@ TEST(DecodePlaybackTest, APausedSeekAndBackwardPlayShowTheKeyPicturesOfBFrameGop
   EXPECT_EQ(shown.pictures[0], secondKey);
 
   shown.pictures.clear();
-  h.main.Command(ViewerSession::kBackwardButton);
+  h.main.RunCommand(viewer::Command::kBackward);
   h.Run();
   EXPECT_EQ(shown.pictures, (std::vector<test::BFramePicture>{secondKey, pictures[0]}));
 }

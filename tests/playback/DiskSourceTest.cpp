@@ -177,8 +177,8 @@ TEST_F(DiskSourceTest, GridFollowsTheDisksChannels) {
     PlaybackHarness h;
     h.OpenDisk(image.path, 0, 0, 4);
     EXPECT_EQ(h.main.Panes().Layout(), c.grid);
-    EXPECT_EQ(h.main.ButtonVisible(ViewerSession::kLayout3Button), c.show3x3);
-    EXPECT_EQ(h.main.ButtonVisible(ViewerSession::kLayout4Button), c.show4x4);
+    EXPECT_EQ(h.main.ButtonVisible(viewer::Command::kLayout3), c.show3x3);
+    EXPECT_EQ(h.main.ButtonVisible(viewer::Command::kLayout4), c.show4x4);
     EXPECT_EQ(h.Ctrl().ChannelCount(), c.grid == 4 ? 16 : c.grid == 3 ? 8 : 4);
   }
 }

@@ -49,8 +49,8 @@ TEST(FileSourcesTest, ChannelCountAndGridFollowMaxChannelAndMask) {
     EXPECT_EQ(h.main.Panes().Layout(), c.layout);
     EXPECT_EQ(h.main.Panes().FirstVisiblePane(), 0);
     EXPECT_EQ(h.main.Panes().PreviousLayout(), c.layout == 2 ? 2 : h.main.Panes().PreviousLayout());
-    EXPECT_EQ(h.main.ButtonVisible(ViewerSession::kLayout3Button), c.show3x3);
-    EXPECT_EQ(h.main.ButtonVisible(ViewerSession::kLayout4Button), c.show4x4);
+    EXPECT_EQ(h.main.ButtonVisible(viewer::Command::kLayout3), c.show3x3);
+    EXPECT_EQ(h.main.ButtonVisible(viewer::Command::kLayout4), c.show4x4);
     for (int pane : c.untitled) {
       EXPECT_FALSE(h.main.Panes().Pane(pane)->ShowTitle()) << pane;
     }
@@ -89,7 +89,7 @@ TEST(FileSourcesTest, FilesThatCannotBeOpenedSayFailedAndStayClosed) {
     h.loop.DeliverPending();
     EXPECT_EQ(h.ui.MessageTexts(), std::vector<std::string>{"Failed."}) << path;
     EXPECT_FALSE(h.main.HasRecording());
-    EXPECT_TRUE(h.main.Command(ViewerSession::kForwardButton));  // does nothing
+    EXPECT_TRUE(h.main.RunCommand(viewer::Command::kForward));  // does nothing
     EXPECT_FALSE(h.main.HasRecording());
   }
 }

@@ -102,14 +102,14 @@ TEST_F(PicturesAtClockTest, EveryShownPaneShowsThePictureAtTheClock) {
   };
   const auto paused = [](std::function<void(PlaybackHarness&)> then) {
     return [then](PlaybackHarness& h) {
-      h.main.Command(M::kPauseButton);
+      h.main.RunCommand(viewer::Command::kPause);
       h.Ticks(2);
       then(h);
     };
   };
   const std::vector<Command> commands = {
-      {"pause", [](PlaybackHarness& h) { h.main.Command(M::kPauseButton); }},
-      {"stop", [](PlaybackHarness& h) { h.main.Command(M::kStopButton); }},
+      {"pause", [](PlaybackHarness& h) { h.main.RunCommand(viewer::Command::kPause); }},
+      {"stop", [](PlaybackHarness& h) { h.main.RunCommand(viewer::Command::kStop); }},
       {"track click while paused", paused(seek(7))},
       {"track click into the hole while paused", paused(seek(12))},
       {"wheel while paused", paused([](PlaybackHarness& h) { h.main.SliderStepped(5); })},
@@ -120,12 +120,12 @@ TEST_F(PicturesAtClockTest, EveryShownPaneShowsThePictureAtTheClock) {
       {"next page while paused", paused([](PlaybackHarness& h) { h.main.PageCommand(true); })},
       {"previous page while paused", paused([](PlaybackHarness& h) { h.main.PageCommand(false); })},
       {"seek while stepping", [seek](PlaybackHarness& h) {
-         h.main.Command(M::kStepForwardButton);
+         h.main.RunCommand(viewer::Command::kStepForward);
          h.Ticks(2);
          seek(15)(h);
        }},
       {"Home during backward x4", [](PlaybackHarness& h) {
-         for (int i = 0; i < 3; ++i) h.main.Command(M::kBackwardButton);
+         for (int i = 0; i < 3; ++i) h.main.RunCommand(viewer::Command::kBackward);
          h.Ticks(10);
          h.main.SeekToStart();
          h.Run(2000);
@@ -159,12 +159,12 @@ TEST_F(PicturesAtClockTest, PlayingOnGoesOnFromTheClock) {
   h.main.SetDecoding(true);
   ASSERT_TRUE(h.Open(recording_->Path()));
   h.Ticks(80);
-  h.main.Command(M::kPauseButton);
+  h.main.RunCommand(viewer::Command::kPause);
   h.Seek(foundation::DateTime(h.Ctrl().RangeStart().Seconds() + 6, 0));
   h.Ticks(2);
   const int64_t clock = h.Ctrl().PositionMs();
   h.shown.clear();
-  h.main.Command(M::kForwardButton);
+  h.main.RunCommand(viewer::Command::kForward);
   h.Ticks(40);
   ASSERT_FALSE(h.shown.empty());
   for (const Shown& s : h.shown) {

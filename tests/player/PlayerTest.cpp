@@ -152,20 +152,19 @@ TEST(PlayerTest, CommandsDuringPlaybackEndStopped) {
   h.main.SetDecoding(true);
   h.main.OpenFile(path);
   auto after = [&](int n) { ASSERT_TRUE(h.loop.RunUntil([&] { return frames.load() >= n; }, 60s)); };
-  using V = viewer::ViewerSession;
   after(4);
-  h.main.Command(V::kPauseButton);
-  h.main.Command(V::kForwardButton);
-  h.main.Command(V::kForwardButton);
+  h.main.RunCommand(viewer::Command::kPause);
+  h.main.RunCommand(viewer::Command::kForward);
+  h.main.RunCommand(viewer::Command::kForward);
   after(12);
-  h.main.Command(V::kLayout1Button);
-  h.main.Command(V::kLayout2Button);
+  h.main.RunCommand(viewer::Command::kLayout1);
+  h.main.RunCommand(viewer::Command::kLayout2);
   h.main.SeekTo(foundation::DateTime(1003, 0));
   after(20);
-  h.main.Command(V::kBackwardButton);
+  h.main.RunCommand(viewer::Command::kBackward);
   after(22);
-  h.main.Command(V::kStepForwardButton);
-  for (int i = 0; i < 5; ++i) h.main.Command(V::kForwardButton);  // x16 to the end
+  h.main.RunCommand(viewer::Command::kStepForward);
+  for (int i = 0; i < 5; ++i) h.main.RunCommand(viewer::Command::kForward);  // x16 to the end
   ASSERT_TRUE(h.loop.RunUntil([&] { return !rendered.clockRunning && rendered.state == PlayState::kStopped; }, 60s));
   EXPECT_EQ(h.main.Status().queuedGops, 0);
 }

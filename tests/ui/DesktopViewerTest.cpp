@@ -43,11 +43,11 @@ QStringList Texts(const QMenu& menu) {
   return texts;
 }
 
-QAction* ActionOf(const QMenu& menu, int id) {
+QAction* ActionOf(const QMenu& menu, viewer::Command command) {
   for (QAction* action : menu.actions()) {
-    if (action->data().isValid() && action->data().toInt() == id) return action;
+    if (action->data().isValid() && action->data().toInt() == static_cast<int>(command)) return action;
     if (action->menu()) {
-      if (QAction* found = ActionOf(*action->menu(), id)) return found;
+      if (QAction* found = ActionOf(*action->menu(), command)) return found;
     }
   }
   return nullptr;
@@ -134,11 +134,12 @@ TEST(ViewerKeysTest, EveryKeyRunsItsCommand) {
   EXPECT_EQ(v.ui.Requests().back().kind, platform::ScriptedUi::RequestKind::kOpenFile);
 
   // Disk, snapshot and AVI export: the keys reach their commands (the disk dialog is shown, then cancelled).
-  for (const auto& [keys, id] : {std::pair{QKeySequence(Qt::CTRL | Qt::Key_D), int(MainWindow::kDiskCommand)},
-                                 {QKeySequence(Qt::CTRL | Qt::Key_S), int(viewer::ViewerSession::kBmpCommand)},
-                                 {QKeySequence(Qt::CTRL | Qt::Key_E), int(viewer::ViewerSession::kAviCommand)}}) {
+  for (const auto& [keys, command] : {std::pair{QKeySequence(Qt::CTRL | Qt::Key_D), viewer::Command::kDisk},
+                                      {QKeySequence(Qt::CTRL | Qt::Key_S), viewer::Command::kBmp},
+                                      {QKeySequence(Qt::CTRL | Qt::Key_E), viewer::Command::kAvi}}) {
+    const std::string_view id = viewer::InfoOf(command).name;
     ASSERT_NE(dlg.Keys().ActionFor(keys), nullptr) << id;
-    EXPECT_EQ(dlg.Keys().KeysOf(id), keys.toString(QKeySequence::NativeText)) << id;
+    EXPECT_EQ(dlg.Keys().KeysOf(command), keys.toString(QKeySequence::NativeText)) << id;
     bool diskDialogShown = false;
     QTimer::singleShot(0, [&] {
       if (auto* dialog = dlg.findChild<DiskDialog*>(); dialog && dialog->isVisible()) {
@@ -148,7 +149,7 @@ TEST(ViewerKeysTest, EveryKeyRunsItsCommand) {
     });
     Press(dlg, static_cast<Qt::Key>(keys[0].key()), Qt::ControlModifier);
     QCoreApplication::processEvents();
-    EXPECT_EQ(diskDialogShown, id == MainWindow::kDiskCommand) << id;
+    EXPECT_EQ(diskDialogShown, command == viewer::Command::kDisk) << id;
     EXPECT_TRUE(dlg.isVisible()) << id;
   }
 }
@@ -188,26 +189,26 @@ TEST(ViewerKeysTest, F11FillsTheScreenAndEscapeLeavesItOrTheZoom) {
 TEST(ViewerKeysTest, MenusAndToolTipsShowTheKeys) {
   Viewer v;
   MainWindow& dlg = *v.dlg;
-  const auto shortcut = [&](const QMenu& menu, int id) { return ActionOf(menu, id)->shortcut(); };
-  EXPECT_EQ(shortcut(dlg.PopupMenu(), M::kFileCommand), QKeySequence(Qt::CTRL | Qt::Key_O));
-  EXPECT_EQ(shortcut(dlg.OpenMenu(), M::kFileCommand), QKeySequence(Qt::CTRL | Qt::Key_O));
-  EXPECT_EQ(shortcut(dlg.OpenMenu(), MainWindow::kDiskCommand), QKeySequence(Qt::CTRL | Qt::Key_D));
-  EXPECT_EQ(shortcut(dlg.PopupMenu(), viewer::ViewerSession::kBmpCommand), QKeySequence(Qt::CTRL | Qt::Key_S));
-  EXPECT_EQ(shortcut(dlg.PopupMenu(), viewer::ViewerSession::kAviCommand), QKeySequence(Qt::CTRL | Qt::Key_E));
-  EXPECT_EQ(shortcut(dlg.PopupMenu(), MainWindow::kExitCommand), QKeySequence(Qt::CTRL | Qt::Key_Q));
+  const auto shortcut = [&](const QMenu& menu, viewer::Command command) { return ActionOf(menu, command)->shortcut(); };
+  EXPECT_EQ(shortcut(dlg.PopupMenu(), viewer::Command::kFile), QKeySequence(Qt::CTRL | Qt::Key_O));
+  EXPECT_EQ(shortcut(dlg.OpenMenu(), viewer::Command::kFile), QKeySequence(Qt::CTRL | Qt::Key_O));
+  EXPECT_EQ(shortcut(dlg.OpenMenu(), viewer::Command::kDisk), QKeySequence(Qt::CTRL | Qt::Key_D));
+  EXPECT_EQ(shortcut(dlg.PopupMenu(), viewer::Command::kBmp), QKeySequence(Qt::CTRL | Qt::Key_S));
+  EXPECT_EQ(shortcut(dlg.PopupMenu(), viewer::Command::kAvi), QKeySequence(Qt::CTRL | Qt::Key_E));
+  EXPECT_EQ(shortcut(dlg.PopupMenu(), viewer::Command::kExit), QKeySequence(Qt::CTRL | Qt::Key_Q));
   QMenu& popup = dlg.PrepareContextMenu();
-  EXPECT_EQ(shortcut(popup, MainWindow::kLayout1Command), QKeySequence(Qt::Key_1));
-  EXPECT_EQ(shortcut(popup, MainWindow::kLayout2Command), QKeySequence(Qt::Key_2));
-  EXPECT_TRUE(ActionOf(popup, MainWindow::kLayout1Command)->isShortcutVisibleInContextMenu());
+  EXPECT_EQ(shortcut(popup, viewer::Command::kLayout1), QKeySequence(Qt::Key_1));
+  EXPECT_EQ(shortcut(popup, viewer::Command::kLayout2), QKeySequence(Qt::Key_2));
+  EXPECT_TRUE(ActionOf(popup, viewer::Command::kLayout1)->isShortcutVisibleInContextMenu());
 
   const struct {
-    int id;
+    viewer::Command command;
     const char* tip;
-  } tips[] = {{MainWindow::kOpenButton, "Open (Ctrl+O)"},        {M::kLayout1Button, "Layout 1x1 (1)"},
-              {M::kStepBackwardButton, "Previous Frame (Left)"}, {M::kBackwardButton, "Backward (J)"},
-              {M::kPauseButton, "Pause (K)"},                    {M::kForwardButton, "Forward (L)"},
-              {M::kStepForwardButton, "Next Frame (Right)"}};
-  for (const auto& t : tips) EXPECT_EQ(dlg.ToolTips().TextOf(dlg.Button(t.id)), QString::fromLatin1(t.tip));
+  } tips[] = {{viewer::Command::kOpen, "Open (Ctrl+O)"},        {viewer::Command::kLayout1, "Layout 1x1 (1)"},
+              {viewer::Command::kStepBackward, "Previous Frame (Left)"}, {viewer::Command::kBackward, "Backward (J)"},
+              {viewer::Command::kPause, "Pause (K)"},                    {viewer::Command::kForward, "Forward (L)"},
+              {viewer::Command::kStepForward, "Next Frame (Right)"}};
+  for (const auto& t : tips) EXPECT_EQ(dlg.ToolTips().TextOf(dlg.Button(t.command)), QString::fromLatin1(t.tip));
 }
 
 // ---- opening ----
@@ -418,7 +419,7 @@ TEST(ViewerPictureTest, ASeekWhilePausedShowsTheNewPlace) {
   v.dlg->OpenFile(viewer_test::WriteSample(v, 4, 20));
   v.dlg->show();
   v.Ticks(40);
-  QTest::mouseClick(v.dlg->Button(M::kPauseButton), Qt::LeftButton);
+  QTest::mouseClick(v.dlg->Button(viewer::Command::kPause), Qt::LeftButton);
   v.Ticks(4);
   const int32_t start = v.Ctrl().RangeStart().Seconds();
   std::vector<QImage> before;
@@ -446,7 +447,7 @@ void ExpectPlacedFor(MainWindow& dlg, QSize size) {
   EXPECT_EQ(dlg.PaneGrid().geometry(), places.grid);
   EXPECT_EQ(dlg.Slider().geometry(), places.slider);
   EXPECT_EQ(dlg.TimeLabels().End().geometry(), places.endLabel);
-  for (const auto& [id, rect] : places.buttons) EXPECT_EQ(dlg.Button(id)->geometry(), rect) << id;
+  for (const auto& [command, rect] : places.buttons) EXPECT_EQ(dlg.Button(command)->geometry(), rect) << viewer::InfoOf(command).name;
 }
 
 TEST(ViewerSizeTest, TheGridTakesTheRoomAndTheControlsKeepToTheEdges) {
@@ -458,16 +459,16 @@ TEST(ViewerSizeTest, TheGridTakesTheRoomAndTheControlsKeepToTheEdges) {
   EXPECT_EQ(dlg.minimumSize(), QSize(825, 685));
   EXPECT_EQ(dlg.PaneGrid().geometry(), QRect(11, 5, 800, 600));
   EXPECT_EQ(dlg.Slider().geometry(), QRect(10, 615, 600, 20));
-  EXPECT_EQ(dlg.Button(MainWindow::kOpenButton)->geometry(), QRect(10, 645, 30, 30));
-  EXPECT_EQ(dlg.Button(M::kStepForwardButton)->geometry(), QRect(780, 645, 30, 30));
+  EXPECT_EQ(dlg.Button(viewer::Command::kOpen)->geometry(), QRect(10, 645, 30, 30));
+  EXPECT_EQ(dlg.Button(viewer::Command::kStepForward)->geometry(), QRect(780, 645, 30, 30));
 
   dlg.resize(1280, 1024);
   EXPECT_EQ(dlg.PaneGrid().geometry(), QRect(11, 5, 1255, 939));
   EXPECT_EQ(dlg.Slider().geometry(), QRect(10, 954, 1055, 20));
-  EXPECT_EQ(dlg.Button(MainWindow::kOpenButton)->geometry(), QRect(10, 984, 30, 30));
-  EXPECT_EQ(dlg.Button(M::kLayout2Button)->geometry(), QRect(90, 984, 30, 30));
-  EXPECT_EQ(dlg.Button(M::kStepBackwardButton)->geometry(), QRect(1035, 984, 30, 30));
-  EXPECT_EQ(dlg.Button(M::kStepForwardButton)->geometry(), QRect(1235, 984, 30, 30));
+  EXPECT_EQ(dlg.Button(viewer::Command::kOpen)->geometry(), QRect(10, 984, 30, 30));
+  EXPECT_EQ(dlg.Button(viewer::Command::kLayout2)->geometry(), QRect(90, 984, 30, 30));
+  EXPECT_EQ(dlg.Button(viewer::Command::kStepBackward)->geometry(), QRect(1035, 984, 30, 30));
+  EXPECT_EQ(dlg.Button(viewer::Command::kStepForward)->geometry(), QRect(1235, 984, 30, 30));
   EXPECT_EQ(dlg.TimeLabels().End().geometry(), QRect(1167, 954, 98, 20));
   // The panes share the grid; their texts keep their sizes.
   const QRect inside = dlg.PaneGrid().contentsRect();

@@ -147,7 +147,7 @@ TEST(EvidenceDialogTest, TheMenuItemWaitsForARecording) {
   QMenu& popup = v.dlg->PrepareContextMenu();
   QAction* item = nullptr;
   for (QAction* action : popup.actions().at(1)->menu()->actions()) {
-    if (action->data().toInt() == MainWindow::kEvidenceCommand) item = action;
+    if (action->data().toInt() == static_cast<int>(viewer::Command::kEvidence)) item = action;
   }
   ASSERT_NE(item, nullptr);
   EXPECT_FALSE(item->isEnabled());

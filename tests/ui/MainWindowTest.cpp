@@ -38,11 +38,11 @@ QStringList Texts(const QMenu& menu) {
 
 QMenu* Submenu(const QMenu& menu, int index) { return menu.actions().at(index)->menu(); }
 
-QAction* ActionOf(const QMenu& menu, int id) {
+QAction* ActionOf(const QMenu& menu, viewer::Command command) {
   for (QAction* action : menu.actions()) {
-    if (action->data().toInt() == id) return action;
+    if (action->data().toInt() == static_cast<int>(command)) return action;
     if (action->menu()) {
-      if (QAction* found = ActionOf(*action->menu(), id)) return found;
+      if (QAction* found = ActionOf(*action->menu(), command)) return found;
     }
   }
   return nullptr;
@@ -86,23 +86,23 @@ TEST(MainWindowTest, ControlsStandAtTheirPixelPlaces) {
     EXPECT_EQ(dlg.PaneGrid().geometry(), QRect(MainWindow::kFrameLeft, 5, 800, 600));
     EXPECT_EQ(dlg.Slider().geometry(), QRect(10, 615, 600, 20));
     const bool restricted = product == 15;
-    const std::pair<int, int> places[] = {
-        {MainWindow::kOpenButton, 10},  {M::kLayout1Button, 50},       {M::kLayout2Button, 90},
-        {M::kLayout3Button, 130},        {M::kLayout4Button, 170},      {M::kStepBackwardButton, 580},
-        {M::kBackwardButton, 620},       {M::kPauseButton, restricted ? 660 : 700},
-        {M::kForwardButton, restricted ? 700 : 740}, {M::kStepForwardButton, restricted ? 740 : 780}};
-    for (const auto& [id, x] : places) {
-      EXPECT_EQ(dlg.Button(id)->geometry(), QRect(x, 645, 30, 30)) << id;
-      EXPECT_EQ(dlg.ToolTips().HasTool(dlg.Button(id)), !restricted) << id;
+    const std::pair<viewer::Command, int> places[] = {
+        {viewer::Command::kOpen, 10},  {viewer::Command::kLayout1, 50},       {viewer::Command::kLayout2, 90},
+        {viewer::Command::kLayout3, 130},        {viewer::Command::kLayout4, 170},      {viewer::Command::kStepBackward, 580},
+        {viewer::Command::kBackward, 620},       {viewer::Command::kPause, restricted ? 660 : 700},
+        {viewer::Command::kForward, restricted ? 700 : 740}, {viewer::Command::kStepForward, restricted ? 740 : 780}};
+    for (const auto& [command, x] : places) {
+      EXPECT_EQ(dlg.Button(command)->geometry(), QRect(x, 645, 30, 30)) << viewer::InfoOf(command).name;
+      EXPECT_EQ(dlg.ToolTips().HasTool(dlg.Button(command)), !restricted) << viewer::InfoOf(command).name;
     }
-    EXPECT_EQ(dlg.Button(M::kStopButton)->isHidden(), restricted);
-    EXPECT_TRUE(dlg.Button(M::kLayout3Button)->isHidden());  // until a source with more channels opens
-    EXPECT_TRUE(dlg.Button(M::kLayout4Button)->isHidden());
+    EXPECT_EQ(dlg.Button(viewer::Command::kStop)->isHidden(), restricted);
+    EXPECT_TRUE(dlg.Button(viewer::Command::kLayout3)->isHidden());  // until a source with more channels opens
+    EXPECT_TRUE(dlg.Button(viewer::Command::kLayout4)->isHidden());
     EXPECT_TRUE(dlg.ToolTips().HasTool(&dlg.Slider()));
     if (!restricted) {
-      EXPECT_EQ(dlg.ToolTips().TextOf(dlg.Button(M::kStepBackwardButton)), QStringLiteral("Previous Frame (Left)"));
-      EXPECT_EQ(dlg.ToolTips().TextOf(dlg.Button(M::kLayout4Button)), QStringLiteral("Layout 4x4 (4)"));
-      EXPECT_EQ(dlg.ToolTips().TextOf(dlg.Button(M::kStopButton)), QStringLiteral("Stop"));  // no key
+      EXPECT_EQ(dlg.ToolTips().TextOf(dlg.Button(viewer::Command::kStepBackward)), QStringLiteral("Previous Frame (Left)"));
+      EXPECT_EQ(dlg.ToolTips().TextOf(dlg.Button(viewer::Command::kLayout4)), QStringLiteral("Layout 4x4 (4)"));
+      EXPECT_EQ(dlg.ToolTips().TextOf(dlg.Button(viewer::Command::kStop)), QStringLiteral("Stop"));  // no key
     }
     EXPECT_EQ(dlg.Model().Panes().Layout(), 2);
     EXPECT_EQ(VisiblePanes(dlg), (std::vector<int>{0, 1, 2, 3}));
@@ -113,13 +113,13 @@ TEST(MainWindowTest, LayoutButtonsPageAnEightChannelSource) {
   Viewer v;
   v.dlg->OpenFile(WriteRecording(v, 8, 8, 0xFF));
   MainWindow& dlg = *v.dlg;
-  EXPECT_FALSE(dlg.Button(M::kLayout3Button)->isHidden());
-  EXPECT_TRUE(dlg.Button(M::kLayout4Button)->isHidden());
+  EXPECT_FALSE(dlg.Button(viewer::Command::kLayout3)->isHidden());
+  EXPECT_TRUE(dlg.Button(viewer::Command::kLayout4)->isHidden());
   for (const std::vector<int>& page : {std::vector<int>{0, 1, 2, 3}, {4, 5, 6, 7}, {0, 1, 2, 3}}) {
-    QTest::mouseClick(dlg.Button(M::kLayout2Button), Qt::LeftButton);
+    QTest::mouseClick(dlg.Button(viewer::Command::kLayout2), Qt::LeftButton);
     EXPECT_EQ(VisiblePanes(dlg), page);
   }
-  QTest::mouseClick(dlg.Button(M::kLayout3Button), Qt::LeftButton);
+  QTest::mouseClick(dlg.Button(viewer::Command::kLayout3), Qt::LeftButton);
   EXPECT_EQ(VisiblePanes(dlg), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8}));
   // The ninth pane shows no channel: no title.
   display::PaneModel& ninth = *dlg.Model().Panes().Pane(8);
@@ -131,9 +131,9 @@ TEST(MainWindowTest, APageWithoutRecordedChannelsPauses) {
   Viewer v;
   v.dlg->OpenFile(WriteRecording(v, 4, 8, 0x000F));
   EXPECT_EQ(v.Ctrl().State(), playback::PlayState::kPlayingForward);
-  QTest::mouseClick(v.dlg->Button(M::kLayout2Button), Qt::LeftButton);
+  QTest::mouseClick(v.dlg->Button(viewer::Command::kLayout2), Qt::LeftButton);
   EXPECT_EQ(v.Ctrl().State(), playback::PlayState::kPlayingForward);  // channels 0-3
-  QTest::mouseClick(v.dlg->Button(M::kLayout2Button), Qt::LeftButton);
+  QTest::mouseClick(v.dlg->Button(viewer::Command::kLayout2), Qt::LeftButton);
   EXPECT_EQ(VisiblePanes(*v.dlg), (std::vector<int>{4, 5, 6, 7}));
   EXPECT_EQ(v.Ctrl().State(), playback::PlayState::kPaused);
 }
@@ -156,9 +156,9 @@ TEST(MainWindowTest, ContextMenuOffersTheLayoutsOfTheSource) {
     Viewer v;
     // Before any context menu the Layout submenu is the stored one; the update rules gray 3X3 and 4X4.
     v.dlg->UpdateMenu(v.dlg->PopupMenu());
-    EXPECT_FALSE(ActionOf(v.dlg->PopupMenu(), MainWindow::kLayout3Command)->isEnabled());
-    EXPECT_FALSE(ActionOf(v.dlg->PopupMenu(), MainWindow::kLayout4Command)->isEnabled());
-    EXPECT_TRUE(ActionOf(v.dlg->PopupMenu(), MainWindow::kLayout1Command)->isEnabled());
+    EXPECT_FALSE(ActionOf(v.dlg->PopupMenu(), viewer::Command::kLayout3)->isEnabled());
+    EXPECT_FALSE(ActionOf(v.dlg->PopupMenu(), viewer::Command::kLayout4)->isEnabled());
+    EXPECT_TRUE(ActionOf(v.dlg->PopupMenu(), viewer::Command::kLayout1)->isEnabled());
   }
   const struct {
     int channels;
@@ -184,9 +184,11 @@ TEST(MainWindowTest, PopupMenuItems) {
   EXPECT_EQ(Texts(*Submenu(popup, 1)), (QStringList{"&BMP", "&AVI", "Export evidence..."}));
   EXPECT_EQ(Texts(*Submenu(popup, 4)), (QStringList{"1x1", "2x2", "3X3", "4X4"}));
   EXPECT_EQ(Texts(v.dlg->OpenMenu()), (QStringList{"&Disk", "&File"}));
-  const std::pair<int, int> ids[] = {{32787, 0}, {32788, 0}, {32775, 1}, {32776, 1}, {32900, 1}, {32804, -1}, {32808, -1},
-                                     {32773, -1}, {32778, 4}, {32779, 4}, {32781, 4}, {32782, 4}};
-  for (const auto& [id, submenu] : ids) EXPECT_NE(ActionOf(popup, id), nullptr) << id;
+  using C = viewer::Command;
+  for (const C command : {C::kDisk, C::kFile, C::kBmp, C::kAvi, C::kEvidence, C::kDeinterlace, C::kOpenGlPanes, C::kExit,
+                          C::kLayout1, C::kLayout2, C::kLayout3, C::kLayout4}) {
+    EXPECT_NE(ActionOf(popup, command), nullptr) << viewer::InfoOf(command).name;
+  }
 }
 
 TEST(MainWindowTest, JapaneseSystemRelabelsThePopupMenu) {
@@ -196,7 +198,7 @@ TEST(MainWindowTest, JapaneseSystemRelabelsThePopupMenu) {
   EXPECT_EQ(Texts(popup), (QStringList{"開く", "静止画保存", "インターレス", "-", "画面分割", "S&tretch pictures", "-", "ダイレクトドロー", "Repair damaged indexes on the disk", "-", "終了"}));
   EXPECT_EQ(Texts(*Submenu(popup, 0)), (QStringList{"&Disk", "ファイル"}));
   EXPECT_EQ(Texts(*Submenu(popup, 1)), (QStringList{"BMP形式", "AVI形式", "Export evidence..."}));
-  EXPECT_EQ(ActionOf(popup, viewer::ViewerSession::kFileCommand)->data().toInt(), 32788);
+  EXPECT_NE(ActionOf(popup, viewer::Command::kFile), nullptr);  // relabelled, the item keeps its command
 }
 
 TEST(MainWindowTest, RestrictedProductTrimsMenusAndOpensFilesDirectly) {
@@ -206,11 +208,11 @@ TEST(MainWindowTest, RestrictedProductTrimsMenusAndOpensFilesDirectly) {
   EXPECT_EQ(Texts(*Submenu(popup, 0)), (QStringList{"ファイル"}));
   EXPECT_EQ(Texts(*Submenu(popup, 1)), (QStringList{"BMP形式"}));
   EXPECT_EQ(Texts(*Submenu(popup, 4)), (QStringList{"1x1", "2x2"}));
-  EXPECT_EQ(ActionOf(popup, MainWindow::kRepairIndexesCommand), nullptr);
+  EXPECT_EQ(ActionOf(popup, viewer::Command::kRepairIndexes), nullptr);
   EXPECT_EQ(v.dlg->PaneGrid().View(40)->Labels().texts[4], QStringLiteral("R"));
   EXPECT_EQ(v.dlg->PaneGrid().View(40)->Labels().colors[4], QColor(255, 0, 0));
 
-  QTest::mouseClick(v.dlg->Button(MainWindow::kOpenButton), Qt::LeftButton);  // cancelled by the script
+  QTest::mouseClick(v.dlg->Button(viewer::Command::kOpen), Qt::LeftButton);  // cancelled by the script
   const auto requests = v.ui.Requests();
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].kind, platform::ScriptedUi::RequestKind::kOpenFile);
@@ -221,7 +223,7 @@ TEST(MainWindowTest, RestrictedProductTrimsMenusAndOpensFilesDirectly) {
 // Off unless the person turns it on; kept in the profile; no restart needed.
 TEST(MainWindowTest, RepairIndexesToggleIsOffByDefaultAndKeptInTheProfile) {
   Viewer v;
-  QAction* repair = ActionOf(v.dlg->PopupMenu(), MainWindow::kRepairIndexesCommand);
+  QAction* repair = ActionOf(v.dlg->PopupMenu(), viewer::Command::kRepairIndexes);
   ASSERT_NE(repair, nullptr);
   EXPECT_FALSE(repair->isChecked());
   EXPECT_FALSE(v.settings.RepairIndexesEnabled());
@@ -240,11 +242,11 @@ TEST(MainWindowTest, StretchPicturesToggleAppliesToEveryPaneAndIsKeptInTheProfil
   Viewer v;
   for (bool expected : {true, false}) {
     EXPECT_EQ(v.dlg->PaneGrid().View(0)->StretchesPicture(), !expected);
-    ActionOf(v.dlg->PopupMenu(), MainWindow::kStretchPicturesCommand)->trigger();
+    ActionOf(v.dlg->PopupMenu(), viewer::Command::kStretchPictures)->trigger();
     EXPECT_EQ(v.Profile().StretchPictures(), expected);
     v.Reopen();
     for (const int pane : {0, 97}) EXPECT_EQ(v.dlg->PaneGrid().View(pane)->StretchesPicture(), expected) << pane;
-    QAction* stretch = ActionOf(v.dlg->PopupMenu(), MainWindow::kStretchPicturesCommand);
+    QAction* stretch = ActionOf(v.dlg->PopupMenu(), viewer::Command::kStretchPictures);
     v.dlg->UpdateMenu(v.dlg->PopupMenu());
     EXPECT_EQ(stretch->isChecked(), expected);
   }
@@ -254,7 +256,7 @@ TEST(MainWindowTest, StretchPicturesToggleAppliesToEveryPaneAndIsKeptInTheProfil
 TEST(MainWindowTest, OpenGlPanesToggleWritesTheProfileAndAsksForARestartEachTime) {
   const LanguageEnvironment english("en_US.UTF-8");
   Viewer v;
-  QAction* openGlPanes = ActionOf(v.dlg->PopupMenu(), MainWindow::kOpenGlPanesCommand);
+  QAction* openGlPanes = ActionOf(v.dlg->PopupMenu(), viewer::Command::kOpenGlPanes);
   for (bool expected : {true, false}) {
     openGlPanes->trigger();
     EXPECT_EQ(v.Profile().OpenGlPanes(), expected);
@@ -269,7 +271,7 @@ TEST(MainWindowTest, OpenGlPanesToggleWritesTheProfileAndAsksForARestartEachTime
 
 TEST(MainWindowTest, DeinterlaceItemShowsTheOption) {
   Viewer v;
-  QAction* deinterlace = ActionOf(v.dlg->PopupMenu(), viewer::ViewerSession::kDeinterlaceCommand);
+  QAction* deinterlace = ActionOf(v.dlg->PopupMenu(), viewer::Command::kDeinterlace);
   v.dlg->UpdateMenu(v.dlg->PopupMenu());
   EXPECT_TRUE(deinterlace->isChecked());
   deinterlace->trigger();
@@ -309,7 +311,7 @@ TEST(MainWindowTest, SliderHeldAgainstTheClockSeeksOnRelease) {
 TEST(MainWindowTest, SaveItemsRunTheSnapshotAndExportCommands) {
   Viewer v;
   QMenu& popup = v.dlg->PopupMenu();
-  ActionOf(popup, M::kAviCommand)->trigger();
+  ActionOf(popup, viewer::Command::kAvi)->trigger();
   EXPECT_EQ(v.ui.MessageTexts(), std::vector<std::string>{"Please change to 1x1"});
 
   v.Model().Panes().SetLayout(1, 0);
@@ -324,7 +326,7 @@ TEST(MainWindowTest, SaveItemsRunTheSnapshotAndExportCommands) {
   pane.ShowPicture(d);
   const std::string docs = v.dir.File("Documents");
   v.ui.ScriptAnswer(docs);
-  ActionOf(popup, M::kBmpCommand)->trigger();
+  ActionOf(popup, viewer::Command::kBmp)->trigger();
   const std::string file = docs + "/" + pane.SnapshotName() + ".bmp";
   ASSERT_EQ(v.ui.MessageTexts().size(), 2u);
   EXPECT_EQ(v.ui.MessageTexts()[1], "Captured '" + file + "'");
@@ -339,7 +341,7 @@ TEST(MainWindowTest, EnterAndEscapeNeverCloseButCtrlQAndExitDo) {
     Viewer v;
     v.dlg->OpenFile(WriteRecording(v, 4, 4, 0xF, 2));
     v.dlg->show();
-    QTest::mouseClick(v.dlg->Button(M::kPauseButton), Qt::LeftButton);
+    QTest::mouseClick(v.dlg->Button(viewer::Command::kPause), Qt::LeftButton);
     QTest::keyClick(v.dlg.get(), key);
     EXPECT_TRUE(v.dlg->isVisible()) << key;
     EXPECT_TRUE(v.Ctrl().ClockRunning()) << key;
@@ -350,7 +352,7 @@ TEST(MainWindowTest, EnterAndEscapeNeverCloseButCtrlQAndExitDo) {
     v.dlg->show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(v.dlg.get()));
     if (menu) {
-      ActionOf(v.dlg->PopupMenu(), MainWindow::kExitCommand)->trigger();
+      ActionOf(v.dlg->PopupMenu(), viewer::Command::kExit)->trigger();
     } else {
       QTest::keyClick(v.dlg.get(), Qt::Key_Q, Qt::ControlModifier);
     }
@@ -395,7 +397,7 @@ TEST(MainWindowTest, DiskCommandPlaysTheDiskFromTheChosenMinute) {
       dialog->reject();
     }
   });
-  v.dlg->OnCommand(MainWindow::kDiskCommand);
+  v.dlg->OnCommand(viewer::Command::kDisk);
   for (const std::string& text : v.ui.MessageTexts()) ADD_FAILURE() << text;
   ASSERT_NE(v.Player().Controller(), nullptr);
   ASSERT_TRUE(v.Ctrl().IsOpen());
@@ -433,7 +435,7 @@ TEST(MainWindowTest, DiskDialogBackupOpensTheBackupDialogOfTheLoadedDisk) {
     QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("backup")), Qt::LeftButton);
     dialog->reject();
   });
-  v.dlg->OnCommand(MainWindow::kDiskCommand);
+  v.dlg->OnCommand(viewer::Command::kDisk);
   EXPECT_EQ(backupTitle, QStringLiteral("Backup"));
   EXPECT_EQ(firstShown, foundation::DateTime(2025, 6, 1, 12, 0, 0, 0, false).Seconds());
 }

@@ -44,7 +44,7 @@ TEST_F(ScreenshotsTest, GridAfterAPausedSeek) {
   v.dlg->OpenFile(viewer_test::WriteSample(v, 12, 40, 1748779200));
   v.dlg->show();
   v.Ticks(80);
-  v.dlg->OnCommand(M::kPauseButton);
+  v.dlg->OnCommand(viewer::Command::kPause);
   v.Model().SeekTo(foundation::DateTime(1748779200 + 25, 0));
   v.Ticks(3);
   v.dlg->FollowModel();
@@ -88,13 +88,13 @@ TEST_F(ScreenshotsTest, AviMark) {
   Viewer v;
   v.dlg->OpenFile(viewer_test::WriteSample(v, 4, 30, 1748779200));
   v.dlg->show();
-  v.dlg->OnCommand(M::kLayout1Button);
+  v.dlg->OnCommand(viewer::Command::kLayout1);
   v.Ticks(40);
-  v.Model().Command(M::kAviCommand);
+  v.Model().RunCommand(viewer::Command::kAvi);
   v.Ticks(20);
   v.dlg->FollowModel();
   Save(*v.dlg, "avi-mark.png");
-  v.Model().Command(M::kAviCommand);
+  v.Model().RunCommand(viewer::Command::kAvi);
 }
 
 }  // namespace

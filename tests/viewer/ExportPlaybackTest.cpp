@@ -105,10 +105,10 @@ TEST_P(ExportPlaybackTest, TheFileHoldsThePicturesThePaneShowed) {
     if (shown.empty() && !(h.type & stream::kFrameI)) return;
     shown.push_back(ShownCrc(*run.h.main.Panes().Pane(h.ch)));
   });
-  run.h.main.Command(ViewerSession::kAviCommand);
+  run.h.main.RunCommand(viewer::Command::kAvi);
   exporting.store(true);
   run.h.Run();
-  run.h.main.Command(ViewerSession::kAviCommand);
+  run.h.main.RunCommand(viewer::Command::kAvi);
   EXPECT_EQ(run.h.ui.MessageTexts(), (std::vector<std::string>{"AVI Start", "Success."}));
 
   const auto files = run.h.main.Save().Export().Files();
@@ -178,9 +178,9 @@ TEST(ExportFormatChangeTest, ASizeChangeContinuesInANewFileWithoutAMessage) {
   const std::string path = run.dir.File("change.backupdb");
   WriteSizeChange(path);
   run.OpenAlone(path, 0);
-  run.h.main.Command(ViewerSession::kAviCommand);
+  run.h.main.RunCommand(viewer::Command::kAvi);
   run.h.Run();
-  run.h.main.Command(ViewerSession::kAviCommand);
+  run.h.main.RunCommand(viewer::Command::kAvi);
   EXPECT_EQ(run.h.ui.MessageTexts(), (std::vector<std::string>{"AVI Start", "Success."}));
   const auto files = run.h.main.Save().Export().Files();
   ASSERT_EQ(files.size(), 2u);
@@ -211,9 +211,9 @@ TEST(ExportRealTimerTest, StartAndStopWhileTheTimerFeedsTheExport) {
   const display::PaneModel& pane = *run.h.main.Panes().Pane(0);
   ASSERT_TRUE(run.h.loop.RunUntil([&] { return pane.ShowingPicture(); }, 30s));
   for (int i = 0; i < 4; ++i) {
-    run.h.main.Command(ViewerSession::kAviCommand);
+    run.h.main.RunCommand(viewer::Command::kAvi);
     run.h.loop.RunUntil([] { return false; }, 300ms);
-    run.h.main.Command(ViewerSession::kAviCommand);
+    run.h.main.RunCommand(viewer::Command::kAvi);
     const auto files = run.h.main.Save().Export().Files();
     ASSERT_EQ(files.size(), 1u);
     EXPECT_TRUE(files[0].complete);

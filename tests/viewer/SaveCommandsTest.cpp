@@ -86,8 +86,8 @@ class SaveCommandsTest : public ::testing::Test {
 TEST_F(SaveCommandsTest, BothCommandsWantOnePane) {
   OpenRecording();
   h.main.Panes().SetLayout(2, 0);
-  h.main.Command(ViewerSession::kBmpCommand);
-  h.main.Command(ViewerSession::kAviCommand);
+  h.main.RunCommand(viewer::Command::kBmp);
+  h.main.RunCommand(viewer::Command::kAvi);
   EXPECT_EQ(h.ui.MessageTexts(), (std::vector<std::string>{"Please change to 1x1", "Please change to 1x1"}));
   EXPECT_TRUE(Files(docs).empty());
 }
@@ -95,14 +95,14 @@ TEST_F(SaveCommandsTest, BothCommandsWantOnePane) {
 TEST_F(SaveCommandsTest, WithoutAPictureNothingHappens) {
   OpenRecording();
   h.main.Panes().SetLayout(1, 0);
-  h.main.Command(ViewerSession::kBmpCommand);
-  h.main.Command(ViewerSession::kAviCommand);
+  h.main.RunCommand(viewer::Command::kBmp);
+  h.main.RunCommand(viewer::Command::kAvi);
   EXPECT_TRUE(h.ui.Requests().empty());
   EXPECT_TRUE(Files(docs).empty());
 }
 
 TEST_F(SaveCommandsTest, WithoutARecordingASnapshotSaysThereIsNothingToSave) {
-  h.main.Command(ViewerSession::kBmpCommand);
+  h.main.RunCommand(viewer::Command::kBmp);
   EXPECT_EQ(h.ui.MessageTexts(), std::vector<std::string>{"There is nothing to save: no recording is open."});
   EXPECT_TRUE(Files(docs).empty());
 }
@@ -113,7 +113,7 @@ TEST_F(SaveCommandsTest, SnapshotGoesToTheChosenFolder) {
   fs::create_directories(shots);
   ShowAlone(3, 352, 240, shotTime);
   h.ui.ScriptAnswer(shots);
-  h.main.Command(ViewerSession::kBmpCommand);
+  h.main.RunCommand(viewer::Command::kBmp);
   const std::string file = shots + "/DVR_CH-4_2012-05-04 13.22.05.120.bmp";
   EXPECT_TRUE(fs::exists(file));
   EXPECT_TRUE(Files(docs).empty());
@@ -128,7 +128,7 @@ TEST_F(SaveCommandsTest, SnapshotGoesToTheChosenFolder) {
 TEST_F(SaveCommandsTest, ChoosingTheDocumentsFolderKeepsTheFileThereAndStillTells) {
   ShowAlone(0, 352, 240, shotTime);
   h.ui.ScriptAnswer(docs + "/");
-  h.main.Command(ViewerSession::kBmpCommand);
+  h.main.RunCommand(viewer::Command::kBmp);
   const std::string file = docs + "/DVR_CH-1_2012-05-04 13.22.05.120.bmp";
   EXPECT_EQ(Files(docs), std::vector<std::string>{"DVR_CH-1_2012-05-04 13.22.05.120.bmp"});
   EXPECT_EQ(h.ui.MessageTexts(), std::vector<std::string>{"Captured '" + file + "'"});
@@ -137,7 +137,7 @@ TEST_F(SaveCommandsTest, ChoosingTheDocumentsFolderKeepsTheFileThereAndStillTell
 TEST_F(SaveCommandsTest, CancellingTheFolderChoiceLeavesNoFile) {
   ShowAlone(0, 352, 240, shotTime);
   h.ui.ScriptAnswer(std::nullopt);
-  h.main.Command(ViewerSession::kBmpCommand);
+  h.main.RunCommand(viewer::Command::kBmp);
   EXPECT_TRUE(Files(docs).empty());
   EXPECT_TRUE(h.ui.MessageTexts().empty());
 }
@@ -146,7 +146,7 @@ TEST_F(SaveCommandsTest, CancellingTheFolderChoiceLeavesNoFile) {
 TEST_F(SaveCommandsTest, AFailedMoveNamesTheDocumentsFolder) {
   ShowAlone(0, 352, 240, shotTime);
   h.ui.ScriptAnswer(dir.File("no-such-folder"));
-  h.main.Command(ViewerSession::kBmpCommand);
+  h.main.RunCommand(viewer::Command::kBmp);
   EXPECT_EQ(h.ui.MessageTexts(),
             std::vector<std::string>{"Captured '" + docs + "/DVR_CH-1_2012-05-04 13.22.05.120.bmp'"});
 }
@@ -154,7 +154,7 @@ TEST_F(SaveCommandsTest, AFailedMoveNamesTheDocumentsFolder) {
 TEST_F(SaveCommandsTest, FieldHeightPicturesAreSavedAtFrameHeight) {
   ShowAlone(0, 704, 240, shotTime);
   h.ui.ScriptAnswer(docs);
-  h.main.Command(ViewerSession::kBmpCommand);
+  h.main.RunCommand(viewer::Command::kBmp);
   EXPECT_EQ(scaledSizes, (std::vector<std::pair<int, int>>{{704, 480}}));
   const std::string file = test::ReadAll(docs + "/DVR_CH-1_2012-05-04 13.22.05.120.bmp");
   ASSERT_GE(file.size(), 54u);
@@ -166,7 +166,7 @@ TEST_F(SaveCommandsTest, AFailedSaveSaysFailedAndLeavesNoFile) {
   foundation::diag::Capture diagnostics;
   ShowAlone(0, 352, 240, shotTime);
   scaledWrites = false;
-  h.main.Command(ViewerSession::kBmpCommand);
+  h.main.RunCommand(viewer::Command::kBmp);
   EXPECT_EQ(h.ui.MessageTexts(), std::vector<std::string>{"Failed."});
   EXPECT_EQ(h.ui.Requests().size(), 1u);
   EXPECT_TRUE(Files(docs).empty());
@@ -177,7 +177,7 @@ TEST_F(SaveCommandsTest, SnapshotPausesPlayback) {
   ShowAlone(0, 352, 240, shotTime);
   EXPECT_EQ(h.Ctrl().State(), S::kPlayingForward);
   h.ui.ScriptAnswer(std::nullopt);
-  h.main.Command(ViewerSession::kBmpCommand);
+  h.main.RunCommand(viewer::Command::kBmp);
   EXPECT_EQ(h.Ctrl().State(), S::kPaused);
 }
 
@@ -186,7 +186,7 @@ TEST_F(SaveCommandsTest, AviStartsAndStopsWithTheirMessages) {
   OpenRecording();
   ShowAlone(0, 704, 480, shotTime, 3);
   h.main.Panes().Pane(0)->SetStreamCode(2);
-  h.main.Command(ViewerSession::kAviCommand);
+  h.main.RunCommand(viewer::Command::kAvi);
   const std::string file = docs + "/DVR_CH-1_2012-05-04 13.22.05.120.avi";
   EXPECT_EQ(h.ui.MessageTexts(), std::vector<std::string>{"AVI Start"});
   EXPECT_TRUE(fs::exists(file + ".part"));
@@ -194,7 +194,7 @@ TEST_F(SaveCommandsTest, AviStartsAndStopsWithTheirMessages) {
   EXPECT_EQ(h.main.Save().Export().PaneIndex(), 0);
   EXPECT_TRUE(h.main.Panes().Pane(0)->Exporting());  // the pane shows its mark while the export runs
 
-  h.main.Command(ViewerSession::kAviCommand);
+  h.main.RunCommand(viewer::Command::kAvi);
   EXPECT_EQ(h.ui.MessageTexts(), (std::vector<std::string>{"AVI Start", "Success."}));
   EXPECT_FALSE(h.main.Panes().Pane(0)->Exporting());
   EXPECT_EQ(Files(docs), std::vector<std::string>{"DVR_CH-1_2012-05-04 13.22.05.120.avi"});
@@ -211,8 +211,8 @@ TEST_F(SaveCommandsTest, AviStartsAndStopsWithTheirMessages) {
 TEST_F(SaveCommandsTest, APausedPlaybackStaysPausedAcrossTheStart) {
   OpenRecording();
   ShowAlone(0, 352, 240, shotTime);
-  h.main.Command(ViewerSession::kPauseButton);
-  h.main.Command(ViewerSession::kAviCommand);
+  h.main.RunCommand(viewer::Command::kPause);
+  h.main.RunCommand(viewer::Command::kAvi);
   EXPECT_EQ(h.Ctrl().State(), S::kPaused);
   EXPECT_TRUE(h.main.Save().Export().Running());
 }
@@ -220,10 +220,10 @@ TEST_F(SaveCommandsTest, APausedPlaybackStaysPausedAcrossTheStart) {
 TEST_F(SaveCommandsTest, AviIsRefusedWhilePlayingBackward) {
   OpenRecording();
   h.Ticks(50);
-  h.main.Command(ViewerSession::kBackwardButton);
+  h.main.RunCommand(viewer::Command::kBackward);
   ASSERT_EQ(h.Ctrl().State(), S::kPlayingBackward);
   ShowAlone(0, 352, 240, shotTime);
-  h.main.Command(ViewerSession::kAviCommand);
+  h.main.RunCommand(viewer::Command::kAvi);
   EXPECT_EQ(h.ui.MessageTexts(), std::vector<std::string>{"Failed."});
   EXPECT_NE(h.ui.Requests().back().detail.find("play forward"), std::string::npos);  // and why
   EXPECT_FALSE(h.main.Save().Export().Running());
@@ -236,15 +236,15 @@ TEST_F(SaveCommandsTest, TheDocumentsFolderIsMadeOrTheFailureSaysWhy) {
   fs::remove_all(docs);
   ShowAlone(0, 352, 240, shotTime);
   h.ui.ScriptAnswer(docs);
-  h.main.Command(ViewerSession::kBmpCommand);
+  h.main.RunCommand(viewer::Command::kBmp);
   EXPECT_EQ(Files(docs).size(), 1u);
 
   fs::remove_all(docs);
   std::ofstream(docs) << "a file where the folder should be";
-  for (const int command : {ViewerSession::kBmpCommand, ViewerSession::kAviCommand}) {
+  for (const viewer::Command command : {viewer::Command::kBmp, viewer::Command::kAvi}) {
     const size_t before = h.ui.MessageTexts().size();
-    h.main.Command(command);
-    ASSERT_EQ(h.ui.MessageTexts().size(), before + 1) << command;
+    h.main.RunCommand(command);
+    ASSERT_EQ(h.ui.MessageTexts().size(), before + 1) << viewer::InfoOf(command).name;
     EXPECT_EQ(h.ui.MessageTexts().back(), "Failed.");
     EXPECT_NE(h.ui.Requests().back().detail.find("'" + docs + "' cannot be made"), std::string::npos)
         << h.ui.Requests().back().detail;
@@ -258,7 +258,7 @@ TEST_F(SaveCommandsTest, AnExportThatFailsWhileRunningSaysFailedAndKeepsThePart)
   const std::string file = docs + "/DVR_CH-1_2012-05-04 13.22.05.120.avi";
   const int outcome = test::RunWithFileSizeLimit(3000000, [&] {
     foundation::diag::Capture diagnostics;
-    h.main.Command(ViewerSession::kAviCommand);
+    h.main.RunCommand(viewer::Command::kAvi);
     AviExport& avi = h.main.Save().Export();
     stream::FrameHeader frame;
     frame.ch = 0;
@@ -281,14 +281,14 @@ TEST_F(SaveCommandsTest, JapaneseTexts) {
   const auto text = [](int id) { return std::string(settings::ResourceText(id)); };
   OpenRecording();
   h.main.Panes().SetLayout(2, 0);
-  h.main.Command(ViewerSession::kBmpCommand);
+  h.main.RunCommand(viewer::Command::kBmp);
   ShowAlone(0, 352, 240, shotTime);
   h.ui.ScriptAnswer(docs);
-  h.main.Command(ViewerSession::kBmpCommand);
-  h.main.Command(ViewerSession::kAviCommand);
-  h.main.Command(ViewerSession::kAviCommand);
+  h.main.RunCommand(viewer::Command::kBmp);
+  h.main.RunCommand(viewer::Command::kAvi);
+  h.main.RunCommand(viewer::Command::kAvi);
   scaledWrites = false;
-  h.main.Command(ViewerSession::kBmpCommand);
+  h.main.RunCommand(viewer::Command::kBmp);
   EXPECT_EQ(h.ui.MessageTexts(), (std::vector<std::string>{text(settings::kChangeTo1x1), text(settings::kSaved),
                                                            text(settings::kAviStart), text(settings::kSaved),
                                                            text(settings::kFailed)}));

@@ -31,15 +31,15 @@ class ViewerSessionTest : public ::testing::Test {
 TEST_F(ViewerSessionTest, LayoutButtonsPageThroughTheSourceChannels) {
   Open(8, 0xFF, 8);
   EXPECT_EQ(Page(), (std::pair{3, 0}));
-  h.main.Command(ViewerSession::kLayout2Button);
+  h.main.RunCommand(viewer::Command::kLayout2);
   EXPECT_EQ(Page(), (std::pair{2, 0}));
-  h.main.Command(ViewerSession::kLayout2Button);
+  h.main.RunCommand(viewer::Command::kLayout2);
   EXPECT_EQ(Page(), (std::pair{2, 4}));
   EXPECT_EQ(h.Ctrl().FirstVisibleChannel(), 4);
   EXPECT_EQ(h.Ctrl().LayoutSize(), 2);
-  h.main.Command(ViewerSession::kLayout2Button);
+  h.main.RunCommand(viewer::Command::kLayout2);
   EXPECT_EQ(Page(), (std::pair{2, 0}));
-  h.main.Command(ViewerSession::kLayout3Button);
+  h.main.RunCommand(viewer::Command::kLayout3);
   EXPECT_EQ(Page(), (std::pair{3, 0}));
 }
 
@@ -53,18 +53,18 @@ TEST_F(ViewerSessionTest, OnePaneSetsResyncAndReturnsToTheSourceLayoutOnDoubleCl
   EXPECT_EQ(Page(), (std::pair{4, 0}));
   EXPECT_EQ(h.Ctrl().ResyncThreshold(), 0);
 
-  h.main.Command(ViewerSession::kLayout1Button);
+  h.main.RunCommand(viewer::Command::kLayout1);
   EXPECT_EQ(Page(), (std::pair{1, 0}));
   EXPECT_EQ(h.main.Panes().PreviousLayout(), 4);
-  h.main.Command(ViewerSession::kLayout1Button);
+  h.main.RunCommand(viewer::Command::kLayout1);
   EXPECT_EQ(Page(), (std::pair{1, 1}));
   EXPECT_EQ(h.main.Panes().PreviousLayout(), 4);  // 1x1 keeps the layout to return to
 }
 
 TEST_F(ViewerSessionTest, DoubleClickOnAPaneWithoutChannelDoesNothing) {
   Open(4, 0xF, 4);
-  h.main.Command(ViewerSession::kLayout2Button);
-  h.main.Command(ViewerSession::kLayout2Button);
+  h.main.RunCommand(viewer::Command::kLayout2);
+  h.main.RunCommand(viewer::Command::kLayout2);
   const auto page = Page();
   h.main.PaneDoubleClicked(6);
   EXPECT_EQ(Page(), page);
@@ -73,9 +73,9 @@ TEST_F(ViewerSessionTest, DoubleClickOnAPaneWithoutChannelDoesNothing) {
 // Channels 4-7 of an 8-channel recorder hold nothing in this file: showing them pauses.
 TEST_F(ViewerSessionTest, EmptyPagePauses) {
   Open(8, 0x000F, 4);
-  h.main.Command(ViewerSession::kLayout2Button);
+  h.main.RunCommand(viewer::Command::kLayout2);
   EXPECT_EQ(h.Ctrl().State(), S::kPlayingForward);
-  h.main.Command(ViewerSession::kLayout2Button);
+  h.main.RunCommand(viewer::Command::kLayout2);
   EXPECT_EQ(Page(), (std::pair{2, 4}));
   EXPECT_EQ(h.Ctrl().State(), S::kPaused);
 }
@@ -118,8 +118,8 @@ TEST_F(ViewerSessionTest, SeekWhileNotPlayingPresentsTheFramesAtTheNewPlace) {
   fixture::WriteBackupFile(path = dir.File("long.backupdb"), Recording(4, 1000, 30, 5), 4, 0xF);
   ASSERT_TRUE(h.Open(path));
   h.Ticks(40);
-  for (const int pause : {ViewerSession::kPauseButton, ViewerSession::kStepForwardButton}) {
-    h.main.Command(pause);
+  for (const viewer::Command pause : {viewer::Command::kPause, viewer::Command::kStepForward}) {
+    h.main.RunCommand(pause);
     h.Ticks(3);
     const PlayState state = h.Ctrl().State();
     h.shown.clear();
@@ -130,8 +130,8 @@ TEST_F(ViewerSessionTest, SeekWhileNotPlayingPresentsTheFramesAtTheNewPlace) {
       EXPECT_EQ(s.sec, 1020);
       channels.insert(s.ch);
     }
-    EXPECT_EQ(channels, (std::set<int>{0, 1, 2, 3})) << pause;
-    EXPECT_EQ(h.shown.size(), 4u) << pause;
+    EXPECT_EQ(channels, (std::set<int>{0, 1, 2, 3})) << viewer::InfoOf(pause).name;
+    EXPECT_EQ(h.shown.size(), 4u) << viewer::InfoOf(pause).name;
     EXPECT_EQ(h.Ctrl().State(), state);
     h.loop.DeliverPending();
     EXPECT_EQ(h.main.Slider().Pos(), 20);
@@ -158,7 +158,7 @@ TEST_F(ViewerSessionTest, HomeAndEndSeekToTheFirstAndTheLastGop) {
 
 TEST_F(ViewerSessionTest, PagesGoBothWaysAndWrap) {
   Open(16, 0xFFFF, 16);
-  h.main.Command(ViewerSession::kLayout2Button);
+  h.main.RunCommand(viewer::Command::kLayout2);
   EXPECT_EQ(Page(), (std::pair{2, 0}));
   h.main.PageCommand(false);
   EXPECT_EQ(Page(), (std::pair{2, 12}));
@@ -168,7 +168,7 @@ TEST_F(ViewerSessionTest, PagesGoBothWaysAndWrap) {
   EXPECT_EQ(Page(), (std::pair{2, 12}));
   h.main.PageCommand(true);
   EXPECT_EQ(Page(), (std::pair{2, 0}));
-  h.main.Command(ViewerSession::kLayout3Button);
+  h.main.RunCommand(viewer::Command::kLayout3);
   h.main.PageCommand(false);
   EXPECT_EQ(Page(), (std::pair{3, 9}));
 }
@@ -180,7 +180,7 @@ TEST_F(ViewerSessionTest, ZoomedOnlyAfterADoubleClick) {
   EXPECT_TRUE(h.main.Zoomed());
   h.main.PaneDoubleClicked(5);
   EXPECT_FALSE(h.main.Zoomed());
-  h.main.Command(ViewerSession::kLayout1Button);
+  h.main.RunCommand(viewer::Command::kLayout1);
   EXPECT_FALSE(h.main.Zoomed());
 }
 
@@ -203,7 +203,7 @@ TEST_F(ViewerSessionTest, LayoutChangeClearsShownPicturesButKeepsTexts) {
   d.ch = 0;
   h.main.Panes().ShowPicture(d);
   h.main.Panes().Pane(0)->SetStateText("> x1");
-  h.main.Command(ViewerSession::kLayout1Button);
+  h.main.RunCommand(viewer::Command::kLayout1);
   EXPECT_FALSE(h.main.Panes().Pane(0)->ShowingPicture());
   EXPECT_EQ(h.main.Panes().Pane(0)->Title(), "CAM-1");
   EXPECT_EQ(h.main.Panes().Pane(0)->StateText(), "> x1");
@@ -213,7 +213,7 @@ TEST_F(ViewerSessionTest, FileCommandAsksForAFileAndOpensIt) {
   path = dir.File("chosen.backupdb");
   fixture::WriteBackupFile(path, Recording(2, 1000, 2, 5), 4, 0x3);
   h.ui.ScriptAnswer(path);
-  h.main.Command(ViewerSession::kFileCommand);
+  h.main.RunCommand(viewer::Command::kFile);
   ASSERT_NE(h.Player().Controller(), nullptr);
   EXPECT_TRUE(h.Ctrl().IsOpen());
   EXPECT_EQ(h.main.Status().sourceKind, static_cast<int>(GopImageKind::kBackupFile));
@@ -223,7 +223,7 @@ TEST_F(ViewerSessionTest, FileCommandAsksForAFileAndOpensIt) {
 
   h.ui.ScriptAnswer(std::nullopt);  // cancelled: the controller stays
   PlaybackController* before = h.Player().Controller();
-  h.main.Command(ViewerSession::kFileCommand);
+  h.main.RunCommand(viewer::Command::kFile);
   EXPECT_EQ(h.Player().Controller(), before);
 }
 
