@@ -108,18 +108,16 @@ std::optional<std::string> ViewerSession::ChooseFile() {
   return ui_.OpenFileDialog(request);
 }
 
+// Reading the files is the player's: the UI thread never waits for a disk.
 void ViewerSession::OpenFile(const std::string& path) {
-  OpenSource({[path] { return sources::OpenRecording(path); }, path});
+  Post(Open{[path] { return sources::OpenRecording(path); }, path});
 }
 
 void ViewerSession::StopPlayback() { Post(player::command::Stop{}); }
 
 void ViewerSession::OpenDisk(const std::string& path, int32_t blkGrpNo, int32_t blkNo, int channelCount) {
-  OpenSource({[=] { return sources::OpenRecording(path, blkGrpNo, blkNo, channelCount); }, {}});
+  Post(Open{[=] { return sources::OpenRecording(path, blkGrpNo, blkNo, channelCount); }, {}});
 }
-
-// Reading the files is the player's: the UI thread never waits for a disk.
-void ViewerSession::OpenSource(Open open) { Post(std::move(open)); }
 
 void ViewerSession::Post(player::PlayerCommand command) { player_.Ask(std::move(command)); }
 

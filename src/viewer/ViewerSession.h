@@ -125,7 +125,6 @@ class ViewerSession final : public playback::PlaybackView {
   void ShowNoVideo(int channel) override;
 
  private:
-  void OpenSource(player::command::Open open);
   void Post(player::PlayerCommand command);
   void OnUiThread(std::function<void()> task);
   void Seek(const player::command::Seek& seek);
